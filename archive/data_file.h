@@ -1,0 +1,112 @@
+// The data file and its listing.
+//
+// Layout: 5 bytes that are not interpreted; the length L of the listing block
+// (32-bit signed little-endian); the listing block (an LH5 stream of L bytes
+// whose decoded bytes are the listing text); then the entry blocks back to
+// back, one LH5 stream per listing line, in the order of the lines, each as
+// long as field 1 of its line. Bytes behind the last entry are ignored.
+//
+// A listing line: "size,[group_tag]\[macro]\relative\path" (field 2 is the
+// group tag, one separator, the destination macro, one separator, the path).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace archive {
+
+// Bad data-file structure: too short, a bad length or size, a block past the
+// end of the file. The message names the line (1-based) where there is one.
+class DataFileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Lower-cases the letters A to Z only.
+std::string LowerAscii(std::string_view text);
+
+// Splits listing text into lines at CR LF, a lone CR or a lone LF; a NUL ends
+// the text; a last line without a break is a line; a break at the very end
+// adds no empty line.
+std::vector<std::string> SplitListing(std::string_view text);
+
+// Field n (from 1) between commas, with characters below 33 trimmed from both
+// ends; empty when n < 1 or the line has fewer fields.
+std::string CommaField(std::string_view line, int n);
+
+// Everything up to the first "]" and the one character behind it give way to
+// the replacement; empty when there is no "[" before the first "]".
+std::string BracketSubstitution(std::string_view text, std::string_view replacement);
+
+struct Directories {
+  std::string install_dir;   // ends with a backslash
+  std::string windows_dir;   // no trailing backslash
+  std::string system_dir;    // no trailing backslash
+  std::string ide_root_dir;  // possibly empty, no backslash added
+};
+
+struct Destination {
+  enum class Status {
+    Resolved,
+    Unparseable,  // no macro found: `text` is R, what the engine reports
+    Unsafe,       // the relative part has a ".." segment: it would escape its directory
+  };
+  Status status = Status::Resolved;
+  std::string path;  // Resolved: the full destination
+  std::string text;  // Unparseable: R; Unsafe: the offending relative part
+};
+
+// Resolves field 2 of a listing line against the directories.
+Destination ResolveDestination(std::string_view line, const Directories& dirs);
+
+enum class Group { None, Common, Demo, WithoutSource, WithSource };
+
+// The first group (in the order common, demo, without-source, with-source) that
+// the line belongs to for the product and version, or None.
+Group GroupOf(std::string_view line, std::string_view product_key, std::string_view version_key);
+inline bool BelongsToGroup(std::string_view line, std::string_view product_key,
+                           std::string_view version_key) {
+  return GroupOf(line, product_key, version_key) != Group::None;
+}
+const char* GroupName(Group group);  // "common", "demo", "without-source", "with-source", "none"
+
+bool IsPackageLine(std::string_view destination);     // lower-cased contains ".bpl"
+bool IsSearchPathLine(std::string_view destination);  // contains "searchpathadd"
+
+// Field 1 as a block size: a positive decimal number, or DataFileError naming
+// the line (1-based).
+std::size_t EntrySize(std::string_view line, std::size_t line_number);
+
+// A data file held in memory, read front to back.
+class DataFileReader {
+ public:
+  // Checks the 9-byte head; throws DataFileError.
+  explicit DataFileReader(const std::vector<std::uint8_t>& bytes);
+
+  // Decodes the listing block and splits it into lines (throws DataFileError
+  // or lh5::DecodeError). Leaves the read position at the first entry block.
+  std::vector<std::string> ReadListing();
+  // The next `size` bytes as an entry block (a whole LH5 stream); throws
+  // DataFileError naming the line when it runs past the end of the file.
+  std::pair<const std::uint8_t*, std::size_t> NextEntry(std::size_t size, std::size_t line_number);
+  std::size_t Position() const { return position_; }
+
+ private:
+  const std::vector<std::uint8_t>& bytes_;
+  std::size_t position_ = 0;
+};
+
+// Builds a data file: a 5-byte head of our own ("KVL1\0"), the listing block,
+// then the entry blocks. Each line's field 1 is written from its entry's stream.
+struct DataFileEntry {
+  std::string field2;                // "[group]\[macro]\path"
+  std::vector<std::uint8_t> stream;  // the entry's LH5 stream
+};
+std::vector<std::uint8_t> BuildDataFile(const std::vector<DataFileEntry>& entries);
+
+}  // namespace archive

@@ -1,0 +1,60 @@
+// The Windows registry as the installer uses it.
+//
+// Key paths are written as the installer writes them: with a leading backslash,
+// relative to the root key named with them ("\Software\Borland\Delphi\5.0").
+// Names compare without regard to letter case, as in the real registry.
+// HKEY_LOCAL_MACHINE is only read; HKEY_CURRENT_USER is read and written.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+enum class RootKey { CurrentUser, LocalMachine };
+
+class RegistryError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// What reading a value found. A value that exists but holds no text (a number,
+// binary data) is NotText: detection treats it as not found, the search-path
+// update as an error.
+struct RegistryValue {
+  enum class Kind { Missing, Text, NotText };
+  Kind kind = Kind::Missing;
+  std::string text;  // Text only: the data up to its first zero character
+
+  bool IsText() const { return kind == Kind::Text; }
+};
+
+class Registry {
+ public:
+  virtual ~Registry() = default;
+
+  // Whether the key exists and opens read-only.
+  virtual bool KeyExists(RootKey root, const std::string& key) = 0;
+  // Whether the key exists and opens for full access (read and write).
+  virtual bool KeyOpensForWrite(RootKey root, const std::string& key) = 0;
+  // The value as stored, without expanding references; Missing when the key or
+  // the value does not exist.
+  virtual RegistryValue ReadValue(RootKey root, const std::string& key,
+                                  const std::string& name) = 0;
+  // The names of the key's values in the order the registry enumerates them;
+  // empty when the key does not exist.
+  virtual std::vector<std::string> ValueNames(RootKey root, const std::string& key) = 0;
+  // Deletes one value; false when it was not there or could not be deleted.
+  virtual bool DeleteValue(RootKey root, const std::string& key, const std::string& name) = 0;
+  // Creates the key with every missing parent; an existing key is left as it is.
+  // Throws RegistryError when it cannot be created.
+  virtual void CreateKey(RootKey root, const std::string& key) = 0;
+  // Stores a REG_SZ value in an existing key, replacing a value of that name
+  // whatever its type. Throws RegistryError when the key does not open for
+  // writing or the value cannot be stored.
+  virtual void WriteString(RootKey root, const std::string& key, const std::string& name,
+                           const std::string& data) = 0;
+};
+
+}  // namespace platform

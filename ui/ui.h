@@ -1,0 +1,323 @@
+// The form toolkit: the small set of controls that the installer's windows are
+// made of. A control is a plain object that holds its state (caption, bounds,
+// enabled, visible, checked, text, position); the application code reads and
+// writes that state only. A window-system backend may mirror each control by a
+// real window (ui/win32); without one (the native tests) controls have no
+// window at all and the same handlers run against their state.
+//
+// Layout is in pixels at 96 DPI, as the forms are designed; a backend scales it.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/dialogs.h"
+
+namespace ui {
+
+struct Rect {
+  int left = 0, top = 0, width = 0, height = 0;
+};
+
+struct Font {
+  std::string name = "Tahoma";
+  int height = 13;  // character height in pixels at 96 DPI
+  bool bold = false;
+  bool italic = false;
+  int charset = 1;  // DEFAULT_CHARSET; RUSSIAN_CHARSET is 204
+  unsigned color = 0x000000;  // 0xRRGGBB, or a SystemColor below
+};
+
+// Colours named after the system's palette rather than fixed values.
+enum SystemColor : unsigned {
+  kColorDesktop = 0xFF000001,    // the desktop background colour
+  kColorHighlight = 0xFF000002,  // selection highlight
+  kColorButtonFace = 0xFF000003,
+  kColorWindowText = 0xFF000004,
+};
+inline constexpr unsigned kColorNavy = 0x000080;
+inline constexpr unsigned kColorYellow = 0xFFFF00;
+inline constexpr int kRussianCharset = 204;
+
+enum class Align { None, Top, Bottom, Left, Client };
+enum class BevelStyle { None, Raised, Lowered };
+
+class Control;
+
+// A backend's mirror of one control. Everything it shows comes from the
+// control's state; it tells the control of what the user did through the
+// control's own event functions.
+class Peer {
+ public:
+  virtual ~Peer() = default;
+  virtual void StateChanged() = 0;  // caption, bounds, enabled, visible, checked...
+  virtual void Focus() {}
+  virtual void Repaint() {}
+};
+
+class Control {
+ public:
+  Control(Control* parent, std::string name);
+  virtual ~Control();
+  Control(const Control&) = delete;
+  Control& operator=(const Control&) = delete;
+
+  const std::string& Name() const { return name_; }
+  Control* Parent() const { return parent_; }
+  const std::vector<Control*>& Children() const { return children_; }
+
+  const std::string& Caption() const { return caption_; }
+  void SetCaption(const std::string& caption);
+  bool Enabled() const { return enabled_; }
+  void SetEnabled(bool enabled);
+  bool Visible() const { return visible_; }
+  void SetVisible(bool visible);
+  const Rect& Bounds() const { return bounds_; }
+  void SetBounds(const Rect& bounds);
+  Align Alignment() const { return align_; }
+  void SetAlign(Align align);
+  const Font& GetFont() const { return font_; }
+  void SetFont(const Font& font);
+  unsigned Color() const { return color_; }
+  void SetColor(unsigned color);
+  int TabOrder() const { return tab_order_; }
+  void SetTabOrder(int order);
+
+  // Moves the keyboard focus here (a no-op without a window).
+  void SetFocus();
+  bool Focused() const;
+  // Paints the control now rather than when the message loop gets to it.
+  void Repaint();
+
+  Peer* GetPeer() const { return peer_.get(); }
+  void SetPeer(std::unique_ptr<Peer> peer);
+
+ protected:
+  void Changed();
+
+ private:
+  Control* parent_;
+  std::string name_;
+  std::vector<Control*> children_;
+  std::string caption_;
+  bool enabled_ = true;
+  bool visible_ = true;
+  Rect bounds_;
+  Align align_ = Align::None;
+  Font font_;
+  unsigned color_ = kColorButtonFace;
+  int tab_order_ = -1;
+  std::unique_ptr<Peer> peer_;
+};
+
+class Panel : public Control {
+ public:
+  using Control::Control;
+  BevelStyle bevel_inner = BevelStyle::None;
+  BevelStyle bevel_outer = BevelStyle::Raised;
+  int bevel_width = 1;
+};
+
+class GroupBox : public Control {
+ public:
+  using Control::Control;
+};
+
+class Label : public Control {
+ public:
+  using Control::Control;
+  bool auto_size = true;
+  bool transparent = false;
+};
+
+// A label drawn with a one-pixel shadow in another colour.
+class ShadowLabel : public Label {
+ public:
+  using Label::Label;
+  enum class ShadowPosition { TopLeft, BottomRight };
+  ShadowPosition shadow_position = ShadowPosition::TopLeft;
+  int shadow_size = 1;
+  unsigned shadow_color = kColorHighlight;
+};
+
+// A line along one edge of its bounds.
+class Bevel : public Control {
+ public:
+  using Control::Control;
+  enum class Shape { TopLine, Box };
+  Shape shape = Shape::TopLine;
+};
+
+class Button : public Control {
+ public:
+  using Control::Control;
+  std::function<void()> on_click;
+  void Click();  // what a user's click does: runs on_click when enabled and visible
+};
+
+class CheckBox : public Control {
+ public:
+  using Control::Control;
+  bool Checked() const { return checked_; }
+  void SetChecked(bool checked);
+  std::function<void()> on_click;
+  void Click();  // toggles, then runs on_click
+
+ private:
+  bool checked_ = false;
+};
+
+// Radio buttons with one parent form one group: checking one unchecks the others.
+class RadioButton : public Control {
+ public:
+  using Control::Control;
+  bool Checked() const { return checked_; }
+  void SetChecked(bool checked);
+  std::function<void()> on_click;
+  void Click();  // checks it, then runs on_click
+
+ private:
+  bool checked_ = false;
+};
+
+// A picture: a bitmap from the program's resources (by name) or a file.
+class Image : public Control {
+ public:
+  using Control::Control;
+  std::string resource;
+  bool center = true;
+  bool transparent = true;
+};
+
+// A read-only rich-text box.
+class RichEdit : public Control {
+ public:
+  using Control::Control;
+  bool read_only = true;
+  bool vertical_scroll = true;
+  bool center_paragraphs = false;
+  // Loads the file as RTF, or as plain text when it is not RTF. False when the
+  // file cannot be opened or read.
+  bool LoadFromFile(const std::string& path);
+  const std::string& Text() const { return text_; }  // the file's bytes as loaded
+  bool IsRtf() const { return is_rtf_; }
+
+ private:
+  std::string text_;
+  bool is_rtf_ = false;
+};
+
+class ProgressBar : public Control {
+ public:
+  using Control::Control;
+  int Position() const { return position_; }
+  void SetPosition(int position);  // clamped to 0..100
+  bool smooth = true;
+
+ private:
+  int position_ = 0;
+};
+
+// An edit box with a browse button that opens the folder-browse dialog.
+class DirectoryEdit : public Control {
+ public:
+  using Control::Control;
+  const std::string& Text() const { return Caption(); }
+  void SetText(const std::string& text) { SetCaption(text); }
+  // After the browse dialog has closed: the chosen folder and whether the user
+  // accepted; the handler may change both. When action is true on return the
+  // edit's text becomes name.
+  std::function<void(std::string& name, bool& action)> on_after_dialog;
+  // What the browse button does once the dialog has answered.
+  void DialogClosed(std::string name, bool action);
+};
+
+class Timer {
+ public:
+  int interval_ms = 1000;
+  bool enabled = true;
+  std::function<void()> on_timer;
+  void Tick() {
+    if (enabled && on_timer) on_timer();
+  }
+};
+
+enum class ModalResult { None, Ok, Cancel };
+enum class BorderStyle { None, Dialog, Sizeable };
+enum class Position { Designed, ScreenCenter };
+
+class Application;
+
+// A top-level window. Controls are members of the derived form and name it as
+// their parent.
+class Form : public Control {
+ public:
+  Form(Application& app, std::string name);
+  ~Form() override;
+
+  Application& App() const { return app_; }
+  BorderStyle border = BorderStyle::Dialog;
+  Position position = Position::ScreenCenter;
+  bool maximized = false;
+  bool system_menu = true;
+  int client_width = 0, client_height = 0;
+
+  // Shows the form modally and returns when it is closed. Without a backend
+  // it returns at once with ModalResult::None.
+  ModalResult ShowModal();
+  // Shows the form modeless (the main window).
+  void Show();
+  // Ends the modal display, or destroys a modeless form.
+  void Close();
+  bool Showing() const { return showing_; }
+  bool CloseRequested() const { return close_requested_; }
+
+  std::function<void()> on_activate;
+  std::vector<Timer*> timers;
+
+  // Backend callbacks.
+  void SetShowing(bool showing) { showing_ = showing; }
+  void ClearCloseRequest() { close_requested_ = false; }
+
+ private:
+  Application& app_;
+  bool showing_ = false;
+  bool close_requested_ = false;
+};
+
+// What realises forms as windows. The Win32 backend is ui/win32; without one a
+// form never shows and the handlers are driven directly.
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  virtual ModalResult ShowModal(Form& form) = 0;
+  virtual void Show(Form& form) = 0;
+  virtual void Close(Form& form) = 0;
+  virtual void RunMessageLoop(Form& main_form) = 0;  // until the main form closes
+  virtual void ProcessMessages() = 0;
+};
+
+class Application {
+ public:
+  // backend may be null: windowless. dialogs answers every message box.
+  Application(Backend* backend, platform::Dialogs& dialogs);
+
+  std::string title;  // the taskbar entry; "KVL Installer"
+  platform::Dialogs& GetDialogs() const { return dialogs_; }
+  Backend* GetBackend() const { return backend_; }
+
+  // The first form shown modeless becomes the main form; closing it ends Run.
+  void Run(Form& main_form);
+  void ProcessMessages();
+
+  // Shows the failure box for an exception that no handler caught.
+  void ShowException(const std::exception& error);
+
+ private:
+  Backend* backend_;
+  platform::Dialogs& dialogs_;
+};
+
+}  // namespace ui
