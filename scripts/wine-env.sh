@@ -8,8 +8,26 @@ export WINEPREFIX="$KVL_WINE_ROOT/prefix"
 export WINEARCH=win64
 export WINEDEBUG=-all,err+winediag
 export WINEDLLOVERRIDES="mscoree,mshtml="
+# Some kernels run no 32-bit programs (no IA32 emulation): Wine's 32-bit loader
+# then fails with "Exec format error", and Wine can run 64-bit Windows programs
+# only. KVL_WINE_BITS tells the scripts which Windows build to run (32 or 64);
+# with 64, a `wine` shim first in PATH starts the 64-bit loader.
+if /usr/lib/wine/wine --version >/dev/null 2>&1; then
+  export KVL_WINE_BITS=32
+else
+  export KVL_WINE_BITS=64
+  mkdir -p "$KVL_WINE_ROOT/bin"
+  for shim in wine wine-stable; do
+    printf '#!/bin/sh\nexec /usr/lib/wine/wine64 "$@"\n' >"$KVL_WINE_ROOT/bin/$shim"
+    chmod +x "$KVL_WINE_ROOT/bin/$shim"
+  done
+  export WINELOADER=/usr/lib/wine/wine64
+  case ":$PATH:" in *":$KVL_WINE_ROOT/bin:"*) ;; *) export PATH="$KVL_WINE_ROOT/bin:$PATH" ;; esac
+  echo "wine-env: this kernel cannot run 32-bit programs; Wine runs 64-bit Windows programs only here: use the windows64 preset (build/windows64) for tests" >&2
+fi
+
 # Code page 1251 for the A functions (Cyrillic file names and texts).
-if locale -a 2>/dev/null | grep -qi '^ru_RU.utf8$'; then export LANG=ru_RU.UTF-8; fi
+if locale -a 2>/dev/null | grep -qi '^ru_RU.utf8$'; then export LANG=ru_RU.UTF-8 LC_MESSAGES=C; fi
 
 kvl_start_xvfb() {
   if [ -n "${KVL_KEEP_DISPLAY:-}" ] && [ -n "${DISPLAY:-}" ]; then return; fi
