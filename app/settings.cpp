@@ -1,0 +1,50 @@
+#include "app/settings.h"
+
+namespace app {
+namespace {
+
+const char* const kSection = "Settings";
+
+}  // namespace
+
+std::string SettingsFilePath(const std::string& program_path) {
+  const std::size_t name_start = program_path.find_last_of("\\:");
+  const std::size_t dot = program_path.rfind('.');
+  const bool has_extension =
+      dot != std::string::npos && (name_start == std::string::npos || dot > name_start);
+  return (has_extension ? program_path.substr(0, dot) : program_path) + ".ini";
+}
+
+std::string ProgramDirectory(const std::string& program_path) {
+  const std::size_t last = program_path.rfind('\\');
+  if (last == std::string::npos) return {};
+  // "C:\setup.exe": the root keeps its backslash.
+  if (last > 0 && program_path[last - 1] == ':') return program_path.substr(0, last + 1);
+  return program_path.substr(0, last);
+}
+
+std::string SettingPath(const std::string& program_directory, const std::string& value) {
+  return program_directory + "\\" + value;
+}
+
+Settings ReadSettings(platform::Environment& environment, const std::string& settings_path) {
+  auto read = [&](const char* key) {
+    return environment.ProfileString(settings_path, kSection, key);
+  };
+  Settings settings;
+  settings.archive_file = read("ArchiveFile");
+  settings.info_file = read("InfoFile");
+  settings.license_file = read("LicenseFile");
+  settings.install_path = read("InstallPath");
+  settings.install_dir = read("InstallDir");
+  settings.title = read("Title");
+  return settings;
+}
+
+std::string DefaultInstallDirectory(const std::string& windows_dir, const std::string& install_path,
+                                    const std::string& install_dir) {
+  const std::string drive = windows_dir.substr(0, 1);
+  return drive + ":\\" + install_path + "\\" + install_dir;
+}
+
+}  // namespace app

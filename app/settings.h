@@ -1,0 +1,40 @@
+// The settings file beside the program and the paths derived from it.
+#pragma once
+
+#include <string>
+
+#include "platform/environment.h"
+
+namespace app {
+
+// The values of section "Settings"; every one reads as empty when the file,
+// the section or the key is missing.
+struct Settings {
+  std::string archive_file;  // ArchiveFile: the data file, relative to the program directory
+  std::string info_file;     // InfoFile: the information text
+  std::string license_file;  // LicenseFile: the licence agreement
+  std::string install_path;  // InstallPath: directories below the drive root
+  std::string install_dir;   // InstallDir: the install directory's own name
+  std::string title;         // Title: the product title
+};
+
+// The program's path with its extension replaced by ".ini" (appended when the
+// file name has none).
+std::string SettingsFilePath(const std::string& program_path);
+
+// The program file's path up to its last backslash, without that backslash,
+// except for a drive's root directory, which keeps it ("C:\").
+std::string ProgramDirectory(const std::string& program_path);
+
+// A file named by a setting: the program directory, one "\" and the value,
+// joined as text.
+std::string SettingPath(const std::string& program_directory, const std::string& value);
+
+Settings ReadSettings(platform::Environment& environment, const std::string& settings_path);
+
+// The drive letter of the Windows directory, ":\", the install path, "\" and
+// the install directory name, joined as they are (no trailing backslash).
+std::string DefaultInstallDirectory(const std::string& windows_dir, const std::string& install_path,
+                                    const std::string& install_dir);
+
+}  // namespace app

@@ -1,0 +1,45 @@
+// The environment for the native tests: fixed directories and a program path,
+// and settings files read through a FileSystem the way the Windows
+// profile-string reader reads them.
+#pragma once
+
+#include <string>
+
+#include "platform/environment.h"
+#include "platform/file_system.h"
+
+namespace platform {
+
+class InProcEnvironment : public Environment {
+ public:
+  InProcEnvironment(FileSystem& files, std::string program_path,
+                    std::string windows_dir = "C:\\WINDOWS",
+                    std::string system_dir = "C:\\WINDOWS\\SYSTEM32");
+
+  std::string ProgramPath() override { return program_path_; }
+  std::string WindowsDirectory() override { return windows_dir_; }
+  std::string SystemDirectory() override { return system_dir_; }
+  std::string ProfileString(const std::string& ini_path, const std::string& section,
+                            const std::string& key) override;
+
+  void SetWindowsDirectory(std::string dir) { windows_dir_ = std::move(dir); }
+  void SetSystemDirectory(std::string dir) { system_dir_ = std::move(dir); }
+
+ private:
+  FileSystem& files_;
+  std::string program_path_;
+  std::string windows_dir_;
+  std::string system_dir_;
+};
+
+// Finds a value in INI text as the profile-string reader does: the first
+// section and the first key of the name, compared without regard to ASCII
+// letter case; blanks around names and values and one pair of enclosing quotes
+// are dropped; lines that begin with ";" are comments. Empty when not found.
+std::string FindProfileValue(const std::string& ini_text, const std::string& section,
+                             const std::string& key);
+
+// At most this many characters of a value are returned (a 2048-byte buffer).
+inline constexpr std::size_t kProfileValueLimit = 2047;
+
+}  // namespace platform

@@ -1,0 +1,17 @@
+// The environment of the running Windows program.
+#pragma once
+
+#include "platform/environment.h"
+
+namespace platform {
+
+class Win32Environment : public Environment {
+ public:
+  std::string ProgramPath() override;
+  std::string WindowsDirectory() override;
+  std::string SystemDirectory() override;
+  std::string ProfileString(const std::string& ini_path, const std::string& section,
+                            const std::string& key) override;
+};
+
+}  // namespace platform
