@@ -1,0 +1,289 @@
+#include "archive/data_file.h"
+
+#include <limits>
+
+#include "lh5/lh5.h"
+
+namespace archive {
+namespace {
+
+constexpr std::size_t kHeadSize = 9;  // 5 bytes not interpreted + the listing length
+constexpr std::size_t kLengthOffset = 5;
+constexpr char kHeadTag[5] = {'K', 'V', 'L', '1', '\0'};
+
+bool Contains(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
+
+bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) < 33; }
+
+std::string LineLabel(std::size_t line_number) {
+  return "listing line " + std::to_string(line_number);
+}
+
+std::int32_t ReadInt32Le(const std::uint8_t* p) {
+  const std::uint32_t value =
+      static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+      (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+  return static_cast<std::int32_t>(value);
+}
+
+void AppendInt32Le(std::vector<std::uint8_t>& out, std::uint32_t value) {
+  for (int shift = 0; shift < 32; shift += 8) {
+    out.push_back(static_cast<std::uint8_t>(value >> shift));
+  }
+}
+
+// A path segment that Windows would take as the parent directory. Windows
+// drops trailing dots and blanks from a segment, so "..." and ".. " name the
+// parent as well; a segment of dots and blanks with at least two dots is
+// treated as one.
+bool IsParentSegment(std::string_view segment) {
+  int dots = 0;
+  for (char c : segment) {
+    if (c == '.') {
+      ++dots;
+    } else if (c != ' ') {
+      return false;
+    }
+  }
+  return dots >= 2;
+}
+
+bool HasParentSegment(std::string_view path) {
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find_first_of("\\/", start);
+    if (end == std::string_view::npos) end = path.size();
+    if (IsParentSegment(path.substr(start, end - start))) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+// The macro that R names, as the replacement directory, tested in a fixed
+// order; nullopt when R names none.
+std::optional<std::string> MacroDirectory(std::string_view r, const Directories& dirs) {
+  if (Contains(r, "[window]")) return dirs.windows_dir + "\\";
+  if (Contains(r, "[window_sys]")) return dirs.system_dir + "\\";
+  if (Contains(r, "_root_dir]")) return dirs.ide_root_dir + "\\";
+  if (Contains(r, "[installpath]")) return dirs.install_dir;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string LowerAscii(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+std::vector<std::string> SplitListing(std::string_view text) {
+  const std::size_t nul = text.find('\0');
+  if (nul != std::string_view::npos) text = text.substr(0, nul);
+
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) {
+      lines.emplace_back(text.substr(start));
+      break;
+    }
+    lines.emplace_back(text.substr(start, end - start));
+    const bool crlf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
+    start = end + (crlf ? 2 : 1);
+  }
+  return lines;
+}
+
+std::string CommaField(std::string_view line, int n) {
+  if (n < 1) return {};
+  std::size_t start = 0;
+  for (int field = 1; field < n; ++field) {
+    const std::size_t comma = line.find(',', start);
+    if (comma == std::string_view::npos) return {};
+    start = comma + 1;
+  }
+  std::size_t end = line.find(',', start);
+  if (end == std::string_view::npos) end = line.size();
+  while (start < end && IsBlankOrControl(line[start])) ++start;
+  while (end > start && IsBlankOrControl(line[end - 1])) --end;
+  return std::string(line.substr(start, end - start));
+}
+
+std::string BracketSubstitution(std::string_view text, std::string_view replacement) {
+  const std::size_t open = text.find('[');
+  const std::size_t close = text.find(']');
+  if (open == std::string_view::npos || close == std::string_view::npos || open > close) {
+    return {};
+  }
+  // The "]" and the one separator character behind it are dropped.
+  const std::size_t rest = close + 2;
+  std::string result(replacement);
+  if (rest < text.size()) result.append(text.substr(rest));
+  return result;
+}
+
+Destination ResolveDestination(std::string_view line, const Directories& dirs) {
+  const std::string f = LowerAscii(CommaField(line, 2));
+  const std::string r = BracketSubstitution(f, "");
+
+  Destination destination;
+  const std::optional<std::string> directory = MacroDirectory(r, dirs);
+  if (!directory) {
+    destination.status = Destination::Status::Unparseable;
+    destination.text = r;
+    return destination;
+  }
+  // The part that the listing places under the directory: what replaces
+  // everything up to the macro's "]" and its separator.
+  const std::string relative = BracketSubstitution(r, "");
+  if (HasParentSegment(relative)) {
+    destination.status = Destination::Status::Unsafe;
+    destination.text = relative;
+    return destination;
+  }
+  destination.path = BracketSubstitution(r, *directory);
+  return destination;
+}
+
+Group GroupOf(std::string_view line, std::string_view product_key, std::string_view version_key) {
+  const std::string f = LowerAscii(CommaField(line, 2));
+  const std::string product = std::string(product_key);
+  const bool product_test = Contains(f, LowerAscii(product + "_files]"));
+  const bool version_test = Contains(f, LowerAscii(product + "_" + std::string(version_key) + "]"));
+  const bool product_or_version = product_test || version_test;
+
+  // The group words are compared with the line as stored: tags are lower case,
+  // and only "[with_source_files]" is also recognised in capitals.
+  if (Contains(line, "[common_files]") || (product_test && Contains(line, "[common_"))) {
+    return Group::Common;
+  }
+  if (Contains(line, "[demo_files]") || (product_or_version && Contains(line, "[demo_"))) {
+    return Group::Demo;
+  }
+  if (Contains(line, "[without_source_files]") ||
+      (product_or_version && Contains(line, "[without_source_"))) {
+    return Group::WithoutSource;
+  }
+  if (Contains(LowerAscii(line), "[with_source_files]") ||
+      (product_or_version && Contains(line, "[with_source_"))) {
+    return Group::WithSource;
+  }
+  return Group::None;
+}
+
+const char* GroupName(Group group) {
+  switch (group) {
+    case Group::Common:
+      return "common";
+    case Group::Demo:
+      return "demo";
+    case Group::WithoutSource:
+      return "without-source";
+    case Group::WithSource:
+      return "with-source";
+    case Group::None:
+      break;
+  }
+  return "none";
+}
+
+bool IsPackageLine(std::string_view destination) {
+  return Contains(LowerAscii(destination), ".bpl");
+}
+
+bool IsSearchPathLine(std::string_view destination) {
+  return Contains(destination, "searchpathadd");
+}
+
+std::size_t EntrySize(std::string_view line, std::size_t line_number) {
+  const std::string field = CommaField(line, 1);
+  const auto fail = [&](const std::string& what) {
+    return DataFileError(LineLabel(line_number) + ": entry size \"" + field + "\" " + what);
+  };
+  if (field.empty()) throw fail("is missing");
+  std::uint64_t value = 0;
+  for (char c : field) {
+    if (c < '0' || c > '9') throw fail("is not a decimal number");
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    if (value > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
+      throw fail("is larger than a data file can hold");
+    }
+  }
+  if (value == 0) throw fail("is not positive");
+  return static_cast<std::size_t>(value);
+}
+
+DataFileReader::DataFileReader(const std::vector<std::uint8_t>& bytes) : bytes_(bytes) {
+  if (bytes_.size() < kHeadSize) {
+    throw DataFileError("data file is " + std::to_string(bytes_.size()) +
+                        " bytes long, shorter than its 9-byte head");
+  }
+  position_ = kLengthOffset;
+}
+
+std::vector<std::string> DataFileReader::ReadListing() {
+  const std::int32_t length = ReadInt32Le(bytes_.data() + kLengthOffset);
+  if (length <= 0) {
+    throw DataFileError("listing block length " + std::to_string(length) + " is not positive");
+  }
+  const std::size_t size = static_cast<std::size_t>(length);
+  if (size > bytes_.size() - kHeadSize) {
+    throw DataFileError("listing block of " + std::to_string(size) +
+                        " bytes at offset 9 runs past the end of the data file (" +
+                        std::to_string(bytes_.size()) + " bytes)");
+  }
+  lh5::Bytes text;
+  lh5::Decode(bytes_.data() + kHeadSize, size, text);
+  position_ = kHeadSize + size;
+  return SplitListing(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+}
+
+std::pair<const std::uint8_t*, std::size_t> DataFileReader::NextEntry(std::size_t size,
+                                                                      std::size_t line_number) {
+  if (position_ > bytes_.size() || size > bytes_.size() - position_) {
+    throw DataFileError(LineLabel(line_number) + ": entry block of " + std::to_string(size) +
+                        " bytes at offset " + std::to_string(position_) +
+                        " runs past the end of the data file (" + std::to_string(bytes_.size()) +
+                        " bytes)");
+  }
+  const std::uint8_t* start = bytes_.data() + position_;
+  position_ += size;
+  return {start, size};
+}
+
+std::vector<std::uint8_t> BuildDataFile(const std::vector<DataFileEntry>& entries) {
+  std::string listing;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const DataFileEntry& entry = entries[i];
+    const std::string label = "entry " + std::to_string(i + 1) + " (" + entry.field2 + ")";
+    if (entry.field2.find_first_of(std::string(",\r\n\0", 4)) != std::string::npos) {
+      throw std::invalid_argument(label + ": a listing field holds no comma or line break");
+    }
+    if (entry.stream.empty() ||
+        entry.stream.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+      throw std::invalid_argument(label + ": its stream size does not fit a listing line");
+    }
+    listing += std::to_string(entry.stream.size()) + "," + entry.field2 + "\r\n";
+  }
+  const lh5::Bytes listing_block =
+      lh5::Encode(reinterpret_cast<const std::uint8_t*>(listing.data()), listing.size());
+  if (listing_block.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+    throw std::invalid_argument("the listing block is too large for a data file");
+  }
+
+  std::vector<std::uint8_t> file(kHeadTag, kHeadTag + sizeof kHeadTag);
+  AppendInt32Le(file, static_cast<std::uint32_t>(listing_block.size()));
+  file.insert(file.end(), listing_block.begin(), listing_block.end());
+  for (const DataFileEntry& entry : entries) {
+    file.insert(file.end(), entry.stream.begin(), entry.stream.end());
+  }
+  return file;
+}
+
+}  // namespace archive
