@@ -6,18 +6,16 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "archive/install_log.h"
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
 #include "platform/file_system.h"
 #include "platform/registry.h"
 
 namespace archive {
-
-// The ordered change lines of one installation ("dir,", "file,", "registry,").
-// The wizard owns it for its whole life; a run clears it first.
-using InstallLog = std::vector<std::string>;
 
 // Set by the wizard's Cancel button once the user has confirmed, read by the
 // engine before each listing line and after the loop. The engine clears it when
@@ -57,11 +55,34 @@ struct InstallRequest {
 };
 
 // What a failed run raises after its rollback. Its message is always
-// "Archive file UnPack error."; the underlying failure is dropped.
+// "Archive file UnPack error."; the user is not shown the underlying failure,
+// but a vendor's tool may read it from cause().
 class InstallationError : public std::runtime_error {
  public:
   InstallationError() : std::runtime_error("Archive file UnPack error.") {}
+  explicit InstallationError(std::string cause)
+      : std::runtime_error("Archive file UnPack error."), cause_(std::move(cause)) {}
+  const std::string& cause() const { return cause_; }
+
+ private:
+  std::string cause_;
 };
+
+// The text up to and including the path's last backslash or colon, with a
+// backslash at its end dropped unless a colon or another backslash stands
+// before it: "D:\Components\lib\grid.dcu" gives "D:\Components\lib", "C:\x.txt"
+// gives "C:\". Empty when the path has neither.
+std::string DirectoryPart(const std::string& path);
+
+// Creates every missing level of `directory` (a directory part), outermost
+// first, appending "dir,<level>\" after each attempt, whether it succeeded or
+// not. A directory shorter than 4 characters (a drive) is left alone.
+void CreateMissingDirectories(const std::string& directory, platform::FileSystem& files,
+                              InstallLog& log);
+
+// The message pump after each installed entry: processes pending window
+// messages until 5 ms have passed or the tick count wraps; at least one pass.
+void PumpMessages(platform::Desktop& desktop);
 
 // Runs one installation. Returns after a complete pass, a cancel or an
 // unparseable line; throws InstallationError after rolling back a failure.
