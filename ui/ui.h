@@ -8,6 +8,7 @@
 // Layout is in pixels at 96 DPI, as the forms are designed; a backend scales it.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,7 +27,7 @@ struct Font {
   int height = 13;  // character height in pixels at 96 DPI
   bool bold = false;
   bool italic = false;
-  int charset = 1;  // DEFAULT_CHARSET; RUSSIAN_CHARSET is 204
+  int charset = 1;            // DEFAULT_CHARSET; RUSSIAN_CHARSET is 204
   unsigned color = 0x000000;  // 0xRRGGBB, or a SystemColor below
 };
 
@@ -45,6 +46,7 @@ enum class Align { None, Top, Bottom, Left, Client };
 enum class BevelStyle { None, Raised, Lowered };
 
 class Control;
+class Form;
 
 // A backend's mirror of one control. Everything it shows comes from the
 // control's state; it tells the control of what the user did through the
@@ -85,14 +87,27 @@ class Control {
   int TabOrder() const { return tab_order_; }
   void SetTabOrder(int order);
 
-  // Moves the keyboard focus here (a no-op without a window).
+  // Moves the keyboard focus here. The form remembers its focused control, so
+  // Focused() answers without a window too. A disabled or hidden control does
+  // not take the focus.
   void SetFocus();
   bool Focused() const;
+  // The form this control belongs to (itself for a form); null for a control
+  // outside any form.
+  Form* OwnerForm();
   // Paints the control now rather than when the message loop gets to it.
   void Repaint();
 
   Peer* GetPeer() const { return peer_.get(); }
   void SetPeer(std::unique_ptr<Peer> peer);
+
+  // The area of this control that aligned children share, relative to its own
+  // top-left corner: all of it, less the frame that a panel draws.
+  virtual Rect ClientRect() const;
+  // Places the aligned children (Top, then Bottom, then Left, then Client in
+  // what is left), then their children in turn. SetBounds and SetAlign call it;
+  // a backend calls it when it has sized a form.
+  void Realign();
 
  protected:
   void Changed();
@@ -118,6 +133,8 @@ class Panel : public Control {
   BevelStyle bevel_inner = BevelStyle::None;
   BevelStyle bevel_outer = BevelStyle::Raised;
   int bevel_width = 1;
+  // Inset by bevel_width for each bevel that is drawn.
+  Rect ClientRect() const override;
 };
 
 class GroupBox : public Control {
@@ -161,9 +178,9 @@ class CheckBox : public Control {
  public:
   using Control::Control;
   bool Checked() const { return checked_; }
-  void SetChecked(bool checked);
+  void SetChecked(bool checked);  // does not run on_click
   std::function<void()> on_click;
-  void Click();  // toggles, then runs on_click
+  void Click();  // toggles, then runs on_click; nothing when disabled or hidden
 
  private:
   bool checked_ = false;
@@ -174,9 +191,11 @@ class RadioButton : public Control {
  public:
   using Control::Control;
   bool Checked() const { return checked_; }
-  void SetChecked(bool checked);
+  void SetChecked(bool checked);  // unchecks the siblings; does not run on_click
   std::function<void()> on_click;
-  void Click();  // checks it, then runs on_click
+  // Checks it and runs on_click when that changed the state; nothing when
+  // disabled or hidden, or when it was already checked.
+  void Click();
 
  private:
   bool checked_ = false;
@@ -264,8 +283,8 @@ class Form : public Control {
   bool system_menu = true;
   int client_width = 0, client_height = 0;
 
-  // Shows the form modally and returns when it is closed. Without a backend
-  // it returns at once with ModalResult::None.
+  // Shows the form modally and returns when it is closed (Cancel when closed
+  // by Close). Without a backend it returns at once with ModalResult::None.
   ModalResult ShowModal();
   // Shows the form modeless (the main window).
   void Show();
@@ -277,14 +296,21 @@ class Form : public Control {
   std::function<void()> on_activate;
   std::vector<Timer*> timers;
 
+  // The client area (client_width by client_height when set, else the bounds).
+  Rect ClientRect() const override;
+  Control* FocusedControl() const { return focused_; }
+
   // Backend callbacks.
   void SetShowing(bool showing) { showing_ = showing; }
   void ClearCloseRequest() { close_requested_ = false; }
+  void SetFocusedControl(Control* control) { focused_ = control; }
 
  private:
+  friend class Control;
   Application& app_;
   bool showing_ = false;
   bool close_requested_ = false;
+  Control* focused_ = nullptr;
 };
 
 // What realises forms as windows. The Win32 backend is ui/win32; without one a
@@ -308,7 +334,9 @@ class Application {
   platform::Dialogs& GetDialogs() const { return dialogs_; }
   Backend* GetBackend() const { return backend_; }
 
-  // The first form shown modeless becomes the main form; closing it ends Run.
+  // Shows the main form and runs the message loop until it closes. Without a
+  // backend the form is not shown: its on_activate runs once, as when the loop
+  // would first activate it, and Run returns.
   void Run(Form& main_form);
   void ProcessMessages();
 
