@@ -1,0 +1,469 @@
+#include "app/InstWizardForm.h"
+
+#include "app/MainUnit.h"
+#include "app/frmAdvert.h"
+#include "app/install_directory.h"
+#include "app/settings.h"
+
+namespace app {
+
+namespace messages {
+const char* const kLicenseMissing = "Fatal error. Cannot find license file. Sorry, I have to exit.";
+const char* const kDataFileMissing = "Installer can't find the installer's data file.";
+const char* const kInvalidDirectory = "         Invalid directory name!         ";
+const char* const kCreateDirectory = "         Create new directory?         ";
+const char* const kAreYouSure = "         Are you sure?         ";
+const char* const kRegisterPackages = "Do you want me to try to install the package into the IDE?";
+const char* const kInstalled = "The software has been installed! Thank you!";
+const char* const kInstallCancelled =
+    "The installation was cancelled. The files it had copied have been removed.";
+const char* const kKylixUnavailable = "Sorry - not yet available!";
+}  // namespace messages
+
+namespace {
+
+const char* const kNextCaption = "&Next >>";
+const char* const kInstallCaption = "&Install";
+const char* const kCancelCaption = "&Cancel";
+const char* const kDoneCaption = "&Done";
+
+constexpr int kClientWidth = 475;
+constexpr int kClientHeight = 342;
+constexpr int kLogoWidth = 78;
+constexpr int kButtonPanelHeight = 43;
+constexpr int kBevelHeight = 9;
+
+ui::Font TahomaFont(int height, bool bold = false) {
+  ui::Font font;
+  font.name = "Tahoma";
+  font.height = height;
+  font.bold = bold;
+  font.charset = ui::kRussianCharset;
+  return font;
+}
+
+// The wizard's progress bar as the engine sees it.
+class ProgressBarSink : public archive::ProgressSink {
+ public:
+  explicit ProgressBarSink(ui::ProgressBar& bar) : bar_(bar) {}
+  void SetPosition(int position) override { bar_.SetPosition(position); }
+
+ private:
+  ui::ProgressBar& bar_;
+};
+
+}  // namespace
+
+Tfrm_wizard::Tfrm_wizard(ui::Application& application, const AppServices& services,
+                         TfrmMain& backdrop)
+    : ui::Form(application, "frm_wizard"),
+      imgLogo(this, "imgLogo"),
+      pnlMain(this, "pnlMain"),
+      pnl_buttons(&pnlMain, "pnl_buttons"),
+      Bevel1(&pnlMain, "Bevel1"),
+      btn_back(&pnl_buttons, "btn_back"),
+      btn_next(&pnl_buttons, "btn_next"),
+      btnCancel(&pnl_buttons, "btnCancel"),
+      pnl_agreement(&pnlMain, "pnl_agreement"),
+      rtfLicense(&pnl_agreement, "rtfLicense"),
+      cb_agree(&pnl_agreement, "cb_agree"),
+      pnl_install_dir(&pnlMain, "pnl_install_dir"),
+      lblSelectInstDir(&pnl_install_dir, "lblSelectInstDir"),
+      de_install_dir(&pnl_install_dir, "de_install_dir"),
+      pnl_product(&pnlMain, "pnl_product"),
+      GroupBox3(&pnl_product, "GroupBox3"),
+      rdbDelphi3(&GroupBox3, "rdbDelphi3"),
+      rdbDelphi4(&GroupBox3, "rdbDelphi4"),
+      rdbDelphi5(&GroupBox3, "rdbDelphi5"),
+      rdbDelphi6(&GroupBox3, "rdbDelphi6"),
+      rdbBuilder3(&GroupBox3, "rdbBuilder3"),
+      rdbBuilder4(&GroupBox3, "rdbBuilder4"),
+      rdbBuilder5(&GroupBox3, "rdbBuilder5"),
+      rdbKylix(&GroupBox3, "rdbKylix"),
+      btnOverrideDetection(&pnl_product, "btnOverrideDetection"),
+      installation_prg_panel(&pnlMain, "installation_prg_panel"),
+      lbl_inst_progress(&installation_prg_panel, "lbl_inst_progress"),
+      inst_progress_bar(&installation_prg_panel, "inst_progress_bar"),
+      services_(services),
+      backdrop_(backdrop),
+      product_choices_{&rdbDelphi3,  &rdbDelphi4,  &rdbDelphi5, &rdbDelphi6,
+                       &rdbBuilder3, &rdbBuilder4, &rdbBuilder5} {
+  LayOutControls();
+  WireHandlers();
+}
+
+// ---- Layout -------------------------------------------------------------------
+
+void Tfrm_wizard::LayOutControls() {
+  border = ui::BorderStyle::Dialog;
+  system_menu = false;  // no system menu and no title-bar buttons
+  position = ui::Position::ScreenCenter;
+  client_width = kClientWidth;
+  client_height = kClientHeight;
+  SetFont(TahomaFont(15));
+  SetBounds({0, 0, kClientWidth, kClientHeight});
+
+  imgLogo.resource = "LOGO";
+  imgLogo.center = true;
+  imgLogo.transparent = true;
+  imgLogo.SetBounds({0, 0, kLogoWidth, kClientHeight});
+  imgLogo.SetAlign(ui::Align::Left);
+
+  pnlMain.bevel_inner = ui::BevelStyle::Raised;
+  pnlMain.bevel_outer = ui::BevelStyle::Lowered;
+  pnlMain.SetFont(TahomaFont(15));
+  pnlMain.SetBounds({kLogoWidth, 0, kClientWidth - kLogoWidth, kClientHeight});
+  pnlMain.SetAlign(ui::Align::Client);
+  pnlMain.SetTabOrder(0);
+
+  // The buttons stand at the very bottom, the line just above them.
+  const ui::Rect free = pnlMain.ClientRect();
+  const int buttons_top = free.top + free.height - kButtonPanelHeight;
+  pnl_buttons.bevel_outer = ui::BevelStyle::None;
+  pnl_buttons.SetFont(TahomaFont(13));
+  pnl_buttons.SetBounds({free.left, buttons_top, free.width, kButtonPanelHeight});
+  pnl_buttons.SetAlign(ui::Align::Bottom);
+  pnl_buttons.SetTabOrder(4);
+  Bevel1.shape = ui::Bevel::Shape::TopLine;
+  Bevel1.SetBounds({free.left, buttons_top - kBevelHeight, free.width, kBevelHeight});
+  Bevel1.SetAlign(ui::Align::Bottom);
+
+  struct ButtonDesign {
+    ui::Button& button;
+    const char* caption;
+    ui::Rect bounds;
+    bool enabled;
+  };
+  const ButtonDesign buttons[] = {
+      {btn_back, "<< &Back", {82, 9, 95, 25}, false},
+      {btn_next, kNextCaption, {183, 9, 95, 25}, false},
+      {btnCancel, kCancelCaption, {305, 9, 75, 25}, true},
+  };
+  int order = 0;
+  for (const ButtonDesign& design : buttons) {
+    design.button.SetCaption(design.caption);
+    design.button.SetFont(TahomaFont(13));
+    design.button.SetBounds(design.bounds);
+    design.button.SetEnabled(design.enabled);
+    design.button.SetTabOrder(order++);
+  }
+
+  // Pages: each fills what the buttons leave of pnlMain.
+  const ui::Rect page_area{free.left, free.top, free.width,
+                           free.height - kButtonPanelHeight - kBevelHeight};
+  order = 0;
+  for (ui::Panel* page :
+       {&pnl_agreement, &pnl_install_dir, &pnl_product, &installation_prg_panel}) {
+    page->SetFont(TahomaFont(15));
+    page->SetBounds(page_area);
+    page->SetAlign(ui::Align::Client);
+    page->SetTabOrder(order++);
+  }
+
+  pnl_agreement.SetFont(TahomaFont(13));
+  rtfLicense.SetFont(TahomaFont(13));
+  rtfLicense.read_only = true;
+  rtfLicense.vertical_scroll = true;
+  rtfLicense.center_paragraphs = true;
+  rtfLicense.SetColor(0xFFFFFF);
+  rtfLicense.SetBounds({0, 0, page_area.width, 243});
+  rtfLicense.SetAlign(ui::Align::Top);
+  rtfLicense.SetTabOrder(0);
+  cb_agree.SetCaption("I accept this agreement");
+  cb_agree.SetFont(TahomaFont(13));
+  cb_agree.SetBounds({112, 252, 220, 17});
+  cb_agree.SetChecked(false);
+  cb_agree.SetTabOrder(1);
+
+  lblSelectInstDir.SetCaption("Select installation directory");
+  lblSelectInstDir.SetFont(TahomaFont(13, /*bold=*/true));
+  lblSelectInstDir.shadow_position = ui::ShadowLabel::ShadowPosition::BottomRight;
+  lblSelectInstDir.SetBounds({24, 126, 0, 0});
+  de_install_dir.SetFont(TahomaFont(13));
+  de_install_dir.SetBounds({24, 147, 253, 21});
+  de_install_dir.SetColor(0xFFFFFF);
+  de_install_dir.SetTabOrder(0);
+
+  LayOutProductPage();
+
+  lbl_inst_progress.SetCaption("Installation progress");
+  lbl_inst_progress.SetFont(TahomaFont(15));
+  lbl_inst_progress.SetBounds({120, 120, 0, 0});
+  inst_progress_bar.smooth = true;
+  inst_progress_bar.SetBounds({15, 147, 367, 19});
+  inst_progress_bar.SetPosition(0);
+}
+
+void Tfrm_wizard::LayOutProductPage() {
+  GroupBox3.SetCaption("Select product");
+  GroupBox3.SetFont(TahomaFont(15));
+  GroupBox3.SetBounds({24, 103, 287, 102});
+  GroupBox3.SetTabOrder(0);
+
+  struct ChoiceDesign {
+    ui::RadioButton& button;
+    const char* caption;
+    int left, top, tab_order;
+    bool enabled;
+  };
+  const ChoiceDesign choices[] = {
+      {rdbDelphi3, "Delphi 3", 9, 17, 0, true},
+      {rdbDelphi4, "Delphi 4", 9, 37, 1, true},
+      {rdbDelphi5, "Delphi 5", 9, 57, 2, true},
+      {rdbDelphi6, "Delphi 6", 9, 77, 6, true},
+      {rdbBuilder3, "C++ Builder 3", 153, 17, 3, false},
+      {rdbBuilder4, "C++ Builder 4", 153, 37, 4, false},
+      {rdbBuilder5, "C++ Builder 5", 153, 57, 5, false},
+      {rdbKylix, "Kylix", 153, 77, 7, false},
+  };
+  for (const ChoiceDesign& design : choices) {
+    design.button.SetCaption(design.caption);
+    design.button.SetFont(TahomaFont(15));
+    design.button.SetBounds({design.left, design.top, 113, 17});
+    design.button.SetTabOrder(design.tab_order);
+    design.button.SetEnabled(design.enabled);
+  }
+
+  btnOverrideDetection.SetCaption("Override detection");
+  btnOverrideDetection.SetFont(TahomaFont(15));
+  btnOverrideDetection.SetBounds({176, 232, 135, 25});
+  btnOverrideDetection.SetTabOrder(1);
+}
+
+void Tfrm_wizard::WireHandlers() {
+  btn_back.on_click = [this] { btn_backClick(); };
+  btn_next.on_click = [this] { btn_nextClick(); };
+  btnCancel.on_click = [this] { btnCancelClick(); };
+  cb_agree.on_click = [this] { cb_agreeClick(); };
+  de_install_dir.on_after_dialog = [this](std::string& name, bool& action) {
+    de_install_dirAfterDialog(name, action);
+  };
+  btnOverrideDetection.on_click = [this] { btnOverrideDetectionClick(); };
+  rdbKylix.on_click = [this] { rdbKylixClick(); };
+  Timer1.interval_ms = 1000;
+  Timer1.on_timer = [this] { Timer1Timer(); };
+  timers.push_back(&Timer1);
+}
+
+// ---- Creation -------------------------------------------------------------------
+
+Tfrm_wizard::Creation Tfrm_wizard::FormCreate() {
+  platform::Environment& environment = services_.environment;
+  windows_dir_ = environment.WindowsDirectory();
+  system_dir_ = environment.SystemDirectory();
+
+  const std::string program_path = environment.ProgramPath();
+  const std::string program_dir = ProgramDirectory(program_path);
+  const Settings settings = ReadSettings(environment, SettingsFilePath(program_path));
+  data_file_path_ = SettingPath(program_dir, settings.archive_file);
+  const std::string info_path = SettingPath(program_dir, settings.info_file);
+  const std::string license_path = SettingPath(program_dir, settings.license_file);
+  install_path_ = settings.install_path;
+  install_dir_name_ = settings.install_dir;
+
+  if (services_.files.FileExists(info_path)) ShowInformationFile(info_path);
+
+  if (!services_.files.FileExists(license_path) || !LoadLicense(license_path)) {
+    services_.dialogs.Show(platform::DialogKind::Plain, messages::kLicenseMissing,
+                           platform::DialogButtons::Ok);
+    return Creation::EndProgram;
+  }
+
+  backdrop_.lblTitle.SetCaption(settings.title + " ");
+  SetCaption(settings.title);
+  package_description_ = settings.title;
+
+  install_log_.clear();
+  CheckForDataFile();
+  DetectIdes();
+  de_install_dir.SetText(DefaultInstallDirectory(windows_dir_, install_path_, install_dir_name_));
+  BuildPageList();
+  ide::CheckForRunningIde(services_.desktop, services_.dialogs);
+  return Creation::Completed;
+}
+
+std::string Tfrm_wizard::DocumentHostPath(const std::string& path) const {
+  return services_.document_host_path ? services_.document_host_path(path) : path;
+}
+
+void Tfrm_wizard::ShowInformationFile(const std::string& path) {
+  TfrmShowAdvert dialog(App());
+  // A file that is there but cannot be read is passed over without a word:
+  // the information text is optional.
+  if (!dialog.rtfAd.LoadFromFile(DocumentHostPath(path))) return;
+  dialog.ShowModal();
+}
+
+bool Tfrm_wizard::LoadLicense(const std::string& path) {
+  return rtfLicense.LoadFromFile(DocumentHostPath(path));
+}
+
+void Tfrm_wizard::CheckForDataFile() {
+  close_request_ = false;
+  if (!services_.files.FileExists(data_file_path_)) {
+    services_.dialogs.Show(platform::DialogKind::Information, messages::kDataFileMissing,
+                           platform::DialogButtons::Ok);
+    close_request_ = true;
+  }
+}
+
+void Tfrm_wizard::DetectIdes() {
+  detection_ = ide::DetectInstalledIdes(services_.registry);
+  const ide::ProductChoices choices = ide::ChoicesFromDetection(detection_);
+  for (std::size_t i = 0; i < product_choices_.size(); ++i) {
+    product_choices_[i]->SetEnabled(choices.enabled[i]);
+  }
+  if (choices.selected) product_choices_[*choices.selected]->SetChecked(true);
+  if (!choices.AnyEnabled() && ide::ConfirmCancelWhenNothingFound(services_.dialogs)) {
+    close_request_ = true;
+  }
+}
+
+void Tfrm_wizard::BuildPageList() {
+  page_index_ = 0;
+  pages_ = {&pnl_agreement, &pnl_install_dir, &pnl_product, &installation_prg_panel};
+  for (std::size_t i = 0; i < pages_.size(); ++i) {
+    ui::Panel& page = *pages_[i];
+    page.bevel_inner = ui::BevelStyle::None;
+    page.bevel_outer = ui::BevelStyle::None;
+    page.SetAlign(ui::Align::Client);
+    page.SetVisible(static_cast<int>(i) == page_index_);
+  }
+  pnlMain.Realign();
+}
+
+void Tfrm_wizard::Timer1Timer() {
+  if (close_request_) Close();
+}
+
+// ---- Pages and buttons -------------------------------------------------------
+
+void Tfrm_wizard::UpdatePage() {
+  const int last = static_cast<int>(pages_.size()) - 1;
+  if (page_index_ == last) {
+    btn_next.SetCaption(kInstallCaption);
+  } else {
+    btnCancel.SetCaption(kCancelCaption);
+    btn_next.SetCaption(kNextCaption);
+    btn_next.SetEnabled(true);
+  }
+  btn_back.SetEnabled(page_index_ != 0 && page_index_ != last);
+  for (std::size_t i = 0; i < pages_.size(); ++i) {
+    pages_[i]->SetVisible(static_cast<int>(i) == page_index_);
+  }
+}
+
+bool Tfrm_wizard::OnPage(const ui::Panel& page) const {
+  return page_index_ >= 0 && page_index_ < static_cast<int>(pages_.size()) &&
+         pages_[page_index_] == &page;
+}
+
+bool Tfrm_wizard::IsValidDirectory(const std::string& name) {
+  return IsUsableInstallDirectory(services_.files, name);
+}
+
+void Tfrm_wizard::cb_agreeClick() {
+  btn_next.SetEnabled(cb_agree.Checked());
+  if (btn_next.Enabled()) btn_next.SetFocus();
+}
+
+void Tfrm_wizard::btn_backClick() {
+  --page_index_;
+  UpdatePage();
+}
+
+void Tfrm_wizard::btn_nextClick() {
+  if (OnPage(pnl_install_dir)) {
+    de_install_dir.SetText(WithTrailingBackslash(de_install_dir.Text()));
+    const std::string directory = de_install_dir.Text();
+    if (!IsValidDirectory(directory)) {
+      services_.dialogs.Show(platform::DialogKind::Error, messages::kInvalidDirectory,
+                             platform::DialogButtons::Ok);
+      return;
+    }
+    if (!services_.files.DirectoryExists(directory)) {
+      if (services_.dialogs.Show(platform::DialogKind::Confirm, messages::kCreateDirectory,
+                                 platform::DialogButtons::OkCancel) != platform::DialogAnswer::Ok) {
+        return;
+      }
+      CreateDirectoryWithParents(services_.files, directory);
+    }
+  }
+  if (OnPage(pnl_product)) {
+    inst_progress_bar.SetPosition(0);
+    btn_back.SetEnabled(false);
+    btn_next.SetEnabled(false);
+  }
+  if (btn_next.Caption() == kInstallCaption) return;
+  ++page_index_;
+  UpdatePage();
+  if (btn_next.Caption() == kInstallCaption && !btn_next.Enabled()) RunInstallation();
+}
+
+// An installation error is not caught here: it leaves the handler for the
+// toolkit's failure box, and the wizard stays on the progress page with Cancel.
+void Tfrm_wizard::RunInstallation() {
+  const ide::TargetIde target = TargetIde();
+  register_packages_ =
+      services_.dialogs.Show(platform::DialogKind::Confirm, messages::kRegisterPackages,
+                             platform::DialogButtons::YesNo) == platform::DialogAnswer::Yes;
+  lbl_inst_progress.SetCaption("Installing archive");
+  lbl_inst_progress.Repaint();
+
+  ProgressBarSink progress(inst_progress_bar);
+  const archive::InstallRequest request{
+      install_log_,       data_file_path_,       target.product_key,
+      target.version_key, de_install_dir.Text(), target.ide_root_dir,
+      windows_dir_,       system_dir_,           progress,
+      register_packages_, package_description_,  cancel_};
+  const archive::InstallServices engine_services{services_.files, services_.registry,
+                                                 services_.desktop, services_.dialogs};
+  archive::RunInstallation(request, engine_services);
+
+  btnCancel.SetCaption(kDoneCaption);
+  // A run that the user cancelled has undone its changes: say so rather than
+  // claim an installation. The wizard's pending close then takes effect.
+  services_.dialogs.Show(platform::DialogKind::Plain,
+                         cancel_.set ? messages::kInstallCancelled : messages::kInstalled,
+                         platform::DialogButtons::Ok);
+}
+
+void Tfrm_wizard::btnCancelClick() {
+  if (btnCancel.Caption() == kDoneCaption) {
+    Close();
+    return;
+  }
+  if (services_.dialogs.Show(platform::DialogKind::Confirm, messages::kAreYouSure,
+                             platform::DialogButtons::OkCancel) == platform::DialogAnswer::Ok) {
+    cancel_.set = true;
+    Close();
+  }
+}
+
+void Tfrm_wizard::de_install_dirAfterDialog(std::string& Name, bool& Action) {
+  if (Action) Name = Name + "\\" + install_dir_name_ + "\\";
+}
+
+// ---- Product choice ------------------------------------------------------------
+
+void Tfrm_wizard::btnOverrideDetectionClick() {
+  for (ui::RadioButton* choice : product_choices_) choice->SetEnabled(true);
+}
+
+void Tfrm_wizard::rdbKylixClick() {
+  services_.dialogs.Show(platform::DialogKind::Plain, messages::kKylixUnavailable,
+                         platform::DialogButtons::Ok);
+}
+
+std::optional<std::size_t> Tfrm_wizard::SelectedProduct() const {
+  for (std::size_t i = 0; i < product_choices_.size(); ++i) {
+    if (product_choices_[i]->Checked()) return i;
+  }
+  return std::nullopt;
+}
+
+ide::TargetIde Tfrm_wizard::TargetIde() const {
+  return ide::TargetIdeOf(SelectedProduct(), detection_);
+}
+
+}  // namespace app

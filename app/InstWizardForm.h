@@ -1,0 +1,138 @@
+// InstWizardForm: the wizard. Its creation reads the settings, shows the
+// information text, loads the licence, checks for the data file, detects the
+// installed IDEs and lays out four pages (licence agreement, install
+// directory, product, progress); leaving the product page runs the
+// installation.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/app_services.h"
+#include "archive/comp_archive_unit.h"
+#include "ide/detection.h"
+#include "ui/ui.h"
+
+namespace app {
+
+class TfrmMain;
+
+// The messages of the wizard, exactly as the user sees them.
+namespace messages {
+extern const char* const kLicenseMissing;
+extern const char* const kDataFileMissing;
+extern const char* const kInvalidDirectory;
+extern const char* const kCreateDirectory;
+extern const char* const kAreYouSure;
+extern const char* const kRegisterPackages;
+extern const char* const kInstalled;
+extern const char* const kInstallCancelled;
+extern const char* const kKylixUnavailable;
+}  // namespace messages
+
+class Tfrm_wizard : public ui::Form {
+ public:
+  Tfrm_wizard(ui::Application& application, const AppServices& services, TfrmMain& backdrop);
+
+  enum class Creation { Completed, EndProgram };
+  // The creation sequence. EndProgram: the licence file is missing or cannot be
+  // read; the fatal message has been shown and neither window may be shown.
+  Creation FormCreate();
+
+  void Timer1Timer();
+  void UpdatePage();
+  bool IsValidDirectory(const std::string& name);
+  void cb_agreeClick();
+  void btn_nextClick();
+  void btn_backClick();
+  void btnCancelClick();
+  void de_install_dirAfterDialog(std::string& Name, bool& Action);
+  void btnOverrideDetectionClick();
+  void rdbKylixClick();
+
+  // What the creation set up and the handlers change.
+  const std::string& WindowsDirectory() const { return windows_dir_; }
+  const std::string& SystemDirectory() const { return system_dir_; }
+  const std::string& DataFilePath() const { return data_file_path_; }
+  const std::string& PackageDescription() const { return package_description_; }
+  const std::string& InstallDirectoryName() const { return install_dir_name_; }
+  bool CloseRequest() const { return close_request_; }
+  int PageIndex() const { return page_index_; }
+  const std::vector<ui::Panel*>& Pages() const { return pages_; }
+  const archive::InstallLog& InstallLog() const { return install_log_; }
+  const archive::CancelFlag& CancelFlag() const { return cancel_; }
+  bool RegisterPackages() const { return register_packages_; }
+  const ide::DetectionResults& Detection() const { return detection_; }
+  // The product choices in their fixed order (Delphi 3 to 6, C++ Builder 3 to 5).
+  const std::array<ui::RadioButton*, ide::kProducts.size()>& ProductChoices() const {
+    return product_choices_;
+  }
+  ide::TargetIde TargetIde() const;
+
+  // Controls, parents before their children.
+  ui::Image imgLogo;
+  ui::Panel pnlMain;
+  ui::Panel pnl_buttons;
+  ui::Bevel Bevel1;
+  ui::Button btn_back;
+  ui::Button btn_next;
+  ui::Button btnCancel;
+  ui::Panel pnl_agreement;
+  ui::RichEdit rtfLicense;
+  ui::CheckBox cb_agree;
+  ui::Panel pnl_install_dir;
+  ui::ShadowLabel lblSelectInstDir;
+  ui::DirectoryEdit de_install_dir;
+  ui::Panel pnl_product;
+  ui::GroupBox GroupBox3;
+  ui::RadioButton rdbDelphi3;
+  ui::RadioButton rdbDelphi4;
+  ui::RadioButton rdbDelphi5;
+  ui::RadioButton rdbDelphi6;
+  ui::RadioButton rdbBuilder3;
+  ui::RadioButton rdbBuilder4;
+  ui::RadioButton rdbBuilder5;
+  ui::RadioButton rdbKylix;
+  ui::Button btnOverrideDetection;
+  ui::Panel installation_prg_panel;
+  ui::Label lbl_inst_progress;
+  ui::ProgressBar inst_progress_bar;
+  ui::Timer Timer1;
+
+ private:
+  void LayOutControls();
+  void LayOutProductPage();
+  void WireHandlers();
+  void ShowInformationFile(const std::string& path);
+  bool LoadLicense(const std::string& path);
+  void CheckForDataFile();
+  void DetectIdes();
+  void BuildPageList();
+  bool OnPage(const ui::Panel& page) const;
+  void RunInstallation();
+  std::optional<std::size_t> SelectedProduct() const;
+  std::string DocumentHostPath(const std::string& path) const;
+
+  const AppServices& services_;
+  TfrmMain& backdrop_;
+  std::array<ui::RadioButton*, ide::kProducts.size()> product_choices_;
+
+  std::string windows_dir_;
+  std::string system_dir_;
+  std::string data_file_path_;
+  std::string install_path_;
+  std::string install_dir_name_;
+  std::string package_description_;
+  archive::InstallLog install_log_;
+  archive::CancelFlag cancel_;
+  bool close_request_ = false;
+  bool register_packages_ = false;
+  std::vector<ui::Panel*> pages_;
+  int page_index_ = 0;
+  ide::DetectionResults detection_;
+};
+
+}  // namespace app

@@ -1,0 +1,29 @@
+// The world the installer's windows act on, handed to them at start-up so
+// that the same windows run against Windows and against the in-process
+// stand-ins of the native tests.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/desktop.h"
+#include "platform/dialogs.h"
+#include "platform/environment.h"
+#include "platform/file_system.h"
+#include "platform/registry.h"
+
+namespace app {
+
+struct AppServices {
+  platform::FileSystem& files;
+  platform::Registry& registry;
+  platform::Desktop& desktop;
+  platform::Dialogs& dialogs;
+  platform::Environment& environment;
+  // The rich-text boxes load their documents straight from the host's file
+  // system. Unset, a document's Windows path is used as it is (the program);
+  // the native tests map it into the folder that stands for the drives.
+  std::function<std::string(const std::string& path)> document_host_path;
+};
+
+}  // namespace app

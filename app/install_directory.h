@@ -1,0 +1,27 @@
+// Install-directory rules of the wizard: the trailing-backslash rule, the test
+// whether a name can be used as the install directory, and the creation of a
+// directory with its missing parents.
+#pragma once
+
+#include <string>
+
+#include "platform/file_system.h"
+
+namespace app {
+
+// An empty text stays empty; a text that ends in ":" or "\" is unchanged; a
+// single character becomes that drive's root ("C" -> "C:\"); any other text
+// gets one "\" appended.
+std::string WithTrailingBackslash(const std::string& path);
+
+// Whether the name can be the install directory: its first ":\" stands at the
+// second character or later, and the directory exists or can be created as one
+// level below an existing directory (a probe that is removed again at once).
+// Any failure of the probe gives false.
+bool IsUsableInstallDirectory(platform::FileSystem& files, const std::string& name);
+
+// Creates the directory and every missing parent, outermost first, one level
+// at a time; failures are ignored (the later write reports them).
+void CreateDirectoryWithParents(platform::FileSystem& files, const std::string& path);
+
+}  // namespace app
