@@ -1,0 +1,157 @@
+// The -lh5- encoder. The input is handled in segments: the matches of a
+// segment are found once, a greedy parse gives first block codes, a
+// least-cost parse under those codes gives the final symbols, and these are
+// cut into blocks where a new set of codes pays for its header.
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
+#include <vector>
+
+#include "lh5/encode_bits.h"
+#include "lh5/encode_block.h"
+#include "lh5/encode_match.h"
+#include "lh5/encode_parse.h"
+#include "lh5/lh5.h"
+
+namespace lh5 {
+namespace {
+
+using detail::BitWriter;
+using detail::BlockPlan;
+using detail::CostModel;
+using detail::Histogram;
+using detail::MatchFinder;
+using detail::MatchTable;
+using detail::Token;
+
+constexpr std::size_t kSegmentSize = std::size_t{1} << 20;
+constexpr int kMaxChain = 48;
+constexpr int kNiceLength = 128;
+constexpr int kCostIterations = 1;
+// Block borders are chosen among multiples of this many symbols.
+constexpr std::size_t kSplitChunk = 1024;
+
+struct BlockRange {
+  std::size_t begin, end;  // token indices
+};
+
+// Cuts tokens into blocks: starts from chunks of kSplitChunk symbols and joins
+// neighbours, best gain first, while joining saves bits.
+std::vector<BlockRange> SplitIntoBlocks(const std::vector<Token>& tokens) {
+  struct Node {
+    BlockRange range;
+    Histogram histogram;
+    double bits;
+    double gain;  // bits saved by joining the next node (0 or less: none)
+    std::size_t next;
+  };
+  std::vector<Node> nodes;
+  for (std::size_t begin = 0; begin < tokens.size(); begin += kSplitChunk) {
+    nodes.emplace_back();
+    Node& node = nodes.back();
+    node.range = {begin, std::min(tokens.size(), begin + kSplitChunk)};
+    for (std::size_t i = node.range.begin; i < node.range.end; ++i) node.histogram.Add(tokens[i]);
+    node.bits = detail::EstimateBlockBits(node.histogram);
+    node.next = nodes.size();
+  }
+  const std::size_t none = nodes.size();
+  Histogram joined;
+  auto update_gain = [&](Node& node) {
+    node.gain = 0;
+    if (node.next == none) return;
+    const Node& next = nodes[node.next];
+    if (node.histogram.symbols + next.histogram.symbols > detail::kMaxBlockSymbols) return;
+    joined = node.histogram;
+    joined.Add(next.histogram);
+    node.gain = node.bits + next.bits - detail::EstimateBlockBits(joined);
+  };
+  for (Node& node : nodes) update_gain(node);
+  std::vector<std::size_t> order;  // live nodes in input order
+  for (std::size_t i = 0; i < nodes.size(); ++i) order.push_back(i);
+  for (;;) {
+    std::size_t best = order.size();
+    double best_gain = 0;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+      if (nodes[order[k]].gain > best_gain) {
+        best_gain = nodes[order[k]].gain;
+        best = k;
+      }
+    }
+    if (best == order.size()) break;
+    Node& node = nodes[order[best]];
+    const Node& next = nodes[node.next];
+    node.histogram.Add(next.histogram);
+    node.range.end = next.range.end;
+    node.bits = detail::EstimateBlockBits(node.histogram);
+    node.next = next.next;
+    order.erase(order.begin() + static_cast<std::ptrdiff_t>(best) + 1);
+    update_gain(node);
+    if (best > 0) update_gain(nodes[order[best - 1]]);
+  }
+  std::vector<BlockRange> blocks;
+  for (std::size_t i : order) blocks.push_back(nodes[i].range);
+  return blocks;
+}
+
+BlockPlan PlanRange(const std::vector<Token>& tokens, const BlockRange& range) {
+  Histogram histogram;
+  for (std::size_t i = range.begin; i < range.end; ++i) histogram.Add(tokens[i]);
+  return detail::PlanBlock(histogram);
+}
+
+// Prices each block's bytes with the codes that block would get.
+void ModelsOf(const std::vector<Token>& tokens, const std::vector<BlockRange>& blocks,
+              std::vector<CostModel>& models, std::vector<std::size_t>& ends) {
+  models.clear();
+  ends.clear();
+  std::size_t bytes = 0;
+  for (const BlockRange& range : blocks) {
+    models.push_back(detail::CostsOf(PlanRange(tokens, range)));
+    for (std::size_t i = range.begin; i < range.end; ++i) bytes += tokens[i].Length();
+    ends.push_back(bytes);
+  }
+  ends.back() = std::numeric_limits<std::size_t>::max();
+}
+
+void EncodeSegment(const std::uint8_t* data, std::size_t begin, std::size_t end,
+                   MatchFinder& finder, BitWriter& out) {
+  MatchTable table;
+  detail::FindMatches(finder, begin, end, kNiceLength, table);
+  std::vector<Token> tokens;
+  detail::LazyParse(data + begin, end - begin, table, tokens);
+  std::vector<CostModel> models;
+  std::vector<std::size_t> ends;
+  for (int i = 0; i < kCostIterations; ++i) {
+    ModelsOf(tokens, SplitIntoBlocks(tokens), models, ends);
+    detail::OptimalParse(data + begin, end - begin, table, models, ends, tokens);
+  }
+  for (const BlockRange& range : SplitIntoBlocks(tokens)) {
+    const BlockPlan plan = PlanRange(tokens, range);
+    detail::WriteBlock(plan, tokens.data() + range.begin, range.end - range.begin, out);
+  }
+}
+
+}  // namespace
+
+Bytes Encode(const std::uint8_t* data, std::size_t size) {
+  if (size > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+    throw std::length_error("lh5::Encode: input larger than the size field can hold");
+  }
+  Bytes out;
+  out.reserve(size / 2 + 64);
+  for (int shift = 0; shift < 32; shift += 8)
+    out.push_back(static_cast<std::uint8_t>(size >> shift));
+  if (size == 0) return out;
+  BitWriter bits(out);
+  MatchFinder finder(data, size, kMaxChain, kNiceLength);
+  for (std::size_t begin = 0; begin < size; begin += kSegmentSize) {
+    const std::size_t end = size - begin > kSegmentSize ? begin + kSegmentSize : size;
+    EncodeSegment(data, begin, end, finder, bits);
+  }
+  bits.Flush();
+  return out;
+}
+
+Bytes Encode(const Bytes& data) { return Encode(data.data(), data.size()); }
+
+}  // namespace lh5
