@@ -50,17 +50,6 @@ bool IsParentSegment(std::string_view segment) {
   return dots >= 2;
 }
 
-bool HasParentSegment(std::string_view path) {
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = path.find_first_of("\\/", start);
-    if (end == std::string_view::npos) end = path.size();
-    if (IsParentSegment(path.substr(start, end - start))) return true;
-    start = end + 1;
-  }
-  return false;
-}
-
 // The macro that R names, as the replacement directory, tested in a fixed
 // order; nullopt when R names none.
 std::optional<std::string> MacroDirectory(std::string_view r, const Directories& dirs) {
@@ -72,6 +61,17 @@ std::optional<std::string> MacroDirectory(std::string_view r, const Directories&
 }
 
 }  // namespace
+
+bool HasParentSegment(std::string_view path) {
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find_first_of("\\/", start);
+    if (end == std::string_view::npos) end = path.size();
+    if (IsParentSegment(path.substr(start, end - start))) return true;
+    start = end + 1;
+  }
+  return false;
+}
 
 std::string LowerAscii(std::string_view text) {
   std::string lower(text);

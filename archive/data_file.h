@@ -61,6 +61,11 @@ struct Destination {
   std::string text;  // Unparseable: R; Unsafe: the offending relative part
 };
 
+// True when a segment of the path (split at "\" and "/") names the parent
+// directory: "..", or any run of dots and blanks with two dots or more, which
+// Windows takes as ".." once it drops a segment's trailing dots and blanks.
+bool HasParentSegment(std::string_view path);
+
 // Resolves field 2 of a listing line against the directories.
 Destination ResolveDestination(std::string_view line, const Directories& dirs);
 

@@ -1,0 +1,57 @@
+// kvlpack: the vendor's tool that builds, inspects, plans and unpacks data
+// files. Every command takes (argc, argv) with argv[0] its own name and
+// returns the process exit status; failures are thrown as ToolError and turned
+// into a message and status 1 by main.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace kvlpack {
+
+// A failure that ends the command. The message names the file (and the line
+// where there is one) and what is wrong.
+class ToolError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Bad arguments: main prints the message and the command's usage, status 2.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes ReadWholeFile(const std::string& path);
+
+// Writes through a temporary file in the destination's folder and renames it
+// over the destination, so that a failure leaves no half-written file behind.
+void WriteFileAtomically(const std::string& path, const Bytes& data);
+
+// A progress bar on stderr, drawn only when stderr is a terminal.
+class Progress {
+ public:
+  Progress(std::string label, std::size_t total);
+  ~Progress();
+  void Step(std::size_t done);
+
+ private:
+  std::string label_;
+  std::size_t total_;
+  bool shown_;
+};
+
+int RunCreate(int argc, char** argv);
+int RunList(int argc, char** argv);
+int RunPlan(int argc, char** argv);
+int RunExtract(int argc, char** argv);
+int RunVerify(int argc, char** argv);
+int RunLh5Encode(int argc, char** argv);
+int RunLh5Decode(int argc, char** argv);
+
+}  // namespace kvlpack

@@ -1,0 +1,95 @@
+#include "tools/kvlpack/manifest.h"
+
+#include <filesystem>
+
+#include "archive/data_file.h"
+#include "ide/products.h"
+#include "tools/kvlpack/kvlpack.h"
+
+namespace kvlpack {
+namespace {
+
+std::string Trim(const std::string& text) {
+  const std::size_t start = text.find_first_not_of(" \t\r");
+  if (start == std::string::npos) return {};
+  const std::size_t end = text.find_last_not_of(" \t\r");
+  return text.substr(start, end - start + 1);
+}
+
+bool InstalledBySomeIde(const std::string& listing_line) {
+  for (const ide::Product& product : ide::kProducts) {
+    if (archive::BelongsToGroup(listing_line, product.product_key, product.version_key)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void CheckField2(const std::string& field2, const std::string& where) {
+  for (char c : field2) {
+    if (c == ',') throw ToolError(where + ": \"" + field2 + "\" holds a comma");
+    if (static_cast<unsigned char>(c) < 32) {
+      throw ToolError(where + ": \"" + field2 + "\" holds a control character");
+    }
+  }
+  const archive::Directories dirs{"C:\\install\\", "C:\\windows", "C:\\windows\\system", "C:\\ide"};
+  const archive::Destination destination = archive::ResolveDestination("1," + field2, dirs);
+  switch (destination.status) {
+    case archive::Destination::Status::Resolved:
+      return;
+    case archive::Destination::Status::Unparseable:
+      throw ToolError(where + ": \"" + field2 +
+                      "\" names no destination: want [group]\\[installpath|window|window_sys|"
+                      "..._root_dir]\\path (the installer reports \"Cannot parse string: " +
+                      destination.text + "\")");
+    case archive::Destination::Status::Unsafe:
+      throw ToolError(where + ": \"" + field2 + "\" leaves its folder through \"..\" in \"" +
+                      destination.text + "\"");
+  }
+}
+
+}  // namespace
+
+Manifest ParseManifest(const std::string& text, const std::string& name) {
+  Manifest manifest;
+  std::size_t line_number = 0;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = Trim(text.substr(start, end - start));
+    start = end + 1;
+    ++line_number;
+    if (line.empty() || line[0] == '#') continue;
+
+    const std::string where = name + ":" + std::to_string(line_number);
+    ManifestLine entry;
+    entry.line_number = line_number;
+    const std::size_t equals = line.find('=');
+    entry.field2 = Trim(line.substr(0, equals));
+    if (equals != std::string::npos) {
+      entry.source = Trim(line.substr(equals + 1));
+      if (entry.source.empty()) throw ToolError(where + ": no source file after \"=\"");
+    }
+    if (entry.field2.empty()) throw ToolError(where + ": no destination before \"=\"");
+    CheckField2(entry.field2, where);
+    if (!InstalledBySomeIde("1," + entry.field2)) {
+      manifest.warnings.push_back(where + ": \"" + entry.field2 +
+                                  "\" belongs to no group for any IDE; it is never installed");
+    }
+    manifest.lines.push_back(std::move(entry));
+  }
+  return manifest;
+}
+
+std::string SourcePath(const std::string& manifest_path, const std::string& source) {
+  std::string portable = source;
+  for (char& c : portable) {
+    if (c == '\\') c = '/';
+  }
+  const std::filesystem::path relative(portable);
+  if (relative.is_absolute()) return relative.string();
+  return (std::filesystem::path(manifest_path).parent_path() / relative).string();
+}
+
+}  // namespace kvlpack

@@ -1,0 +1,37 @@
+// The manifest from which `kvlpack create` builds a data file.
+//
+// One line per listing line, in the order of the listing:
+//   [group_tag]\[macro]\relative\path = source/file
+// The source file is relative to the manifest's folder ("\" or "/" both
+// separate its parts). A line without "= source" stores an empty entry, as a
+// search-path line needs. Blank lines and lines that start with "#" are
+// skipped; blanks around either side are dropped.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace kvlpack {
+
+struct ManifestLine {
+  std::size_t line_number = 0;  // in the manifest, from 1
+  std::string field2;           // the listing's field 2
+  std::string source;           // as written; empty for an empty entry
+};
+
+struct Manifest {
+  std::vector<ManifestLine> lines;
+  std::vector<std::string> warnings;  // "file:line: ..." for lines no IDE would install
+};
+
+// Parses and checks manifest text; `name` is used in messages. Throws
+// ToolError naming the file and line for a field that the installer could not
+// list or resolve: a comma or control character, no destination macro, a ".."
+// segment.
+Manifest ParseManifest(const std::string& text, const std::string& name);
+
+// The source file's path: relative to the manifest's folder.
+std::string SourcePath(const std::string& manifest_path, const std::string& source);
+
+}  // namespace kvlpack
