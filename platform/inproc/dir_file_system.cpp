@@ -1,0 +1,198 @@
+#include "platform/inproc/dir_file_system.h"
+
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The texts Windows gives for the failures that tests provoke, so that error
+// messages read the same on both platforms.
+constexpr const char* kFileNotFound = "The system cannot find the file specified.";
+constexpr const char* kPathNotFound = "The system cannot find the path specified.";
+constexpr const char* kAccessDenied = "Access is denied.";
+constexpr const char* kSharingViolation =
+    "The process cannot access the file because it is being used by another process.";
+constexpr const char* kBadName =
+    "The filename, directory name, or volume label syntax is incorrect.";
+
+char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
+  return true;
+}
+
+bool ValidName(const std::string& name) {
+  for (unsigned char c : name)
+    if (c < 32 || std::string("<>:\"|?*").find(static_cast<char>(c)) != std::string::npos)
+      return false;
+  return true;
+}
+
+// The drive letter (upper case) and the levels below the drive root.
+struct WindowsPath {
+  char drive;
+  std::vector<std::string> levels;
+};
+
+std::optional<WindowsPath> ParseWindowsPath(const std::string& path) {
+  if (path.size() < 2 || path[1] != ':') return std::nullopt;
+  const char drive = UpperAscii(path[0]);
+  if (drive < 'A' || drive > 'Z') return std::nullopt;
+  // "D:" alone is the drive root; "D:name" (relative to the drive's current
+  // folder) has no meaning here.
+  if (path.size() > 2 && path[2] != '\\' && path[2] != '/') return std::nullopt;
+  WindowsPath parsed{drive, {}};
+  std::size_t start = 2;
+  while (start < path.size()) {
+    std::size_t end = path.find_first_of("\\/", start + 1);
+    if (end == std::string::npos) end = path.size();
+    const std::string level = path.substr(start + 1, end - start - 1);
+    start = end;
+    if (level.empty() || level == ".") continue;
+    if (level == "..") {
+      if (!parsed.levels.empty()) parsed.levels.pop_back();
+      continue;
+    }
+    if (!ValidName(level)) return std::nullopt;
+    parsed.levels.push_back(level);
+  }
+  return parsed;
+}
+
+// The entry of the folder whose name matches without regard to case, or the
+// name as given when there is none.
+std::string MatchEntry(const fs::path& folder, const std::string& name) {
+  std::error_code error;
+  if (fs::exists(folder / name, error)) return name;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    const std::string candidate = it->path().filename().string();
+    if (SameIgnoringCase(candidate, name)) return candidate;
+  }
+  return name;
+}
+
+bool IsDirectory(const fs::path& host) {
+  std::error_code error;
+  return fs::is_directory(host, error);
+}
+
+bool IsFile(const fs::path& host) {
+  std::error_code error;
+  return fs::is_regular_file(host, error);
+}
+
+[[noreturn]] void Fail(const std::string& action, const std::string& path, const char* reason) {
+  throw FileError(action + " \"" + path + "\": " + reason);
+}
+
+}  // namespace
+
+DirFileSystem::DirFileSystem(fs::path root) : root_(std::move(root)) {}
+
+void DirFileSystem::AddDrive(char letter) {
+  fs::create_directories(root_ / std::string(1, UpperAscii(letter)));
+}
+
+std::optional<fs::path> DirFileSystem::HostPath(const std::string& path) const {
+  const std::optional<WindowsPath> parsed = ParseWindowsPath(path);
+  if (!parsed) return std::nullopt;
+  fs::path host = root_ / std::string(1, parsed->drive);
+  for (const std::string& level : parsed->levels) host /= MatchEntry(host, level);
+  return host;
+}
+
+bool DirFileSystem::Locked(const fs::path& host) const { return locked_.count(host) != 0; }
+
+void DirFileSystem::Lock(const std::string& path) {
+  if (auto host = HostPath(path)) locked_.insert(*host);
+}
+
+void DirFileSystem::Unlock(const std::string& path) {
+  if (auto host = HostPath(path)) locked_.erase(*host);
+}
+
+std::vector<std::uint8_t> DirFileSystem::LoadFile(const std::string& path) {
+  const std::optional<fs::path> host = HostPath(path);
+  if (!host) Fail("Cannot open file", path, kBadName);
+  if (IsDirectory(*host)) Fail("Cannot open file", path, kAccessDenied);
+  if (!IsFile(*host))
+    Fail("Cannot open file", path,
+         IsDirectory(host->parent_path()) ? kFileNotFound : kPathNotFound);
+  if (Locked(*host)) Fail("Cannot open file", path, kSharingViolation);
+  std::ifstream in(*host, std::ios::binary);
+  std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(in)),
+                                 std::istreambuf_iterator<char>());
+  if (in.bad()) Fail("Cannot read file", path, kAccessDenied);
+  return data;
+}
+
+void DirFileSystem::WriteFile(const std::string& path, const std::vector<std::uint8_t>& data) {
+  const std::optional<fs::path> host = HostPath(path);
+  if (!host) Fail("Cannot create file", path, kBadName);
+  if (!IsDirectory(host->parent_path())) Fail("Cannot create file", path, kPathNotFound);
+  if (IsDirectory(*host)) Fail("Cannot create file", path, kAccessDenied);
+  if (Locked(*host)) Fail("Cannot create file", path, kSharingViolation);
+  std::ofstream out(*host, std::ios::binary | std::ios::trunc);
+  if (!out) Fail("Cannot create file", path, kAccessDenied);
+  out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+  out.close();
+  if (!out) Fail("Cannot write file", path, kAccessDenied);
+}
+
+bool DirFileSystem::DeleteFile(const std::string& path) {
+  const std::optional<fs::path> host = HostPath(path);
+  if (!host || !IsFile(*host) || Locked(*host)) return false;
+  std::error_code error;
+  return fs::remove(*host, error);
+}
+
+bool DirFileSystem::MoveFile(const std::string& from, const std::string& to) {
+  const std::optional<fs::path> source = HostPath(from);
+  const std::optional<fs::path> target = HostPath(to);
+  if (!source || !target) return false;
+  // Drives are separate volumes: a rename cannot cross them.
+  if (ParseWindowsPath(from)->drive != ParseWindowsPath(to)->drive) return false;
+  if (!IsFile(*source) || Locked(*source) || Locked(*target)) return false;
+  if (IsDirectory(*target) || !IsDirectory(target->parent_path())) return false;
+  std::error_code error;
+  fs::rename(*source, *target, error);
+  return !error;
+}
+
+bool DirFileSystem::CreateDirectory(const std::string& path) {
+  const std::optional<fs::path> host = HostPath(path);
+  if (!host || !IsDirectory(host->parent_path())) return false;
+  std::error_code error;
+  if (fs::exists(*host, error)) return false;
+  return fs::create_directory(*host, error);
+}
+
+bool DirFileSystem::RemoveDirectory(const std::string& path) {
+  const std::optional<fs::path> host = HostPath(path);
+  const std::optional<WindowsPath> parsed = ParseWindowsPath(path);
+  // A drive root is no directory that can be removed.
+  if (!host || parsed->levels.empty() || !IsDirectory(*host)) return false;
+  std::error_code error;
+  if (!fs::is_empty(*host, error) || error) return false;
+  return fs::remove(*host, error);
+}
+
+bool DirFileSystem::DirectoryExists(const std::string& path) {
+  const std::optional<fs::path> host = HostPath(path);
+  return host && IsDirectory(*host);
+}
+
+bool DirFileSystem::FileExists(const std::string& path) {
+  const std::optional<fs::path> host = HostPath(path);
+  return host && IsFile(*host);
+}
+
+}  // namespace platform

@@ -1,0 +1,55 @@
+// Windows paths on a host folder, for native tests: each drive letter is a
+// folder under the root ("D:\Components\lib\x.dcu" is <root>/D/Components/lib/x.dcu),
+// and the files are real, so tests can look at them.
+//
+// It answers as the Windows file services answer: names match without regard to
+// the case of ASCII letters (an existing entry is found whatever case the path
+// uses; a new one gets the case given), '\' and '/' both separate, "." and ".."
+// are resolved as text and never climb above the drive. A path without a drive
+// letter (relative, rooted "\x", UNC "\\server\share") or with a character that
+// Windows forbids in names fails. A drive exists when its folder does (AddDrive).
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace platform {
+
+class DirFileSystem : public FileSystem {
+ public:
+  // The root folder must exist; drives are added with AddDrive.
+  explicit DirFileSystem(std::filesystem::path root);
+
+  std::vector<std::uint8_t> LoadFile(const std::string& path) override;
+  void WriteFile(const std::string& path, const std::vector<std::uint8_t>& data) override;
+  bool DeleteFile(const std::string& path) override;
+  bool MoveFile(const std::string& from, const std::string& to) override;
+  bool CreateDirectory(const std::string& path) override;
+  bool RemoveDirectory(const std::string& path) override;
+  bool DirectoryExists(const std::string& path) override;
+  bool FileExists(const std::string& path) override;
+
+  // Creates the folder of drive letter 'C'..'Z' (either case).
+  void AddDrive(char letter);
+  // The host path of a Windows path (existing entries matched without regard
+  // to case); nullopt when the path has no drive letter or is malformed.
+  std::optional<std::filesystem::path> HostPath(const std::string& path) const;
+  // Makes the file behave as one held open by another program without sharing:
+  // it cannot be read, written, deleted or moved, nor replaced by a move.
+  void Lock(const std::string& path);
+  void Unlock(const std::string& path);
+
+  const std::filesystem::path& Root() const { return root_; }
+
+ private:
+  bool Locked(const std::filesystem::path& host) const;
+  std::filesystem::path root_;
+  std::set<std::filesystem::path> locked_;
+};
+
+}  // namespace platform

@@ -1,0 +1,252 @@
+#include "platform/inproc/memory_registry.h"
+
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+
+char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string Fold(const std::string& text) {
+  std::string folded = text;
+  std::transform(folded.begin(), folded.end(), folded.begin(), FoldAscii);
+  return folded;
+}
+
+std::string FoldedPath(const std::string& key) {
+  std::string path;
+  for (const std::string& level : SplitKeyPath(key)) path += "\\" + Fold(level);
+  return path;
+}
+
+const char* RootName(RootKey root) {
+  return root == RootKey::CurrentUser ? "HKEY_CURRENT_USER" : "HKEY_LOCAL_MACHINE";
+}
+
+[[noreturn]] void Fail(const std::string& what, RootKey root, const std::string& key) {
+  throw RegistryError(what + " " + RootName(root) + "\\" + key + ": Access is denied.");
+}
+
+std::string LittleEndian(std::uint32_t number) {
+  std::string bytes(4, '\0');
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>((number >> (8 * i)) & 0xFF);
+  return bytes;
+}
+
+}  // namespace
+
+struct InMemoryRegistry::Key {
+  std::string name;
+  std::vector<std::unique_ptr<Key>> children;
+  std::vector<StoredValue> values;
+
+  Key* Child(const std::string& child_name) const {
+    for (const auto& child : children)
+      if (RegistryNamesEqual(child->name, child_name)) return child.get();
+    return nullptr;
+  }
+  StoredValue* Value(const std::string& value_name) {
+    for (StoredValue& value : values)
+      if (RegistryNamesEqual(value.name, value_name)) return &value;
+    return nullptr;
+  }
+};
+
+bool RegistryNamesEqual(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+  return true;
+}
+
+std::vector<std::string> SplitKeyPath(const std::string& key) {
+  std::vector<std::string> levels;
+  std::size_t start = 0;
+  while (start <= key.size()) {
+    std::size_t end = key.find('\\', start);
+    if (end == std::string::npos) end = key.size();
+    if (end > start) levels.push_back(key.substr(start, end - start));
+    start = end + 1;
+  }
+  return levels;
+}
+
+InMemoryRegistry::InMemoryRegistry()
+    : current_user_(std::make_unique<Key>()), local_machine_(std::make_unique<Key>()) {}
+
+InMemoryRegistry::~InMemoryRegistry() = default;
+
+InMemoryRegistry::Key* InMemoryRegistry::Find(RootKey root, const std::string& key) const {
+  Key* node = root == RootKey::CurrentUser ? current_user_.get() : local_machine_.get();
+  for (const std::string& level : SplitKeyPath(key)) {
+    node = node->Child(level);
+    if (node == nullptr) return nullptr;
+  }
+  return node;
+}
+
+InMemoryRegistry::Key* InMemoryRegistry::CreatePath(RootKey root, const std::string& key,
+                                                    bool check_rights) {
+  if (check_rights && root == RootKey::LocalMachine && !local_machine_writable_)
+    Fail("Cannot create key", root, key);
+  Key* node = root == RootKey::CurrentUser ? current_user_.get() : local_machine_.get();
+  std::string path;
+  for (const std::string& level : SplitKeyPath(key)) {
+    const std::string parent = path;
+    path += "\\" + level;
+    Key* child = node->Child(level);
+    if (child == nullptr) {
+      // A missing level needs the right to create keys in its parent.
+      if (check_rights && (WritesDenied(root, path) || WritesDenied(root, parent)))
+        Fail("Cannot create key", root, key);
+      node->children.push_back(std::make_unique<Key>());
+      child = node->children.back().get();
+      child->name = level;
+    }
+    node = child;
+  }
+  return node;
+}
+
+bool InMemoryRegistry::WritesDenied(RootKey root, const std::string& key) const {
+  if (root == RootKey::LocalMachine && !local_machine_writable_) return true;
+  return denied_keys_.count({root, FoldedPath(key)}) != 0;
+}
+
+bool InMemoryRegistry::ValueWritesDenied(RootKey root, const std::string& key,
+                                         const std::string& name) const {
+  return WritesDenied(root, key) ||
+         denied_values_.count({root, FoldedPath(key) + "\n" + Fold(name)}) != 0;
+}
+
+bool InMemoryRegistry::KeyExists(RootKey root, const std::string& key) {
+  return Find(root, key) != nullptr;
+}
+
+bool InMemoryRegistry::KeyOpensForWrite(RootKey root, const std::string& key) {
+  return Find(root, key) != nullptr && !WritesDenied(root, key);
+}
+
+RegistryValue InMemoryRegistry::ReadValue(RootKey root, const std::string& key,
+                                          const std::string& name) {
+  RegistryValue result;
+  Key* node = Find(root, key);
+  StoredValue* value = node ? node->Value(name) : nullptr;
+  if (value == nullptr) return result;
+  if (value->type != reg_type::kString && value->type != reg_type::kExpandString) {
+    result.kind = RegistryValue::Kind::NotText;
+    return result;
+  }
+  result.kind = RegistryValue::Kind::Text;
+  result.text = value->data.substr(0, value->data.find('\0'));
+  return result;
+}
+
+std::vector<std::string> InMemoryRegistry::ValueNames(RootKey root, const std::string& key) {
+  std::vector<std::string> names;
+  for (const StoredValue& value : Values(root, key)) names.push_back(value.name);
+  return names;
+}
+
+bool InMemoryRegistry::DeleteValue(RootKey root, const std::string& key, const std::string& name) {
+  Key* node = Find(root, key);
+  if (node == nullptr || ValueWritesDenied(root, key, name)) return false;
+  auto found = std::find_if(node->values.begin(), node->values.end(),
+                            [&](const StoredValue& v) { return RegistryNamesEqual(v.name, name); });
+  if (found == node->values.end()) return false;
+  node->values.erase(found);
+  return true;
+}
+
+void InMemoryRegistry::CreateKey(RootKey root, const std::string& key) {
+  CreatePath(root, key, /*check_rights=*/true);
+}
+
+void InMemoryRegistry::WriteString(RootKey root, const std::string& key, const std::string& name,
+                                   const std::string& data) {
+  Key* node = Find(root, key);
+  if (node == nullptr || WritesDenied(root, key)) Fail("Cannot open key", root, key);
+  if (ValueWritesDenied(root, key, name)) Fail("Cannot store value \"" + name + "\" in", root, key);
+  SeedValue(root, key, StoredValue{name, reg_type::kString, data});
+}
+
+void InMemoryRegistry::SeedKey(RootKey root, const std::string& key) {
+  CreatePath(root, key, /*check_rights=*/false);
+}
+
+void InMemoryRegistry::SeedString(RootKey root, const std::string& key, const std::string& name,
+                                  const std::string& data) {
+  SeedValue(root, key, StoredValue{name, reg_type::kString, data});
+}
+
+void InMemoryRegistry::SeedDword(RootKey root, const std::string& key, const std::string& name,
+                                 std::uint32_t data) {
+  SeedValue(root, key, StoredValue{name, reg_type::kDword, LittleEndian(data)});
+}
+
+void InMemoryRegistry::SeedBinary(RootKey root, const std::string& key, const std::string& name,
+                                  const std::vector<std::uint8_t>& data) {
+  SeedValue(root, key, StoredValue{name, reg_type::kBinary, std::string(data.begin(), data.end())});
+}
+
+void InMemoryRegistry::SeedValue(RootKey root, const std::string& key, const StoredValue& value) {
+  Key* node = CreatePath(root, key, /*check_rights=*/false);
+  if (StoredValue* existing = node->Value(value.name)) {
+    // The stored name keeps its first spelling, as in the real registry.
+    existing->type = value.type;
+    existing->data = value.data;
+  } else {
+    node->values.push_back(value);
+  }
+}
+
+void InMemoryRegistry::DenyWrites(RootKey root, const std::string& key) {
+  denied_keys_.insert({root, FoldedPath(key)});
+}
+
+void InMemoryRegistry::DenyValueWrites(RootKey root, const std::string& key,
+                                       const std::string& name) {
+  denied_values_.insert({root, FoldedPath(key) + "\n" + Fold(name)});
+}
+
+void InMemoryRegistry::AllowLocalMachineWrites(bool allow) { local_machine_writable_ = allow; }
+
+std::vector<std::string> InMemoryRegistry::KeyPaths(RootKey root) const {
+  std::vector<std::string> paths;
+  struct Walker {
+    std::vector<std::string>& out;
+    void Walk(const Key& node, const std::string& path) {
+      std::vector<const Key*> sorted;
+      for (const auto& child : node.children) sorted.push_back(child.get());
+      std::sort(sorted.begin(), sorted.end(),
+                [](const Key* a, const Key* b) { return Fold(a->name) < Fold(b->name); });
+      for (const Key* child : sorted) {
+        out.push_back(path + "\\" + child->name);
+        Walk(*child, out.back());
+      }
+    }
+  };
+  Walker{paths}.Walk(root == RootKey::CurrentUser ? *current_user_ : *local_machine_, "");
+  return paths;
+}
+
+std::vector<StoredValue> InMemoryRegistry::Values(RootKey root, const std::string& key) const {
+  Key* node = Find(root, key);
+  return node ? node->values : std::vector<StoredValue>{};
+}
+
+std::optional<StoredValue> InMemoryRegistry::FindValue(RootKey root, const std::string& key,
+                                                       const std::string& name) const {
+  Key* node = Find(root, key);
+  StoredValue* value = node ? node->Value(name) : nullptr;
+  if (value == nullptr) return std::nullopt;
+  return *value;
+}
+
+bool InMemoryRegistry::Empty() const {
+  return current_user_->children.empty() && current_user_->values.empty() &&
+         local_machine_->children.empty() && local_machine_->values.empty();
+}
+
+}  // namespace platform

@@ -1,0 +1,162 @@
+// The file system as the installer uses it, on whichever file system the build has.
+#include <gtest/gtest.h>
+
+#include "tests/common/test_world.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+class FileSystemTest : public ::testing::Test {
+ protected:
+  TestWorld world;
+  platform::FileSystem& files = world.Files();
+};
+
+TEST_F(FileSystemTest, WrittenFilesLoadBackByteForByte) {
+  Bytes data(70000);
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 7 + 3);
+  data[10] = 0;
+  data[11] = '\r';
+  data[12] = '\n';
+  files.WriteFile(world.Path("data.bin"), data);
+  EXPECT_EQ(files.LoadFile(world.Path("data.bin")), data);
+
+  files.WriteFile(world.Path("empty.txt"), {});
+  EXPECT_TRUE(files.FileExists(world.Path("empty.txt")));
+  EXPECT_TRUE(files.LoadFile(world.Path("empty.txt")).empty());
+}
+
+TEST_F(FileSystemTest, WriteFileReplacesTheWholeContents) {
+  files.WriteFile(world.Path("a.txt"), Bytes(100, 'x'));
+  files.WriteFile(world.Path("a.txt"), Bytes{'s', 'h', 'o', 'r', 't'});
+  EXPECT_EQ(world.ReadText(world.Path("a.txt")), "short");
+}
+
+TEST_F(FileSystemTest, LoadFileOfAMissingFileOrADirectoryThrows) {
+  world.MakeDirectories("dir");
+  for (const std::string& path :
+       {world.Path("missing.txt"), world.Path("no\\such\\file.txt"), world.Path("dir")}) {
+    EXPECT_THROW(files.LoadFile(path), platform::FileError) << path;
+  }
+}
+
+TEST_F(FileSystemTest, WriteFileFailsWhereADirectoryIsOrTheParentIsMissing) {
+  world.MakeDirectories("dir");
+  world.WriteText(world.Path("plain"), "file");
+  const std::string paths[] = {world.Path("dir"), world.Path("dir\\"), world.Path("missing\\x.txt"),
+                               world.Path("plain\\x.txt")};
+  for (const std::string& path : paths) {
+    try {
+      files.WriteFile(path, Bytes{1});
+      ADD_FAILURE() << "no error writing " << path;
+    } catch (const platform::FileError& error) {
+      // The message names the path, so that a failure can be traced.
+      EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
+    }
+  }
+  EXPECT_TRUE(files.DirectoryExists(world.Path("dir")));
+  EXPECT_FALSE(files.DirectoryExists(world.Path("missing")));
+  EXPECT_EQ(world.ReadText(world.Path("plain")), "file");
+}
+
+TEST_F(FileSystemTest, DeleteFileRemovesFilesOnly) {
+  world.WriteText(world.Path("a.txt"), "a");
+  world.MakeDirectories("dir");
+  EXPECT_TRUE(files.DeleteFile(world.Path("a.txt")));
+  EXPECT_FALSE(files.FileExists(world.Path("a.txt")));
+  EXPECT_FALSE(files.DeleteFile(world.Path("a.txt")));
+  EXPECT_FALSE(files.DeleteFile(world.Path("dir")));
+  EXPECT_TRUE(files.DirectoryExists(world.Path("dir")));
+}
+
+TEST_F(FileSystemTest, MoveFileRenamesAndReplacesAnExistingTarget) {
+  world.MakeDirectories("sub");
+  world.WriteText(world.Path("a.txt"), "new");
+  world.WriteText(world.Path("sub\\b.txt"), "old");
+
+  EXPECT_TRUE(files.MoveFile(world.Path("a.txt"), world.Path("sub\\b.txt")));
+  EXPECT_FALSE(files.FileExists(world.Path("a.txt")));
+  EXPECT_EQ(world.ReadText(world.Path("sub\\b.txt")), "new");
+
+  EXPECT_TRUE(files.MoveFile(world.Path("sub\\b.txt"), world.Path("c.txt")));
+  EXPECT_EQ(world.ReadText(world.Path("c.txt")), "new");
+}
+
+TEST_F(FileSystemTest, MoveFileFailsWithoutASourceOrOntoADirectory) {
+  world.MakeDirectories("dir");
+  world.WriteText(world.Path("a.txt"), "a");
+  EXPECT_FALSE(files.MoveFile(world.Path("missing.txt"), world.Path("b.txt")));
+  EXPECT_FALSE(files.FileExists(world.Path("b.txt")));
+  EXPECT_FALSE(files.MoveFile(world.Path("a.txt"), world.Path("dir")));
+  EXPECT_FALSE(files.MoveFile(world.Path("a.txt"), world.Path("missing\\a.txt")));
+  EXPECT_EQ(world.ReadText(world.Path("a.txt")), "a");
+}
+
+TEST_F(FileSystemTest, CreateDirectoryMakesOneLevel) {
+  EXPECT_TRUE(files.CreateDirectory(world.Path("one")));
+  EXPECT_TRUE(files.DirectoryExists(world.Path("one")));
+  // An existing directory, a missing parent, an existing file: each fails.
+  EXPECT_FALSE(files.CreateDirectory(world.Path("one")));
+  EXPECT_FALSE(files.CreateDirectory(world.Path("two\\three")));
+  EXPECT_FALSE(files.DirectoryExists(world.Path("two")));
+  world.WriteText(world.Path("file"), "x");
+  EXPECT_FALSE(files.CreateDirectory(world.Path("file")));
+  EXPECT_TRUE(files.FileExists(world.Path("file")));
+
+  EXPECT_TRUE(files.CreateDirectory(world.Path("one\\two\\")));
+  EXPECT_TRUE(files.DirectoryExists(world.Path("one\\two")));
+}
+
+TEST_F(FileSystemTest, RemoveDirectoryRemovesEmptyDirectoriesOnly) {
+  world.MakeDirectories("full\\inner");
+  world.MakeDirectories("empty");
+  world.WriteText(world.Path("file"), "x");
+
+  EXPECT_FALSE(files.RemoveDirectory(world.Path("full")));
+  EXPECT_TRUE(files.DirectoryExists(world.Path("full\\inner")));
+  EXPECT_FALSE(files.RemoveDirectory(world.Path("missing")));
+  EXPECT_FALSE(files.RemoveDirectory(world.Path("file")));
+  EXPECT_TRUE(files.FileExists(world.Path("file")));
+
+  EXPECT_TRUE(files.RemoveDirectory(world.Path("empty\\")));
+  EXPECT_FALSE(files.DirectoryExists(world.Path("empty")));
+  EXPECT_TRUE(files.RemoveDirectory(world.Path("full\\inner")));
+  EXPECT_TRUE(files.RemoveDirectory(world.Path("full")));
+}
+
+TEST_F(FileSystemTest, ExistsTestsTellFilesFromDirectories) {
+  world.MakeDirectories("dir");
+  world.WriteText(world.Path("dir\\file.txt"), "x");
+  struct Case {
+    std::string path;
+    bool directory, file;
+  };
+  const Case cases[] = {
+      {world.Root(), true, false},
+      {world.Path("dir"), true, false},
+      {world.Path("dir\\"), true, false},
+      {world.Path("dir\\file.txt"), false, true},
+      {world.Path("dir\\missing"), false, false},
+      {world.Path("missing\\"), false, false},
+      {world.Path("dir\\file.txt\\x"), false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(files.DirectoryExists(c.path), c.directory) << c.path;
+    EXPECT_EQ(files.FileExists(c.path), c.file) << c.path;
+  }
+}
+
+TEST_F(FileSystemTest, PathsMatchWithoutRegardToLetterCase) {
+  world.MakeDirectories("Lib");
+  world.WriteText(world.Path("Lib\\Grid.dcu"), "x");
+  EXPECT_TRUE(files.FileExists(world.Path("LIB\\grid.DCU")));
+  EXPECT_TRUE(files.DirectoryExists(world.Path("lib")));
+  EXPECT_EQ(world.ReadText(world.Path("lib\\grid.dcu")), "x");
+  files.WriteFile(world.Path("LIB\\GRID.DCU"), Bytes{'y'});
+  EXPECT_EQ(world.ReadText(world.Path("Lib\\Grid.dcu")), "y");
+  EXPECT_TRUE(files.DeleteFile(world.Path("lib\\GRID.dcu")));
+  EXPECT_TRUE(files.RemoveDirectory(world.Path("LIB")));
+}
+
+}  // namespace

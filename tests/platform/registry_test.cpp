@@ -1,0 +1,174 @@
+// The registry as the installer uses it, on whichever registry the build has.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "tests/common/test_world.h"
+
+namespace {
+
+using platform::RegistryValue;
+using platform::RootKey;
+
+constexpr RootKey kUser = RootKey::CurrentUser;
+constexpr RootKey kMachine = RootKey::LocalMachine;
+const std::string kLibrary = "\\Software\\Borland\\Delphi\\5.0\\Library";
+
+TEST(Registry, CreateKeyMakesEveryMissingParentAndLeavesAnExistingKeyAlone) {
+  TestWorld world;
+  auto& registry = world.Registry();
+  EXPECT_FALSE(registry.KeyExists(kUser, "\\Software\\Borland"));
+
+  registry.CreateKey(kUser, kLibrary);
+  for (const char* key : {"\\Software\\Borland", "\\Software\\Borland\\Delphi",
+                          "\\Software\\Borland\\Delphi\\5.0", kLibrary.c_str()}) {
+    EXPECT_TRUE(registry.KeyExists(kUser, key)) << key;
+    EXPECT_TRUE(registry.KeyOpensForWrite(kUser, key)) << key;
+  }
+
+  registry.WriteString(kUser, kLibrary, "Search Path", "C:\\Lib");
+  registry.CreateKey(kUser, kLibrary);
+  EXPECT_EQ(registry.ReadValue(kUser, kLibrary, "Search Path").text, "C:\\Lib");
+}
+
+TEST(Registry, KeyAndValueNamesIgnoreLetterCase) {
+  TestWorld world;
+  auto& registry = world.Registry();
+  registry.CreateKey(kUser, kLibrary);
+  registry.WriteString(kUser, kLibrary, "Search Path", "x");
+
+  EXPECT_TRUE(registry.KeyExists(kUser, "\\SOFTWARE\\borland\\delphi\\5.0\\LIBRARY"));
+  EXPECT_EQ(
+      registry.ReadValue(kUser, "\\software\\Borland\\DELPHI\\5.0\\library", "SEARCH path").text,
+      "x");
+
+  // Storing under another spelling replaces the value rather than adding one.
+  registry.WriteString(kUser, kLibrary, "search path", "y");
+  EXPECT_EQ(registry.ValueNames(kUser, kLibrary).size(), 1u);
+  EXPECT_EQ(registry.ReadValue(kUser, kLibrary, "Search Path").text, "y");
+}
+
+TEST(Registry, ReadValueTellsMissingTextAndNotText) {
+  TestWorld world;
+  auto& registry = world.Registry();
+  world.SeedString(kUser, kLibrary, "Search Path", "C:\\A;C:\\B");
+  world.SeedString(kUser, kLibrary, "Empty", "");
+  world.SeedString(kUser, kLibrary, "Expand", "%SystemRoot%\\x");
+  world.SeedDword(kUser, kLibrary, "Number", 7);
+  world.SeedBinary(kUser, kLibrary, "Blob", {'a', 'b'});
+
+  struct Case {
+    std::string key, name;
+    RegistryValue::Kind kind;
+    std::string text;
+  };
+  const Case cases[] = {
+      {kLibrary, "Search Path", RegistryValue::Kind::Text, "C:\\A;C:\\B"},
+      {kLibrary, "Empty", RegistryValue::Kind::Text, ""},
+      {kLibrary, "Number", RegistryValue::Kind::NotText, ""},
+      {kLibrary, "Blob", RegistryValue::Kind::NotText, ""},
+      {kLibrary, "Absent", RegistryValue::Kind::Missing, ""},
+      {kLibrary + "\\Deeper", "Search Path", RegistryValue::Kind::Missing, ""},
+      {"\\Software\\Nowhere", "Search Path", RegistryValue::Kind::Missing, ""},
+  };
+  for (const Case& c : cases) {
+    const RegistryValue value = registry.ReadValue(kUser, c.key, c.name);
+    EXPECT_EQ(value.kind, c.kind) << c.key << " " << c.name;
+    EXPECT_EQ(value.text, c.text) << c.key << " " << c.name;
+    EXPECT_EQ(value.IsText(), c.kind == RegistryValue::Kind::Text);
+  }
+  // Missing and empty are different answers: a missing value is not text.
+  EXPECT_FALSE(registry.ReadValue(kUser, kLibrary, "Absent").IsText());
+}
+
+TEST(Registry, TextIsReadAsStoredWithoutExpandingReferences) {
+  TestWorld world;
+  world.Registry().CreateKey(kUser, kLibrary);
+  world.Registry().WriteString(kUser, kLibrary, "Search Path", "$(DELPHI)\\Lib;%PATH%");
+  EXPECT_EQ(world.Registry().ReadValue(kUser, kLibrary, "Search Path").text,
+            "$(DELPHI)\\Lib;%PATH%");
+}
+
+TEST(Registry, TextStopsAtTheFirstZeroCharacter) {
+  TestWorld world;
+  world.Registry().CreateKey(kUser, kLibrary);
+  world.Registry().WriteString(kUser, kLibrary, "Search Path", std::string("C:\\A\0C:\\B", 9));
+  EXPECT_EQ(world.Registry().ReadValue(kUser, kLibrary, "Search Path").text, "C:\\A");
+}
+
+TEST(Registry, WriteStringReplacesAValueOfAnyType) {
+  TestWorld world;
+  auto& registry = world.Registry();
+  world.SeedDword(kUser, kLibrary, "Search Path", 42);
+  ASSERT_EQ(registry.ReadValue(kUser, kLibrary, "Search Path").kind, RegistryValue::Kind::NotText);
+
+  registry.WriteString(kUser, kLibrary, "Search Path", ";C:\\Lib");
+  EXPECT_EQ(registry.ReadValue(kUser, kLibrary, "Search Path").text, ";C:\\Lib");
+  registry.WriteString(kUser, kLibrary, "Search Path", "second");
+  EXPECT_EQ(registry.ReadValue(kUser, kLibrary, "Search Path").text, "second");
+  EXPECT_EQ(registry.ValueNames(kUser, kLibrary), std::vector<std::string>{"Search Path"});
+}
+
+TEST(Registry, WriteStringKeepsEightBitText) {
+  TestWorld world;
+  world.Registry().CreateKey(kUser, kLibrary);
+  const std::string text = "C:\\\xc1\xe8\xe1\xeb\xe8\xee\xf2\xe5\xea\xe0;D:\\x";
+  world.Registry().WriteString(kUser, kLibrary, "Search Path", text);
+  EXPECT_EQ(world.Registry().ReadValue(kUser, kLibrary, "Search Path").text, text);
+}
+
+TEST(Registry, WriteStringInAMissingKeyFailsWithoutCreatingIt) {
+  TestWorld world;
+  EXPECT_THROW(world.Registry().WriteString(kUser, kLibrary, "Search Path", "x"),
+               platform::RegistryError);
+  EXPECT_FALSE(world.Registry().KeyExists(kUser, kLibrary));
+}
+
+TEST(Registry, ValueNamesListEveryValueOnceAndNothingForAMissingKey) {
+  TestWorld world;
+  auto& registry = world.Registry();
+  const std::string known = "\\Software\\Borland\\Delphi\\5.0\\Known Packages";
+  EXPECT_TRUE(registry.ValueNames(kUser, known).empty());
+
+  // Stored in name order, so that every registry enumerates them in this order
+  // (the real one gives no order guarantee beyond that in practice).
+  registry.CreateKey(kUser, known);
+  const std::vector<std::string> names = {"C:\\Ide\\Bin\\dclstd50.bpl", "C:\\Lib\\mypack.bpl",
+                                          "C:\\Lib\\xmypack.bpl"};
+  for (const std::string& name : names) registry.WriteString(kUser, known, name, "desc");
+  EXPECT_EQ(registry.ValueNames(kUser, known), names);
+}
+
+TEST(Registry, DeleteValueRemovesOneValueAndReportsWhatItDid) {
+  TestWorld world;
+  auto& registry = world.Registry();
+  world.SeedString(kUser, kLibrary, "A", "1");
+  world.SeedString(kUser, kLibrary, "B", "2");
+
+  EXPECT_TRUE(registry.DeleteValue(kUser, kLibrary, "a"));
+  EXPECT_EQ(registry.ValueNames(kUser, kLibrary), std::vector<std::string>{"B"});
+  EXPECT_FALSE(registry.ReadValue(kUser, kLibrary, "A").IsText());
+  EXPECT_FALSE(registry.DeleteValue(kUser, kLibrary, "A"));
+  EXPECT_FALSE(registry.DeleteValue(kUser, "\\Software\\Nowhere", "B"));
+  EXPECT_TRUE(registry.KeyExists(kUser, kLibrary));
+}
+
+TEST(Registry, LocalMachineSeedsAreReadableAndSeparateFromTheUser) {
+  TestWorld world;
+  const std::string root_key = "\\Software\\Borland\\C++Builder\\4.0";
+  world.SeedString(kMachine, root_key, "RootDir", "C:\\Program Files\\Borland\\CBuilder4");
+
+  EXPECT_TRUE(world.Registry().KeyExists(kMachine, root_key));
+  EXPECT_EQ(world.Registry().ReadValue(kMachine, root_key, "RootDir").text,
+            "C:\\Program Files\\Borland\\CBuilder4");
+  EXPECT_FALSE(world.Registry().KeyExists(kUser, root_key));
+}
+
+TEST(Registry, AKeyPathWorksWithOrWithoutItsLeadingBackslash) {
+  TestWorld world;
+  world.SeedString(kUser, kLibrary, "Search Path", "x");
+  EXPECT_TRUE(world.Registry().KeyExists(kUser, "Software\\Borland\\Delphi\\5.0\\Library"));
+  EXPECT_EQ(world.Registry().ReadValue(kUser, kLibrary + "\\", "Search Path").text, "x");
+}
+
+}  // namespace
