@@ -1,0 +1,861 @@
+// The end-to-end driver: starts kvlsetup.exe and works its real windows the way
+// a user would, following a scenario file, then checks what the installation
+// left behind (files, inst.log, registry). It runs inside the same Wine prefix
+// as the installer, so it sees the same drives, registry view and system folders.
+//
+//   kvl_e2e_driver SCENARIO-FILE
+//
+// A scenario is a text file, one step a line; words are separated by blanks, a
+// word in double quotes keeps its blanks exactly (there are no escapes, so a
+// backslash is just a backslash); "${NAME}" expands to the environment variable
+// NAME. '#' starts a comment line. The steps are listed in Usage() below.
+//
+// Exit status: 0 when every step held, 1 at the first step that did not (the
+// reason goes to stdout), 2 for a scenario that cannot be read.
+#include <commctrl.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kPollMs = 2;
+constexpr int kStaticTextId = 0xFFFF;  // the text of a message box
+
+const char kUsage[] =
+    "steps (CAPTION, TEXT: one word or one \"quoted\" word):\n"
+    "  include FILE                      run the steps of FILE (relative to this file)\n"
+    "  env NAME VALUE                    set an environment variable (for ${NAME})\n"
+    "  timeout MS                        time allowed for each following wait\n"
+    " before the start:\n"
+    "  reg-set KEY NAME VALUE            KEY is HKCU\\... or HKLM\\...; a REG_SZ value\n"
+    "  reg-set-dword KEY NAME NUMBER\n"
+    "  write FILE TEXT (\\r \\n \\t) | mkdir DIR | delete FILE | truncate FILE BYTES-TO-DROP\n"
+    " the program:\n"
+    "  start                             %E2E_SETUP%\\kvlsetup.exe, in that folder\n"
+    "  window CAPTION                    wait for that top-level window; later steps look in it\n"
+    "  expect CAPTION STATE...           enabled disabled visible hidden checked unchecked\n"
+    "  expect-none CAPTION               no visible control with that caption\n"
+    "  click CAPTION                     a visible, enabled button, check box or radio button\n"
+    "  tick CAPTION | untick CAPTION     a check box\n"
+    "  choose CAPTION                    a radio button\n"
+    "  type TEXT | expect-edit TEXT      the window's edit box\n"
+    "  expect-label TEXT                 a visible static text with that caption\n"
+    "  progress N                        the progress bar's position\n"
+    "  box CAPTION TEXT ANSWER [nowait]  a message box; ANSWER ok cancel yes no\n"
+    "  shot NAME                         a screenshot (when %E2E_SHOTS% names a Unix folder)\n"
+    "  sleep MS\n"
+    "  exit CODE                         the program ends by itself with that exit code\n"
+    " afterwards:\n"
+    "  file-exists FILE | file-absent FILE | dir-exists DIR | dir-absent DIR\n"
+    "  file-text FILE TEXT | file-same FILE OTHER-FILE\n"
+    "  log-has FILE LINE | log-lacks FILE LINE | log-lines FILE N | log-crlf FILE\n"
+    "  log-matches FILE TEMPLATE         the lines of TEMPLATE (expanded; # comments)\n"
+    "  reg-expect KEY NAME VALUE | reg-absent KEY NAME | reg-contains KEY NAME TEXT\n"
+    "  reg-values KEY N                  the key holds N values\n";
+
+struct Failure : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct Step {
+  std::string file;
+  int line = 0;
+  std::string text;
+  std::vector<std::string> words;
+};
+
+std::string Env(const std::string& name) {
+  char buffer[4096];
+  DWORD n = GetEnvironmentVariableA(name.c_str(), buffer, sizeof buffer);
+  if (n == 0 || n >= sizeof buffer) return "";
+  return std::string(buffer, n);
+}
+
+std::string Expand(const std::string& word) {
+  std::string out;
+  for (size_t i = 0; i < word.size(); ++i) {
+    if (word.compare(i, 2, "${") == 0) {
+      size_t end = word.find('}', i + 2);
+      if (end != std::string::npos) {
+        std::string name = word.substr(i + 2, end - i - 2);
+        if (Env(name).empty() && GetEnvironmentVariableA(name.c_str(), nullptr, 0) == 0)
+          throw Failure("environment variable " + name + " is not set");
+        out += Env(name);
+        i = end;
+        continue;
+      }
+    }
+    out += word[i];
+  }
+  return out;
+}
+
+// File contents in a scenario: \r, \n and \t stand for CR, LF and tab; any
+// other backslash is itself (contents hold paths too).
+std::string Unescape(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char next = i + 1 < text.size() ? text[i + 1] : '\0';
+    if (text[i] == '\\' && (next == 'r' || next == 'n' || next == 't')) {
+      out += next == 'r' ? '\r' : next == 'n' ? '\n' : '\t';
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> SplitWords(const std::string& line) {
+  std::vector<std::string> words;
+  size_t i = 0;
+  while (i < line.size()) {
+    if (line[i] == ' ' || line[i] == '\t' || line[i] == '\r') {
+      ++i;
+    } else if (line[i] == '"') {
+      size_t end = line.find('"', i + 1);
+      if (end == std::string::npos) throw Failure("unterminated quote");
+      words.push_back(line.substr(i + 1, end - i - 1));
+      i = end + 1;
+    } else {
+      size_t end = line.find_first_of(" \t\r", i);
+      if (end == std::string::npos) end = line.size();
+      words.push_back(line.substr(i, end - i));
+      i = end;
+    }
+  }
+  return words;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  size_t slash = path.find_last_of("\\/");
+  return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+void LoadSteps(const std::string& path, std::vector<Step>& steps, int depth = 0) {
+  if (depth > 8) throw Failure("include nesting too deep at " + path);
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw Failure("cannot read " + path);
+  std::string text;
+  int number = 0;
+  while (std::getline(in, text)) {
+    ++number;
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos || text[first] == '#') continue;
+    Step step{path, number, text, {}};
+    try {
+      step.words = SplitWords(text);
+    } catch (const Failure& e) {
+      throw Failure(path + ":" + std::to_string(number) + ": " + e.what());
+    }
+    if (step.words[0] == "include" && step.words.size() == 2) {
+      LoadSteps(DirectoryOf(path) + "\\" + step.words[1], steps, depth + 1);
+    } else {
+      steps.push_back(step);
+    }
+  }
+}
+
+std::string WindowText(HWND window) {
+  char buffer[1024] = {};
+  GetWindowTextA(window, buffer, sizeof buffer);
+  return buffer;
+}
+
+// Another process's edit control answers WM_GETTEXT, not GetWindowText.
+std::string EditText(HWND edit) {
+  char buffer[4096] = {};
+  SendMessageA(edit, WM_GETTEXT, sizeof buffer, reinterpret_cast<LPARAM>(buffer));
+  return buffer;
+}
+
+std::string ClassOf(HWND window) {
+  char buffer[256] = {};
+  GetClassNameA(window, buffer, sizeof buffer);
+  return buffer;
+}
+
+std::string Quote(const std::string& text) { return "\"" + text + "\""; }
+
+std::string ReadFileBytes(const std::string& path, bool* ok = nullptr) {
+  std::ifstream in(path, std::ios::binary);
+  if (ok) *ok = static_cast<bool>(in);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+bool IsFile(const std::string& path) {
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool IsDirectory(const std::string& path) {
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// "HKCU\Software\X" -> root key and "Software\X".
+HKEY SplitKey(const std::string& path, std::string& subkey) {
+  size_t slash = path.find('\\');
+  std::string root = path.substr(0, slash);
+  subkey = slash == std::string::npos ? "" : path.substr(slash + 1);
+  if (root == "HKCU" || root == "HKEY_CURRENT_USER") return HKEY_CURRENT_USER;
+  if (root == "HKLM" || root == "HKEY_LOCAL_MACHINE") return HKEY_LOCAL_MACHINE;
+  throw Failure("unknown registry root in " + path);
+}
+
+struct RegValue {
+  bool found = false;
+  DWORD type = 0;
+  std::string text;
+};
+
+RegValue ReadRegValue(const std::string& key_path, const std::string& name) {
+  std::string subkey;
+  HKEY root = SplitKey(key_path, subkey);
+  HKEY key;
+  RegValue value;
+  if (RegOpenKeyExA(root, subkey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return value;
+  char buffer[8192] = {};
+  DWORD size = sizeof buffer - 1;
+  if (RegQueryValueExA(key, name.c_str(), nullptr, &value.type, reinterpret_cast<BYTE*>(buffer),
+                       &size) == ERROR_SUCCESS) {
+    value.found = true;
+    value.text.assign(buffer, strnlen(buffer, size));
+  }
+  RegCloseKey(key);
+  return value;
+}
+
+class Driver {
+ public:
+  int Run(const std::vector<Step>& steps) {
+    for (const Step& step : steps) {
+      current_step_ = &step;
+      try {
+        std::vector<std::string> words;
+        for (const std::string& w : step.words) words.push_back(Expand(w));
+        Execute(words);
+      } catch (const Failure& e) {
+        std::printf("FAIL %s:%d: %s\n  %s\n", step.file.c_str(), step.line, step.text.c_str(),
+                    e.what());
+        Shot("failure");
+        EndProgram();
+        return 1;
+      }
+    }
+    EndProgram();
+    return 0;
+  }
+
+  ~Driver() { EndProgram(); }
+
+ private:
+  using Words = std::vector<std::string>;
+
+  void Need(const Words& w, size_t count) {
+    if (w.size() != count)
+      throw Failure("this step takes " + std::to_string(count - 1) + " argument(s)");
+  }
+
+  void Execute(const Words& w) {
+    const std::string& verb = w[0];
+    if (verb == "env") {
+      Need(w, 3);
+      SetEnvironmentVariableA(w[1].c_str(), w[2].c_str());
+    } else if (verb == "timeout") {
+      Need(w, 2);
+      timeout_ms_ = std::stoi(w[1]);
+    } else if (verb == "sleep") {
+      Need(w, 2);
+      Sleep(std::stoi(w[1]));
+    } else if (verb == "reg-set") {
+      Need(w, 4);
+      RegSet(w[1], w[2], REG_SZ, w[3]);
+    } else if (verb == "reg-set-dword") {
+      Need(w, 4);
+      DWORD number = std::stoul(w[3]);
+      RegSet(w[1], w[2], REG_DWORD,
+             std::string(reinterpret_cast<const char*>(&number), sizeof number));
+    } else if (verb == "write") {
+      Need(w, 3);
+      std::ofstream out(w[1], std::ios::binary | std::ios::trunc);
+      out << Unescape(w[2]);
+      if (!out) throw Failure("cannot write " + w[1]);
+    } else if (verb == "mkdir") {
+      Need(w, 2);
+      MakeDirectories(w[1]);
+    } else if (verb == "delete") {
+      Need(w, 2);
+      if (IsFile(w[1]) && !DeleteFileA(w[1].c_str())) throw Failure("cannot delete " + w[1]);
+    } else if (verb == "truncate") {
+      Need(w, 3);
+      Truncate(w[1], std::stol(w[2]));
+    } else if (verb == "start") {
+      Need(w, 1);
+      Start();
+    } else if (verb == "window") {
+      Need(w, 2);
+      window_ = WaitForWindow(w[1]);
+    } else if (verb == "expect") {
+      if (w.size() < 3) throw Failure("expect CAPTION STATE...");
+      ExpectStates(w[1], Words(w.begin() + 2, w.end()));
+    } else if (verb == "expect-none") {
+      Need(w, 2);
+      WaitUntil("no visible control " + Quote(w[1]), [&] { return FindControl(w[1]) == nullptr; });
+    } else if (verb == "click") {
+      Need(w, 2);
+      Click(Clickable(w[1]));
+    } else if (verb == "tick" || verb == "untick" || verb == "choose") {
+      Need(w, 2);
+      HWND control = Clickable(w[1]);
+      bool want = verb != "untick";
+      if ((SendMessageA(control, BM_GETCHECK, 0, 0) == BST_CHECKED) != want) Click(control);
+      ExpectStates(w[1], {want ? "checked" : "unchecked"});
+    } else if (verb == "type") {
+      Need(w, 2);
+      HWND edit = WaitForEdit();
+      SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(w[1].c_str()));
+      if (EditText(edit) != w[1]) throw Failure("the edit box holds " + Quote(EditText(edit)));
+    } else if (verb == "expect-edit") {
+      Need(w, 2);
+      std::string seen;
+      WaitUntil(
+          "the edit box holds " + Quote(w[1]),
+          [&] {
+            seen = EditText(WaitForEdit());
+            return seen == w[1];
+          },
+          [&] { return "it holds " + Quote(seen); });
+    } else if (verb == "expect-label") {
+      Need(w, 2);
+      WaitUntil("a visible text " + Quote(w[1]), [&] { return FindControl(w[1]) != nullptr; });
+    } else if (verb == "progress") {
+      Need(w, 2);
+      ExpectProgress(std::stoi(w[1]));
+    } else if (verb == "box") {
+      if (w.size() != 4 && !(w.size() == 5 && w[4] == "nowait"))
+        throw Failure("box CAPTION TEXT ANSWER [nowait]");
+      AnswerBox(w[1], w[2], w[3], w.size() == 5);
+    } else if (verb == "shot") {
+      Need(w, 2);
+      Sleep(150);  // let the page finish painting
+      Shot(w[1]);
+    } else if (verb == "exit") {
+      Need(w, 2);
+      ExpectExit(std::stoul(w[1]));
+    } else {
+      Check(w);
+    }
+  }
+
+  // The steps that look at what the installation left behind.
+  void Check(const Words& w) {
+    const std::string& verb = w[0];
+    if (verb == "file-exists" || verb == "file-absent") {
+      Need(w, 2);
+      if (IsFile(w[1]) != (verb == "file-exists"))
+        throw Failure(w[1] + (IsFile(w[1]) ? " exists" : " does not exist"));
+    } else if (verb == "dir-exists" || verb == "dir-absent") {
+      Need(w, 2);
+      if (IsDirectory(w[1]) != (verb == "dir-exists"))
+        throw Failure(w[1] + (IsDirectory(w[1]) ? " exists" : " does not exist"));
+    } else if (verb == "file-text") {
+      Need(w, 3);
+      bool ok;
+      std::string bytes = ReadFileBytes(w[1], &ok);
+      if (!ok) throw Failure("cannot read " + w[1]);
+      if (bytes != Unescape(w[2])) throw Failure(w[1] + " holds " + Quote(bytes));
+    } else if (verb == "file-same") {
+      Need(w, 3);
+      bool ok1, ok2;
+      std::string a = ReadFileBytes(w[1], &ok1), b = ReadFileBytes(w[2], &ok2);
+      if (!ok1 || !ok2) throw Failure("cannot read " + (ok1 ? w[2] : w[1]));
+      if (a != b)
+        throw Failure(w[1] + " (" + std::to_string(a.size()) + " bytes) differs from " + w[2] +
+                      " (" + std::to_string(b.size()) + " bytes)");
+    } else if (verb == "log-has" || verb == "log-lacks") {
+      Need(w, 3);
+      Words lines = LogLines(w[1]);
+      bool has = std::find(lines.begin(), lines.end(), w[2]) != lines.end();
+      if (has != (verb == "log-has"))
+        throw Failure(w[1] + (has ? " has the line " : " lacks the line ") + Quote(w[2]) +
+                      "; it holds:\n" + Joined(lines));
+    } else if (verb == "log-matches") {
+      Need(w, 3);
+      LogMatches(w[1], DirectoryOf(current_step_->file) + "\\" + w[2]);
+    } else if (verb == "log-lines") {
+      Need(w, 3);
+      Words lines = LogLines(w[1]);
+      if (lines.size() != std::stoul(w[2]))
+        throw Failure(w[1] + " holds " + std::to_string(lines.size()) + " lines:\n" +
+                      Joined(lines));
+    } else if (verb == "log-crlf") {
+      Need(w, 2);
+      bool ok;
+      std::string bytes = ReadFileBytes(w[1], &ok);
+      if (!ok) throw Failure("cannot read " + w[1]);
+      for (size_t i = 0; i < bytes.size(); ++i) {
+        bool lf_alone = bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r');
+        bool cr_alone = bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n');
+        if (lf_alone || cr_alone) throw Failure(w[1] + ": a line break that is not CR LF");
+      }
+      if (!bytes.empty() && bytes.back() != '\n') throw Failure(w[1] + ": last line unended");
+    } else if (verb == "reg-expect" || verb == "reg-contains") {
+      Need(w, 4);
+      RegValue value = ReadRegValue(w[1], w[2]);
+      if (!value.found) throw Failure(w[1] + " has no value " + Quote(w[2]));
+      if (value.type != REG_SZ) throw Failure(Quote(w[2]) + " is not REG_SZ");
+      bool match =
+          verb == "reg-expect" ? value.text == w[3] : value.text.find(w[3]) != std::string::npos;
+      if (!match) throw Failure(w[1] + " " + Quote(w[2]) + " = " + Quote(value.text));
+    } else if (verb == "reg-absent") {
+      Need(w, 3);
+      RegValue value = ReadRegValue(w[1], w[2]);
+      if (value.found) throw Failure(w[1] + " " + Quote(w[2]) + " = " + Quote(value.text));
+    } else if (verb == "reg-values") {
+      Need(w, 3);
+      Words names = RegValueNames(w[1]);
+      if (names.size() != std::stoul(w[2]))
+        throw Failure(w[1] + " holds " + std::to_string(names.size()) + " values:\n" +
+                      Joined(names));
+    } else {
+      throw Failure("unknown step\n" + std::string(kUsage));
+    }
+  }
+
+  // ---- waiting ----------------------------------------------------------
+
+  // Polls until ready() holds. Fails at the timeout, when the program ends,
+  // or when it shows a message box that no step has answered: a box that
+  // nobody expected is the most useful thing to report.
+  void WaitUntil(const std::string& what, const std::function<bool()>& ready,
+                 const std::function<std::string()>& detail = nullptr, bool boxes_allowed = false) {
+    auto start = std::chrono::steady_clock::now();
+    for (;;) {
+      if (ready()) return;
+      if (!boxes_allowed) {
+        HWND box = FindBox();
+        if (box)
+          throw Failure("waiting for " + what + ", the program shows a message box [" +
+                        WindowText(box) + "] " + Quote(BoxText(box)));
+      }
+      if (process_ && WaitForSingleObject(process_, 0) == WAIT_OBJECT_0) {
+        if (ready()) return;
+        DWORD code = 0;
+        GetExitCodeProcess(process_, &code);
+        throw Failure("waiting for " + what + ", the program ended with exit code " +
+                      std::to_string(code));
+      }
+      auto elapsed = std::chrono::steady_clock::now() - start;
+      if (elapsed > std::chrono::milliseconds(timeout_ms_))
+        throw Failure("timed out after " + std::to_string(timeout_ms_) + " ms waiting for " + what +
+                      (detail ? "; " + detail() : ""));
+      Sleep(kPollMs);
+    }
+  }
+
+  // ---- the program ------------------------------------------------------
+
+  void Start() {
+    if (process_) throw Failure("the program is already running");
+    std::string folder = Env("E2E_SETUP");
+    if (folder.empty()) throw Failure("E2E_SETUP names no folder");
+    std::string command = "\"" + folder + "\\kvlsetup.exe\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    std::vector<char> line(command.begin(), command.end());
+    line.push_back('\0');
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
+                        &startup, &info))
+      throw Failure("cannot start " + command + ": error " + std::to_string(GetLastError()));
+    CloseHandle(info.hThread);
+    process_ = info.hProcess;
+    pid_ = info.dwProcessId;
+    WaitForInputIdle(process_, 5000);
+  }
+
+  void EndProgram() {
+    if (!process_) return;
+    if (WaitForSingleObject(process_, 0) != WAIT_OBJECT_0) {
+      TerminateProcess(process_, 99);
+      WaitForSingleObject(process_, 5000);
+    }
+    CloseHandle(process_);
+    process_ = nullptr;
+  }
+
+  void ExpectExit(DWORD expected) {
+    WaitUntil("the program to end",
+              [&] { return WaitForSingleObject(process_, 0) == WAIT_OBJECT_0; });
+    DWORD code = 0;
+    GetExitCodeProcess(process_, &code);
+    if (code != expected) throw Failure("the program ended with exit code " + std::to_string(code));
+  }
+
+  std::vector<HWND> TopLevelWindows() {
+    Search search{pid_, {}};
+    EnumWindows(CollectOwnTopLevel, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+  }
+
+  struct Search {
+    DWORD pid;
+    std::vector<HWND> found;
+  };
+
+  static BOOL CALLBACK CollectOwnTopLevel(HWND window, LPARAM data) {
+    auto* s = reinterpret_cast<Search*>(data);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (pid == s->pid && IsWindowVisible(window)) s->found.push_back(window);
+    return TRUE;
+  }
+
+  // A message box: a dialog of the program that has the message text's static.
+  HWND FindBox() {
+    if (!process_) return nullptr;
+    for (HWND window : TopLevelWindows()) {
+      if (ClassOf(window) != "#32770" || !GetDlgItem(window, kStaticTextId)) continue;
+      if (answered_.count(window)) continue;
+      return window;
+    }
+    return nullptr;
+  }
+
+  std::string BoxText(HWND box) { return WindowText(GetDlgItem(box, kStaticTextId)); }
+
+  HWND WaitForWindow(const std::string& caption) {
+    HWND found = nullptr;
+    WaitUntil("a window " + Quote(caption), [&] {
+      found = nullptr;
+      for (HWND window : TopLevelWindows()) {
+        if (WindowText(window) != caption || ClassOf(window) == "#32770") continue;
+        // The borderless backdrop may carry the same caption: prefer a framed window.
+        if (!found || (GetWindowLongA(window, GWL_STYLE) & WS_CAPTION) == WS_CAPTION)
+          found = window;
+      }
+      return found != nullptr;
+    });
+    return found;
+  }
+
+  void AnswerBox(const std::string& caption, const std::string& text, const std::string& answer,
+                 bool nowait) {
+    static const std::pair<const char*, int> kAnswers[] = {
+        {"ok", IDOK}, {"cancel", IDCANCEL}, {"yes", IDYES}, {"no", IDNO}};
+    int id = 0;
+    for (const auto& a : kAnswers)
+      if (answer == a.first) id = a.second;
+    if (!id) throw Failure("unknown answer " + answer);
+    HWND box = nullptr;
+    WaitUntil(
+        "a message box", [&] { return (box = FindBox()) != nullptr; }, nullptr, true);
+    std::string seen_caption = WindowText(box), seen_text = BoxText(box);
+    if (seen_caption != caption || seen_text != text)
+      throw Failure("the message box is [" + seen_caption + "] " + Quote(seen_text) +
+                    "\n  expected [" + caption + "] " + Quote(text));
+    HWND button = GetDlgItem(box, id);
+    if (!button || !IsWindowVisible(button) || !IsWindowEnabled(button))
+      throw Failure("the message box has no button " + answer);
+    // Posted: the box closes, and the program goes on, while the driver watches.
+    PostMessageA(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+    answered_.insert(box);
+    if (!nowait)
+      WaitUntil(
+          "the message box to close", [&] { return !IsWindowVisible(box); }, nullptr, true);
+    // Window handles are reused: forget the boxes that are gone.
+    for (auto it = answered_.begin(); it != answered_.end();)
+      it = IsWindow(*it) && IsWindowVisible(*it) ? std::next(it) : answered_.erase(it);
+  }
+
+  // ---- controls of the current window -----------------------------------
+
+  HWND Current() {
+    if (!window_ || !IsWindow(window_)) throw Failure("no window: use a window step first");
+    return window_;
+  }
+
+  std::vector<HWND> Descendants(HWND parent) {
+    std::vector<HWND> all;
+    EnumChildWindows(parent, CollectChild, reinterpret_cast<LPARAM>(&all));
+    return all;
+  }
+
+  static BOOL CALLBACK CollectChild(HWND child, LPARAM data) {
+    reinterpret_cast<std::vector<HWND>*>(data)->push_back(child);
+    return TRUE;
+  }
+
+  // The visible control with that caption (a hidden page's controls are not
+  // what the user sees).
+  HWND FindControl(const std::string& caption) {
+    for (HWND child : Descendants(Current()))
+      if (IsWindowVisible(child) && WindowText(child) == caption && ClassOf(child) != "Edit")
+        return child;
+    return nullptr;
+  }
+
+  HWND WaitForControl(const std::string& caption) {
+    HWND control = nullptr;
+    WaitUntil(
+        "a visible control " + Quote(caption),
+        [&] { return (control = FindControl(caption)) != nullptr; },
+        [&] { return "visible captions: " + VisibleCaptions(); });
+    return control;
+  }
+
+  std::string VisibleCaptions() {
+    std::string list;
+    for (HWND child : Descendants(Current())) {
+      std::string text = WindowText(child);
+      if (IsWindowVisible(child) && !text.empty()) list += Quote(text) + " ";
+    }
+    return list;
+  }
+
+  std::string StateOf(HWND control) {
+    std::string state = IsWindowEnabled(control) ? "enabled" : "disabled";
+    if (ClassOf(control) == "Button") {
+      LRESULT check = SendMessageA(control, BM_GETCHECK, 0, 0);
+      state += check == BST_CHECKED ? " checked" : " unchecked";
+    }
+    return state;
+  }
+
+  void ExpectStates(const std::string& caption, const Words& states) {
+    auto holds = [&](HWND control, const std::string& state) {
+      if (state == "enabled") return IsWindowEnabled(control) != FALSE;
+      if (state == "disabled") return IsWindowEnabled(control) == FALSE;
+      if (state == "visible") return true;  // FindControl only finds visible ones
+      if (state == "checked") return SendMessageA(control, BM_GETCHECK, 0, 0) == BST_CHECKED;
+      if (state == "unchecked") return SendMessageA(control, BM_GETCHECK, 0, 0) != BST_CHECKED;
+      throw Failure("unknown state " + state);
+    };
+    if (states.size() == 1 && states[0] == "hidden") {
+      WaitUntil(Quote(caption) + " hidden", [&] { return FindControl(caption) == nullptr; });
+      return;
+    }
+    HWND control = nullptr;
+    WaitUntil(
+        Quote(caption) + " to be " + Joined(states, " "),
+        [&] {
+          control = FindControl(caption);
+          if (!control) return false;
+          for (const std::string& s : states)
+            if (!holds(control, s)) return false;
+          return true;
+        },
+        [&] {
+          return control ? "it is " + StateOf(control) : "visible captions: " + VisibleCaptions();
+        });
+  }
+
+  // What a user can click: visible and enabled. BM_CLICK would fire on a
+  // disabled button, and clicking a hidden radio button hangs Wine.
+  HWND Clickable(const std::string& caption) {
+    HWND control = WaitForControl(caption);
+    WaitUntil(Quote(caption) + " enabled", [&] { return IsWindowEnabled(control) != FALSE; });
+    return control;
+  }
+
+  // Posted, not sent: the click may open a modal box or end the program.
+  void Click(HWND control) { PostMessageA(control, BM_CLICK, 0, 0); }
+
+  HWND WaitForEdit() {
+    HWND edit = nullptr;
+    WaitUntil("a visible edit box", [&] {
+      for (HWND child : Descendants(Current()))
+        if (IsWindowVisible(child) && ClassOf(child) == "Edit") return (edit = child) != nullptr;
+      return false;
+    });
+    return edit;
+  }
+
+  void ExpectProgress(int expected) {
+    HWND bar = nullptr;
+    int seen = -1;
+    WaitUntil(
+        "the progress bar at " + std::to_string(expected),
+        [&] {
+          for (HWND child : Descendants(Current()))
+            if (IsWindowVisible(child) && ClassOf(child) == PROGRESS_CLASSA) bar = child;
+          if (!bar) return false;
+          seen = static_cast<int>(SendMessageA(bar, PBM_GETPOS, 0, 0));
+          return seen == expected;
+        },
+        [&] { return bar ? "it is at " + std::to_string(seen) : std::string("no progress bar"); });
+  }
+
+  // ---- screenshots ------------------------------------------------------
+
+  // Wine starts a Unix program given by its Unix path; its exit code means
+  // nothing, so the file's arrival is what tells that the shot is done.
+  void Shot(const std::string& name) {
+    std::string folder = Env("E2E_SHOTS");
+    if (folder.empty()) return;
+    std::string target = folder + "/" + name + ".png";
+    std::string command = "/bin/sh -c \"import -window root png:'" + target + ".part' && mv '" +
+                          target + ".part' '" + target + "'\"";
+    std::string windows_path = "Z:" + target;
+    std::replace(windows_path.begin(), windows_path.end(), '/', '\\');
+    DeleteFileA(windows_path.c_str());
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    std::vector<char> line(command.begin(), command.end());
+    line.push_back('\0');
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &info)) {
+      std::printf("  (no screenshot %s: error %lu)\n", name.c_str(), GetLastError());
+      return;
+    }
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    for (int waited = 0; waited < 10000 && !IsFile(windows_path); waited += 20) Sleep(20);
+    if (!IsFile(windows_path)) std::printf("  (screenshot %s did not arrive)\n", name.c_str());
+  }
+
+  // ---- set-up and checks ------------------------------------------------
+
+  void RegSet(const std::string& key_path, const std::string& name, DWORD type,
+              const std::string& data) {
+    std::string subkey;
+    HKEY root = SplitKey(key_path, subkey);
+    HKEY key;
+    if (RegCreateKeyExA(root, subkey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
+      throw Failure("cannot create " + key_path);
+    std::string stored = data;
+    if (type == REG_SZ) stored.push_back('\0');
+    LONG result =
+        RegSetValueExA(key, name.c_str(), 0, type, reinterpret_cast<const BYTE*>(stored.data()),
+                       static_cast<DWORD>(stored.size()));
+    RegCloseKey(key);
+    if (result != ERROR_SUCCESS) throw Failure("cannot set " + key_path + " " + name);
+  }
+
+  Words RegValueNames(const std::string& key_path) {
+    std::string subkey;
+    HKEY root = SplitKey(key_path, subkey);
+    HKEY key;
+    Words names;
+    if (RegOpenKeyExA(root, subkey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return names;
+    for (DWORD i = 0;; ++i) {
+      char name[1024];
+      DWORD size = sizeof name;
+      if (RegEnumValueA(key, i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+        break;
+      names.emplace_back(name, size);
+    }
+    RegCloseKey(key);
+    return names;
+  }
+
+  void MakeDirectories(const std::string& path) {
+    for (size_t i = 3; i <= path.size(); ++i)
+      if (i == path.size() || path[i] == '\\') CreateDirectoryA(path.substr(0, i).c_str(), nullptr);
+    if (!IsDirectory(path)) throw Failure("cannot create " + path);
+  }
+
+  void Truncate(const std::string& path, long drop) {
+    bool ok;
+    std::string bytes = ReadFileBytes(path, &ok);
+    if (!ok || drop < 0 || static_cast<size_t>(drop) > bytes.size())
+      throw Failure("cannot drop " + std::to_string(drop) + " bytes of " + path);
+    bytes.resize(bytes.size() - drop);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    if (!out) throw Failure("cannot write " + path);
+  }
+
+  // The log holds exactly the lines of the template, each expanded, in order.
+  void LogMatches(const std::string& path, const std::string& template_path) {
+    std::ifstream in(template_path, std::ios::binary);
+    if (!in) throw Failure("cannot read " + template_path);
+    Words expected;
+    std::string line;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (!line.empty() && line[0] != '#') expected.push_back(Expand(line));
+    }
+    Words seen = LogLines(path);
+    for (size_t i = 0; i < std::max(seen.size(), expected.size()); ++i) {
+      std::string want = i < expected.size() ? expected[i] : "(no line)";
+      std::string got = i < seen.size() ? seen[i] : "(no line)";
+      if (want != got)
+        throw Failure(path + " line " + std::to_string(i + 1) + " is " + Quote(got) +
+                      "\n  expected " + Quote(want) + "\n  the whole log:\n" + Joined(seen));
+    }
+  }
+
+  // inst.log's lines, CR LF separated.
+  Words LogLines(const std::string& path) {
+    bool ok;
+    std::string bytes = ReadFileBytes(path, &ok);
+    if (!ok) throw Failure("cannot read " + path);
+    Words lines;
+    size_t start = 0;
+    while (start < bytes.size()) {
+      size_t end = bytes.find("\r\n", start);
+      if (end == std::string::npos) end = bytes.size();
+      lines.push_back(bytes.substr(start, end - start));
+      start = end + 2;
+    }
+    return lines;
+  }
+
+  static std::string Joined(const Words& lines, const char* separator = "\n") {
+    std::string all;
+    for (const std::string& line : lines) all += (all.empty() ? "" : separator) + line;
+    return all;
+  }
+
+  const Step* current_step_ = nullptr;
+  HANDLE process_ = nullptr;
+  DWORD pid_ = 0;
+  HWND window_ = nullptr;
+  std::set<HWND> answered_;
+  int timeout_ms_ = 10000;
+};
+
+// The folders that scenarios name: where the installer puts "[window]" and
+// "[window_sys]" files, as this process's bitness sees them (as kvlsetup's does).
+void PublishSystemFolders() {
+  char buffer[MAX_PATH];
+  if (GetWindowsDirectoryA(buffer, sizeof buffer)) SetEnvironmentVariableA("WINDIR", buffer);
+  if (GetSystemDirectoryA(buffer, sizeof buffer)) SetEnvironmentVariableA("SYSDIR", buffer);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
+  if (argc != 2) {
+    std::printf("usage: kvl_e2e_driver SCENARIO-FILE\n%s", kUsage);
+    return 2;
+  }
+  PublishSystemFolders();
+  std::vector<Step> steps;
+  try {
+    LoadSteps(argv[1], steps);
+  } catch (const Failure& e) {
+    std::printf("%s\n", e.what());
+    return 2;
+  }
+  return Driver().Run(steps);
+}

@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# The end-to-end scenarios: the real kvlsetup.exe under Wine, worked by the
+# driver (kvl_e2e_driver.exe) as a user would, one scenario file each
+# (tests/e2e/scenarios/*.steps). For every scenario: the registry goes back to
+# the fresh prefix's, the installer's folder is laid out anew under C:\kvl-e2e
+# (kvlsetup.exe, kvlsetup.ini, licence, information text, the packed sample),
+# then the driver seeds the IDEs, walks the wizard and checks files, inst.log
+# and registry.
+#
+#   bash tests/e2e/run.sh [SCENARIO-NAME...]     (all scenarios by default)
+#
+# Reuses the Wine prefix of a caller that sourced scripts/wine-env.sh (as
+# scripts/test.sh does), else makes its own. Builds kvlsetup.exe, the driver
+# and kvlpack only when they are missing (KVL_E2E_BUILD=1: always, incrementally).
+# A failed scenario leaves the driver's output and a screenshot in build/e2e/NAME/.
+set -o pipefail
+cd "$(dirname "$0")/../.."
+root=$PWD
+e2e=$root/tests/e2e
+jobs=$(nproc)
+
+if [ -n "${WINEPREFIX:-}" ] && [ -f "$(dirname "$WINEPREFIX")/clean/system.reg" ] &&
+  [ -n "${DISPLAY:-}" ]; then
+  KVL_WINE_ROOT=$(dirname "$WINEPREFIX")
+  export KVL_KEEP_DISPLAY=1
+  source scripts/wine-env.sh
+else
+  unset KVL_WINE_ROOT
+  source scripts/wine-env.sh
+  trap kvl_wine_stop EXIT
+fi
+
+# The Windows build that Wine runs here (see scripts/wine-env.sh).
+preset=windows
+[ "${KVL_WINE_BITS:-32}" = 64 ] && preset=windows64
+win_build=${KVL_WIN_BUILD:-$root/build/$preset}
+setup_exe=$win_build/app/kvlsetup.exe
+driver_exe=$win_build/tests/e2e/kvl_e2e_driver.exe
+if [ -n "${KVL_E2E_BUILD:-}" ] || [ ! -f "$setup_exe" ] || [ ! -f "$driver_exe" ]; then
+  [ -f "$win_build/CMakeCache.txt" ] || cmake --preset "$preset" -B "$win_build" >/dev/null
+  cmake --build "$win_build" -j"$jobs" --target kvlsetup kvl_e2e_driver >/dev/null || exit 1
+fi
+kvlpack=${KVLPACK:-$root/build/native/tools/kvlpack}
+if [ -n "${KVL_E2E_BUILD:-}" ] || [ ! -x "$kvlpack" ]; then
+  [ -f build/native/CMakeCache.txt ] || cmake --preset native >/dev/null
+  cmake --build --preset native -j"$jobs" --target kvlpack >/dev/null || exit 1
+  kvlpack=$root/build/native/tools/kvlpack
+fi
+
+sample=$root/examples/sample
+ini_value() { sed -n "s/^$1=//p" "$sample/kvlsetup.ini" | tr -d '\r'; }
+data_name=$(ini_value ArchiveFile)
+work=$KVL_WINE_ROOT/e2e
+mkdir -p "$work"
+"$kvlpack" create "$sample/kvlgrid.manifest" "$work/$data_name" >/dev/null || exit 1
+
+winpath() { local p=$1; printf 'Z:%s' "${p//\//\\}"; }
+
+drive_c=$WINEPREFIX/drive_c
+# Everything a scenario may have written outside C:\kvl-e2e.
+clean_drive_c() {
+  rm -rf "$drive_c/kvl-e2e" "$drive_c/Program Files/KVL" "$drive_c/bin"
+  rm -f "$drive_c"/windows/kvlgrid.ini "$drive_c"/windows/system32/kvlgrid* \
+    "$drive_c"/windows/syswow64/kvlgrid*
+}
+
+prepare_setup_folder() {
+  local setup=$drive_c/kvl-e2e/setup
+  mkdir -p "$setup"
+  cp "$setup_exe" "$setup/kvlsetup.exe"
+  cp "$sample/kvlsetup.ini" "$sample/$(ini_value LicenseFile)" "$sample/$(ini_value InfoFile)" \
+    "$work/$data_name" "$setup/"
+}
+
+# Checks with Wine's own reg tool, beside the driver's: what a user of the
+# machine would find with regedit afterwards.
+after_scenario() {
+  case $1 in
+    01-install-delphi5)
+      wine reg query 'HKCU\Software\Borland\Delphi\5.0\Known packages' 2>/dev/null |
+        grep -F 'kvlgrid50.bpl' | grep -qF "$(ini_value Title)" || {
+        echo "  wine reg query: no Known packages value for kvlgrid50.bpl"
+        return 1
+      }
+      wine reg query 'HKCU\Software\Borland\Delphi\5.0\Library' /v 'Search Path' 2>/dev/null |
+        grep -qF 'Imports;C:\Program Files\KVL\GridPack\lib' || {
+        echo "  wine reg query: the search path lacks the library folder"
+        return 1
+      }
+      ;;
+  esac
+}
+
+export E2E_SETUP='C:\kvl-e2e\setup' E2E_ROOT='C:\kvl-e2e'
+export E2E_SAMPLE=$(winpath "$sample") TITLE=$(ini_value Title)
+
+if [ $# -gt 0 ]; then
+  scenarios=()
+  for name in "$@"; do scenarios+=("$e2e/scenarios/${name%.steps}.steps"); done
+else
+  scenarios=("$e2e"/scenarios/*.steps)
+fi
+
+# Seconds since a `date +%s.%N` stamp, one decimal (a C-locale point).
+since() { LC_ALL=C awk -v a="$1" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }'; }
+
+passed=0
+failed=0
+total_start=$(date +%s.%N)
+for scenario in "${scenarios[@]}"; do
+  name=$(basename "$scenario" .steps)
+  out=$root/build/e2e/$name
+  rm -rf "$out"
+  mkdir -p "$out"
+  start=$(date +%s.%N)
+  kvl_wine_reset_registry >/dev/null 2>&1
+  clean_drive_c
+  prepare_setup_folder
+  E2E_SHOTS=$out timeout 120 wine "$driver_exe" "$(winpath "$scenario")" >"$out/driver.log" 2>&1
+  status=$?
+  [ $status -eq 0 ] && { after_scenario "$name" >>"$out/driver.log" 2>&1 || status=1; }
+  seconds=$(since "$start")
+  if [ $status -eq 0 ]; then
+    passed=$((passed + 1))
+    printf 'PASS  %-28s %5s s\n' "$name" "$seconds"
+    rm -rf "$out"
+  else
+    failed=$((failed + 1))
+    [ $status -eq 124 ] && echo "  (the driver did not finish in 120 s)" >>"$out/driver.log"
+    printf 'FAIL  %-28s %5s s   (%s)\n' "$name" "$seconds" "$out"
+    grep -v -e '^[0-9a-f]\{4\}:err:' -e '^wine: ' "$out/driver.log" | sed 's/^/      /' | head -30
+  fi
+done
+clean_drive_c
+echo "e2e: $(since "$total_start") s in all"
+echo "$passed passed, $failed failed"
+[ $failed -eq 0 ]
