@@ -12,8 +12,9 @@
 //
 // Exit status: 0 when every step held, 1 at the first step that did not (the
 // reason goes to stdout), 2 for a scenario that cannot be read.
-#include <commctrl.h>
 #include <windows.h>
+// after windows.h, which it needs
+#include <commctrl.h>
 
 #include <algorithm>
 #include <chrono>
