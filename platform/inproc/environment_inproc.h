@@ -22,6 +22,7 @@ class InProcEnvironment : public Environment {
   std::string ProfileString(const std::string& ini_path, const std::string& section,
                             const std::string& key) override;
 
+  void SetProgramPath(std::string path) { program_path_ = std::move(path); }
   void SetWindowsDirectory(std::string dir) { windows_dir_ = std::move(dir); }
   void SetSystemDirectory(std::string dir) { system_dir_ = std::move(dir); }
 
