@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# The demo: on a fresh Debian 12 machine, one command that installs what is
+# missing, builds the installer (kvlsetup.exe) and the vendor's tool (kvlpack),
+# packs the sample library (examples/sample), and runs the installer under Wine
+# in a throwaway prefix where Delphi 5 and C++Builder 5 appear installed.
+#
+#   bash scripts/demo.sh
+#
+# With a reachable X display (DISPLAY set, KVL_DEMO_HEADLESS unset) the wizard
+# opens there and you work it yourself. Otherwise it runs under Xvfb, where the
+# end-to-end driver walks every page with the default answers and takes a
+# screenshot of each. Either way the demo folder (build/demo, or KVL_DEMO_OUT)
+# receives the packed data file, the screenshots, the inst.log the installer
+# wrote and the registry values it set.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+jobs=$(nproc)
+out=${KVL_DEMO_OUT:-$root/build/demo}
+
+step() { printf '\n== %s\n' "$*"; }
+
+step "packages"
+bash scripts/install-deps.sh
+
+interactive=
+if [ -n "${DISPLAY:-}" ] && [ -z "${KVL_DEMO_HEADLESS:-}" ] && xdpyinfo >/dev/null 2>&1; then
+  interactive=1
+  export KVL_KEEP_DISPLAY=1  # wine-env.sh then starts no Xvfb
+fi
+
+step "Wine prefix (throwaway)"
+source scripts/wine-env.sh
+trap kvl_wine_stop EXIT
+
+# The shipped installer is the 32-bit build. Where this kernel runs no 32-bit
+# programs, Wine runs the 64-bit build of the same sources instead.
+step "building kvlsetup.exe (32-bit Windows, MinGW-w64)"
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j"$jobs" --target kvlsetup kvl_e2e_driver
+run_build=$root/build/windows
+if [ "$KVL_WINE_BITS" = 64 ]; then
+  step "building the 64-bit kvlsetup.exe that Wine can run on this machine"
+  cmake --preset windows64 >/dev/null
+  cmake --build --preset windows64 -j"$jobs" --target kvlsetup kvl_e2e_driver
+  run_build=$root/build/windows64
+fi
+
+step "building kvlpack (Linux)"
+cmake --preset native >/dev/null
+cmake --build --preset native -j"$jobs" --target kvlpack
+kvlpack=$root/build/native/tools/kvlpack
+
+sample=$root/examples/sample
+ini_value() { sed -n "s/^$1=//p" "$sample/kvlsetup.ini" | tr -d '\r'; }
+data_name=$(ini_value ArchiveFile)
+rm -rf "$out"
+mkdir -p "$out"
+
+step "packing the sample library: $sample/kvlgrid.manifest -> $data_name"
+"$kvlpack" create "$sample/kvlgrid.manifest" "$out/$data_name"
+"$kvlpack" list "$out/$data_name" | head -40 || true
+
+# The installer's folder as a vendor ships it, on the prefix's drive C.
+setup_dir="$WINEPREFIX/drive_c/KVL Grid Pack Setup"
+mkdir -p "$setup_dir"
+cp "$run_build/app/kvlsetup.exe" "$setup_dir/"
+cp "$sample/kvlsetup.ini" "$sample/$(ini_value LicenseFile)" "$sample/$(ini_value InfoFile)" \
+  "$out/$data_name" "$setup_dir/"
+
+winpath() { local p=$1; printf 'Z:%s' "${p//\//\\}"; }
+driver=$run_build/tests/e2e/kvl_e2e_driver.exe
+export E2E_SETUP='C:\KVL Grid Pack Setup' E2E_ROOT='C:\Program Files'
+export TITLE=$(ini_value Title)
+
+step "seeding the registry: Delphi 5 and C++Builder 5 installed"
+wine "$driver" "$(winpath "$root/tests/e2e/scenarios/common/ides-installed.inc")"
+
+date_mark=$(mktemp)
+if [ -n "$interactive" ]; then
+  step "the installer, on your display ($DISPLAY)"
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d Y /f >/dev/null 2>&1
+  (cd "$setup_dir" && wine kvlsetup.exe) || echo "kvlsetup.exe ended with status $?"
+else
+  step "the installer, under Xvfb ($DISPLAY), walked by the driver"
+  mkdir -p "$out/screenshots"
+  E2E_SHOTS="$out/screenshots" wine "$driver" "$(winpath "$root/tests/e2e/demo.steps")"
+fi
+
+step "what the installation left"
+inst_log=$(find "$WINEPREFIX/drive_c" -name inst.log -newer "$date_mark" 2>/dev/null | head -1)
+rm -f "$date_mark"
+if [ -n "$inst_log" ]; then
+  tr -d '\r' <"$inst_log" >"$out/inst.log"
+  echo "inst.log (from ${inst_log#"$WINEPREFIX/"}):"
+  sed 's/^/  /' "$out/inst.log"
+else
+  echo "no inst.log was written (the installation did not run to its end)"
+fi
+{
+  for ide in 'Delphi\5.0' 'C++Builder\5.0'; do
+    wine reg query "HKCU\\Software\\Borland\\$ide\\Known packages" 2>/dev/null || true
+    wine reg query "HKCU\\Software\\Borland\\$ide\\Library" /v 'Search Path' 2>/dev/null || true
+  done
+} | tr -d '\r' | sed '/^$/d' >"$out/registry.txt"
+echo "registry:"
+sed 's/^/  /' "$out/registry.txt"
+
+echo
+echo "The demo's results are in $out"
+ls -1 "$out" "$out/screenshots" 2>/dev/null | sed 's/^/  /'
