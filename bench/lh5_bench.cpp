@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -29,7 +29,11 @@ lh5::Bytes ReadFile(const std::string& path) {
     std::fprintf(stderr, "lh5_bench: cannot read %s\n", path.c_str());
     std::exit(2);
   }
-  return lh5::Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  in.seekg(0, std::ios::end);
+  lh5::Bytes bytes(static_cast<std::size_t>(in.tellg()));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
 }
 
 void WriteFile(const std::string& path, const lh5::Bytes& bytes) {
@@ -42,36 +46,50 @@ void WriteFile(const std::string& path, const lh5::Bytes& bytes) {
   }
 }
 
-// Runs fn until at least `seconds` have passed (and at least once); returns
-// the fastest run in seconds.
+struct Timing {
+  double wall = 1e30;  // seconds of the fastest run, by the clock on the wall
+  double cpu = 1e30;   // seconds of processor time of the cheapest run
+};
+
+// Runs fn until at least `seconds` of wall time have passed (and at least
+// twice). Processor time is reported beside wall time: on a shared machine it
+// is the steadier of the two.
 template <typename Fn>
-double FastestRun(double seconds, Fn fn) {
-  double best = 1e30, total = 0;
+Timing FastestRun(double seconds, Fn fn) {
+  Timing best;
+  double total = 0;
+  int runs = 0;
   do {
     const auto start = Clock::now();
+    const std::clock_t cpu_start = std::clock();
     fn();
-    const double t = std::chrono::duration<double>(Clock::now() - start).count();
-    best = t < best ? t : best;
-    total += t;
-  } while (total < seconds);
+    const double cpu = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
+    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    best.wall = wall < best.wall ? wall : best.wall;
+    best.cpu = cpu < best.cpu ? cpu : best.cpu;
+    total += wall;
+    ++runs;
+  } while (total < seconds || runs < 2);
+  if (best.cpu <= 0) best.cpu = 1e-6;  // below the clock's resolution
   return best;
 }
 
 int Measure(double seconds, const std::vector<std::string>& files) {
-  std::printf("%-28s %10s %10s %7s %10s %10s\n", "file", "size", "packed", "ratio", "enc MB/s",
-              "dec MB/s");
+  std::printf("%-24s %10s %10s %7s %19s %19s\n", "file", "size", "packed", "ratio",
+              "encode MB/s cpu/wall", "decode MB/s cpu/wall");
   int status = 0;
   for (const std::string& path : files) {
     const lh5::Bytes data = ReadFile(path);
     lh5::Bytes stream, decoded;
-    const double enc = FastestRun(seconds, [&] { stream = lh5::Encode(data); });
-    const double dec = FastestRun(seconds, [&] { decoded = lh5::Decode(stream); });
+    const Timing enc = FastestRun(seconds, [&] { stream = lh5::Encode(data); });
+    const Timing dec = FastestRun(seconds, [&] { decoded = lh5::Decode(stream); });
     const double mb = static_cast<double>(data.size()) / 1e6;
     const std::size_t packed = stream.size() - 4;  // the bits, as an archive counts them
-    std::string name = path.size() > 28 ? "..." + path.substr(path.size() - 25) : path;
-    std::printf("%-28s %10zu %10zu %6.2f%% %10.1f %10.1f%s\n", name.c_str(), data.size(), packed,
-                data.empty() ? 0.0 : 100.0 * static_cast<double>(packed) / data.size(), mb / enc,
-                mb / dec, decoded == data ? "" : "  ROUND TRIP FAILED");
+    const std::string name = path.size() > 24 ? "..." + path.substr(path.size() - 21) : path;
+    std::printf("%-24s %10zu %10zu %6.2f%% %9.1f %9.1f %9.1f %9.1f%s\n", name.c_str(), data.size(),
+                packed, data.empty() ? 0.0 : 100.0 * static_cast<double>(packed) / data.size(),
+                mb / enc.cpu, mb / enc.wall, mb / dec.cpu, mb / dec.wall,
+                decoded == data ? "" : "  ROUND TRIP FAILED");
     if (decoded != data) status = 1;
   }
   return status;

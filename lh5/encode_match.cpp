@@ -32,24 +32,46 @@ MatchFinder::MatchFinder(const std::uint8_t* data, std::size_t size, int max_cha
       size_(size),
       max_chain_(max_chain),
       nice_length_(nice_length),
-      head_(std::size_t{1} << kHashBits, -1),
+      head3_(std::size_t{1} << kHash3Bits, -1),
+      head4_(std::size_t{1} << kHash4Bits, -1),
       prev_(kWindowSize, -1) {}
 
-std::uint32_t MatchFinder::Hash(std::size_t pos) const {
-  const std::uint32_t v = data_[pos] | (data_[pos + 1] << 8) | (data_[pos + 2] << 16);
-  return (v * 2654435761u) >> (32 - kHashBits);
-}
-
 void MatchFinder::Insert(std::size_t pos) {
-  if (pos + kMinMatch > size_) return;
-  const std::uint32_t h = Hash(pos);
-  prev_[pos & (kWindowSize - 1)] = head_[h];
-  head_[h] = static_cast<std::int32_t>(pos);
+  if (pos + 4 > size_) {
+    if (pos + 3 <= size_) {
+      head3_[Hash3(data_[pos] | (data_[pos + 1] << 8) | (data_[pos + 2] << 16))] =
+          static_cast<std::int32_t>(pos);
+    }
+    return;
+  }
+  std::uint32_t bytes;
+  std::memcpy(&bytes, data_ + pos, 4);
+  head3_[Hash3(bytes)] = static_cast<std::int32_t>(pos);
+  const std::uint32_t h = Hash4(bytes);
+  prev_[pos & (kWindowSize - 1)] = head4_[h];
+  head4_[h] = static_cast<std::int32_t>(pos);
 }
 
-int MatchFinder::Find(std::size_t pos, std::size_t max_length, std::vector<MatchCandidate>& out) {
-  if (pos + kMinMatch > size_) return 0;
+int MatchFinder::Find(std::size_t pos, std::size_t max_length, MatchCandidate* out) {
+  // The last 3 bytes are searched as their own case, with the 3-byte table
+  // only; every other position reads 4 bytes.
+  if (pos + 4 > size_) {
+    int found = 0;
+    if (pos + 3 <= size_ && max_length >= 3) {
+      const std::int32_t near3 =
+          head3_[Hash3(data_[pos] | (data_[pos + 1] << 8) | (data_[pos + 2] << 16))];
+      if (near3 >= 0 && pos - near3 <= static_cast<std::size_t>(kWindowSize) &&
+          std::memcmp(data_ + near3, data_ + pos, 3) == 0) {
+        out[found++] = MatchCandidate{3, static_cast<std::uint16_t>(pos - near3)};
+      }
+    }
+    Insert(pos);
+    return found;
+  }
   if (max_length > kMaxMatch) max_length = kMaxMatch;
+  std::uint32_t bytes;
+  std::memcpy(&bytes, data_ + pos, 4);
+  const std::uint32_t h4 = Hash4(bytes);
   int found = 0;
   if (max_length >= static_cast<std::size_t>(kMinMatch)) {
     // Older positions than `limit` are out of the window. Every chain entry
@@ -60,23 +82,41 @@ int MatchFinder::Find(std::size_t pos, std::size_t max_length, std::vector<Match
                                    : 0;
     const std::uint8_t* here = data_ + pos;
     std::size_t best = kMinMatch - 1;
-    std::int32_t cand = head_[Hash(pos)];
-    for (int tries = max_chain_; cand >= limit && tries > 0; --tries) {
-      const std::uint8_t* there = data_ + cand;
-      if (there[best] == here[best] && there[0] == here[0] && there[1] == here[1]) {
-        const std::size_t len = CommonLength(there, here, max_length);
-        if (len > best) {
-          best = len;
-          out.push_back(MatchCandidate{static_cast<std::uint16_t>(len),
-                                       static_cast<std::uint16_t>(pos - cand)});
-          ++found;
-          if (len >= max_length || len >= static_cast<std::size_t>(nice_length_)) break;
-        }
+    // A nearer match at least as long makes the earlier ones useless.
+    auto record = [&](std::size_t len, std::int64_t cand) {
+      const auto distance = static_cast<std::uint16_t>(static_cast<std::int64_t>(pos) - cand);
+      while (found > 0 && out[found - 1].distance >= distance) --found;
+      out[found++] = MatchCandidate{static_cast<std::uint16_t>(len), distance};
+      best = len;
+    };
+    const std::int32_t near3 = head3_[Hash3(bytes)];
+    if (near3 >= limit) {
+      const std::uint8_t* there = data_ + near3;
+      if (there[0] == here[0] && there[1] == here[1] && there[2] == here[2]) {
+        record(CommonLength(there, here, max_length), near3);
       }
-      cand = prev_[cand & (kWindowSize - 1)];
+    }
+    const auto nice = static_cast<std::size_t>(nice_length_);
+    if (best < max_length && best < nice) {
+      std::int32_t cand = head4_[h4];
+      for (int tries = max_chain_; cand >= limit && tries > 0; --tries) {
+        const std::uint8_t* there = data_ + cand;
+        std::uint32_t head;
+        std::memcpy(&head, there, 4);
+        if (head == bytes && there[best] == here[best]) {
+          const std::size_t len = CommonLength(there, here, max_length);
+          if (len > best) {
+            record(len, cand);
+            if (len >= max_length || len >= nice) break;
+          }
+        }
+        cand = prev_[cand & (kWindowSize - 1)];
+      }
     }
   }
-  Insert(pos);
+  head3_[Hash3(bytes)] = static_cast<std::int32_t>(pos);
+  prev_[pos & (kWindowSize - 1)] = head4_[h4];
+  head4_[h4] = static_cast<std::int32_t>(pos);
   return found;
 }
 

@@ -1,4 +1,6 @@
-// Match finder of the -lh5- encoder: hash chains over the 8192-byte window.
+// Match finder of the -lh5- encoder: hash chains of 4-byte strings over the
+// 8192-byte window, and the newest position of each 3-byte string for the
+// shortest matches.
 #pragma once
 
 #include <cstddef>
@@ -27,26 +29,37 @@ class MatchFinder {
   // or more ends the search at once.
   MatchFinder(const std::uint8_t* data, std::size_t size, int max_chain, int nice_length);
 
-  // Appends to out the matches at pos that are each longer than the one before
-  // (so each is the nearest of its length), none longer than max_length, and
-  // records pos. Returns the number appended.
-  int Find(std::size_t pos, std::size_t max_length, std::vector<MatchCandidate>& out);
+  // The most matches that one Find reports.
+  int MaxMatchesPerFind() const { return max_chain_ + 1; }
+
+  // Stores at out the matches at pos that are each longer and further back
+  // than the one before (so each is the nearest of its length), none longer
+  // than max_length, and records pos. Returns the number stored, at most
+  // MaxMatchesPerFind().
+  int Find(std::size_t pos, std::size_t max_length, MatchCandidate* out);
 
   // Records pos without searching.
   void Skip(std::size_t pos) { Insert(pos); }
 
  private:
-  static constexpr int kHashBits = 15;
+  static constexpr int kHash3Bits = 14;
+  static constexpr int kHash4Bits = 15;
 
-  std::uint32_t Hash(std::size_t pos) const;
+  static std::uint32_t Hash3(std::uint32_t bytes) {
+    return ((bytes & 0xFFFFFF) * 2654435761u) >> (32 - kHash3Bits);
+  }
+  static std::uint32_t Hash4(std::uint32_t bytes) {
+    return (bytes * 2654435761u) >> (32 - kHash4Bits);
+  }
   void Insert(std::size_t pos);
 
   const std::uint8_t* data_;
   std::size_t size_;
   int max_chain_;
   int nice_length_;
-  std::vector<std::int32_t> head_;  // newest position of each hash, -1 if none
-  std::vector<std::int32_t> prev_;  // per window slot: the older position of the same hash
+  std::vector<std::int32_t> head3_;  // newest position of each 3-byte hash, -1 if none
+  std::vector<std::int32_t> head4_;  // newest position of each 4-byte hash, -1 if none
+  std::vector<std::int32_t> prev_;   // per window slot: the older position of the same 4-byte hash
 };
 
 }  // namespace detail

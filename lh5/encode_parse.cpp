@@ -8,20 +8,25 @@ namespace detail {
 
 void FindMatches(MatchFinder& finder, std::size_t begin, std::size_t end, int nice_length,
                  MatchTable& table) {
-  table.first.assign(1, 0);
-  table.list.clear();
+  table.first.resize(end - begin + 1);
+  const std::size_t room = static_cast<std::size_t>(finder.MaxMatchesPerFind());
+  if (table.list.size() < room) table.list.resize(room);
+  std::size_t used = 0;
   std::size_t covered_until = begin;
   for (std::size_t pos = begin; pos < end; ++pos) {
+    table.first[pos - begin] = static_cast<std::uint32_t>(used);
     if (pos < covered_until) {
       finder.Skip(pos);
-    } else {
-      const int found = finder.Find(pos, end - pos, table.list);
-      if (found > 0 && table.list.back().length >= nice_length) {
-        covered_until = pos + table.list.back().length;
-      }
+      continue;
     }
-    table.first.push_back(static_cast<std::uint32_t>(table.list.size()));
+    if (table.list.size() - used < room) table.list.resize(2 * table.list.size());
+    const int found = finder.Find(pos, end - pos, table.list.data() + used);
+    used += static_cast<std::size_t>(found);
+    if (found > 0 && table.list[used - 1].length >= nice_length) {
+      covered_until = pos + table.list[used - 1].length;
+    }
   }
+  table.first[end - begin] = static_cast<std::uint32_t>(used);
 }
 
 void LazyParse(const std::uint8_t* data, std::size_t size, const MatchTable& table,
@@ -67,37 +72,32 @@ CostModel CostsOf(const BlockPlan& plan) {
 
 void OptimalParse(const std::uint8_t* data, std::size_t size, const MatchTable& table,
                   const std::vector<CostModel>& models, const std::vector<std::size_t>& model_ends,
-                  std::vector<Token>& tokens) {
+                  ParseScratch& scratch, std::vector<Token>& tokens) {
   constexpr std::uint32_t kUnreached = std::numeric_limits<std::uint32_t>::max();
-  std::vector<std::uint32_t> price(size + 1, kUnreached);
-  std::vector<Token> last(size + 1);  // the token that ends the cheapest path to i
-  price[0] = 0;
+  scratch.resize(size + 1);
+  ParseStep* step = scratch.data();
+  for (std::size_t i = 0; i <= size; ++i) step[i].price = kUnreached;
+  step[0].price = 0;
   std::size_t model = 0;
   for (std::size_t i = 0; i < size; ++i) {
     while (model_ends[model] <= i) ++model;
     const CostModel& costs = models[model];
-    const std::uint32_t base = price[i];
+    const std::uint32_t base = step[i].price;
     const std::uint32_t literal = base + costs.litlen[data[i]];
-    if (literal < price[i + 1]) {
-      price[i + 1] = literal;
-      last[i + 1] = Token::Literal(data[i]);
-    }
+    if (literal < step[i + 1].price) step[i + 1] = ParseStep{literal, Token::Literal(data[i])};
     int done = kMinMatch - 1;
     for (std::uint32_t k = table.first[i]; k < table.first[i + 1]; ++k) {
       const MatchCandidate m = table.list[k];
       const std::uint32_t at = base + costs.position[PositionSymbol(m.distance - 1u)];
       for (int len = done + 1; len <= m.length; ++len) {
         const std::uint32_t p = at + costs.litlen[len + 253];
-        if (p < price[i + len]) {
-          price[i + len] = p;
-          last[i + len] = Token::Match(len, m.distance);
-        }
+        if (p < step[i + len].price) step[i + len] = ParseStep{p, Token::Match(len, m.distance)};
       }
       done = m.length;
     }
   }
   tokens.clear();
-  for (std::size_t i = size; i > 0; i -= last[i].Length()) tokens.push_back(last[i]);
+  for (std::size_t i = size; i > 0; i -= step[i].last.Length()) tokens.push_back(step[i].last);
   std::reverse(tokens.begin(), tokens.end());
 }
 

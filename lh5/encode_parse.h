@@ -16,7 +16,7 @@ namespace detail {
 // by each parse of it.
 struct MatchTable {
   std::vector<std::uint32_t> first;  // matches of position i: list[first[i], first[i+1])
-  std::vector<MatchCandidate> list;  // per position in increasing length
+  std::vector<MatchCandidate> list;  // per position in increasing length; may hold spare room
 };
 
 // Searches the positions [begin, end) of the finder's data; no match runs past
@@ -39,12 +39,20 @@ struct CostModel {
 
 CostModel CostsOf(const BlockPlan& plan);
 
+// Working memory of OptimalParse, kept between calls: per position, the price
+// of the cheapest path to it and the token that ends that path.
+struct ParseStep {
+  std::uint32_t price;
+  Token last;
+};
+using ParseScratch = std::vector<ParseStep>;
+
 // The cheapest parse of data[0, size) with the table's matches, where the
 // bytes before model_ends[k] (and after model_ends[k - 1]) are priced with
 // models[k]. The last model end must be at least size.
 void OptimalParse(const std::uint8_t* data, std::size_t size, const MatchTable& table,
                   const std::vector<CostModel>& models, const std::vector<std::size_t>& model_ends,
-                  std::vector<Token>& tokens);
+                  ParseScratch& scratch, std::vector<Token>& tokens);
 
 }  // namespace detail
 }  // namespace lh5

@@ -24,9 +24,9 @@ using detail::MatchFinder;
 using detail::MatchTable;
 using detail::Token;
 
-constexpr std::size_t kSegmentSize = std::size_t{1} << 20;
-constexpr int kMaxChain = 48;
-constexpr int kNiceLength = 128;
+constexpr std::size_t kSegmentSize = std::size_t{1} << 18;
+constexpr int kMaxChain = 24;
+constexpr int kNiceLength = 32;
 constexpr int kCostIterations = 1;
 // Block borders are chosen among multiples of this many symbols.
 constexpr std::size_t kSplitChunk = 1024;
@@ -46,6 +46,7 @@ std::vector<BlockRange> SplitIntoBlocks(const std::vector<Token>& tokens) {
     std::size_t next;
   };
   std::vector<Node> nodes;
+  nodes.reserve(tokens.size() / kSplitChunk + 1);
   for (std::size_t begin = 0; begin < tokens.size(); begin += kSplitChunk) {
     nodes.emplace_back();
     Node& node = nodes.back();
@@ -113,21 +114,52 @@ void ModelsOf(const std::vector<Token>& tokens, const std::vector<BlockRange>& b
   ends.back() = std::numeric_limits<std::size_t>::max();
 }
 
-void EncodeSegment(const std::uint8_t* data, std::size_t begin, std::size_t end,
-                   MatchFinder& finder, BitWriter& out) {
+// Memory reused from segment to segment.
+struct Workspace {
   MatchTable table;
-  detail::FindMatches(finder, begin, end, kNiceLength, table);
   std::vector<Token> tokens;
-  detail::LazyParse(data + begin, end - begin, table, tokens);
+  detail::ParseScratch scratch;
   std::vector<CostModel> models;
-  std::vector<std::size_t> ends;
-  for (int i = 0; i < kCostIterations; ++i) {
-    ModelsOf(tokens, SplitIntoBlocks(tokens), models, ends);
-    detail::OptimalParse(data + begin, end - begin, table, models, ends, tokens);
+  std::vector<std::size_t> model_ends;
+  std::vector<Token> literals;
+};
+
+// Where matches save less than they cost (data that hardly repeats), a block
+// of literals alone has the flatter code: writes bytes[0, size) that way if
+// that beats `bits`, and says whether it did.
+bool WriteAsLiteralsIfSmaller(const std::uint8_t* bytes, std::size_t size, std::uint64_t bits,
+                              Workspace& work, BitWriter& out) {
+  if (size > detail::kMaxBlockSymbols) return false;
+  Histogram histogram;
+  work.literals.clear();
+  for (std::size_t i = 0; i < size; ++i) {
+    work.literals.push_back(Token::Literal(bytes[i]));
+    histogram.Add(work.literals.back());
   }
-  for (const BlockRange& range : SplitIntoBlocks(tokens)) {
-    const BlockPlan plan = PlanRange(tokens, range);
-    detail::WriteBlock(plan, tokens.data() + range.begin, range.end - range.begin, out);
+  const BlockPlan plan = detail::PlanBlock(histogram);
+  if (plan.bits >= bits) return false;
+  detail::WriteBlock(plan, work.literals.data(), size, out);
+  return true;
+}
+
+void EncodeSegment(const std::uint8_t* data, std::size_t begin, std::size_t end,
+                   MatchFinder& finder, Workspace& work, BitWriter& out) {
+  detail::FindMatches(finder, begin, end, kNiceLength, work.table);
+  detail::LazyParse(data + begin, end - begin, work.table, work.tokens);
+  for (int i = 0; i < kCostIterations; ++i) {
+    ModelsOf(work.tokens, SplitIntoBlocks(work.tokens), work.models, work.model_ends);
+    detail::OptimalParse(data + begin, end - begin, work.table, work.models, work.model_ends,
+                         work.scratch, work.tokens);
+  }
+  std::size_t pos = begin;
+  for (const BlockRange& range : SplitIntoBlocks(work.tokens)) {
+    const BlockPlan plan = PlanRange(work.tokens, range);
+    std::size_t bytes = 0;
+    for (std::size_t i = range.begin; i < range.end; ++i) bytes += work.tokens[i].Length();
+    if (!WriteAsLiteralsIfSmaller(data + pos, bytes, plan.bits, work, out)) {
+      detail::WriteBlock(plan, work.tokens.data() + range.begin, range.end - range.begin, out);
+    }
+    pos += bytes;
   }
 }
 
@@ -144,9 +176,10 @@ Bytes Encode(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return out;
   BitWriter bits(out);
   MatchFinder finder(data, size, kMaxChain, kNiceLength);
+  Workspace work;
   for (std::size_t begin = 0; begin < size; begin += kSegmentSize) {
     const std::size_t end = size - begin > kSegmentSize ? begin + kSegmentSize : size;
-    EncodeSegment(data, begin, end, finder, bits);
+    EncodeSegment(data, begin, end, finder, work, bits);
   }
   bits.Flush();
   return out;
