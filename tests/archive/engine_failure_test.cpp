@@ -1,0 +1,303 @@
+// Failures part-way through a run: everything logged is rolled back, every
+// file the run replaced gets its former contents back byte for byte, the
+// user's own files stay, inst.log is not saved and the installation error is
+// raised with its fixed text.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+
+#include "ide/registry_updates.h"
+#include "tests/archive/engine_fixture.h"
+
+namespace engine_test {
+namespace {
+
+// The listing lines that every case installs before its own failing line.
+const std::vector<EntrySpec> kBefore = {
+    {"[common_files]\\[installpath]\\Lib\\a.txt", "a"},
+    {"[common_files]\\[installpath]\\Keep.txt", "new keep"},
+    {"[common_files]\\[installpath]\\keep.txt", "newer keep"},  // written twice
+};
+const EntrySpec kAfter = {"[common_files]\\[installpath]\\z.txt", "z"};
+
+const std::string kUserBytes("the user's\0\r\n\xff bytes", 18);
+const std::string kKeepBytes("original keep\0\x01\x02", 16);
+
+class FailureCase {
+ public:
+  const char* name;
+  // Prepares the world and writes the data file; gets the fixture.
+  std::function<void(EngineTest&)> prepare;
+  std::vector<int> positions;  // the bar keeps its last position
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+// The fixture's helpers are protected: this subclass lets the cases reach them.
+class EngineFailureTest : public EngineTest, public ::testing::WithParamInterface<FailureCase> {
+ public:
+  using EngineTest::DataFilePath;
+  using EngineTest::InstallDir;
+  using EngineTest::WriteDataFile;
+  using EngineTest::WriteDataFileBytes;
+  TestWorld& World() { return world; }
+};
+
+std::vector<EntrySpec> With(const EntrySpec& failing) {
+  std::vector<EntrySpec> entries = kBefore;
+  entries.push_back(failing);
+  entries.push_back(kAfter);
+  return entries;
+}
+
+// The same data file, written by hand so that one line or block can be spoiled.
+std::vector<std::uint8_t> HandMade(
+    const std::vector<EntrySpec>& entries,
+    const std::function<void(std::vector<std::string>& lines, std::vector<lh5::Bytes>& blocks)>&
+        spoil) {
+  std::vector<std::string> lines;
+  std::vector<lh5::Bytes> blocks;
+  for (const EntrySpec& entry : entries) {
+    blocks.push_back(lh5::Encode(Bytes(entry.contents)));
+    lines.push_back(std::to_string(blocks.back().size()) + "," + entry.field2);
+  }
+  spoil(lines, blocks);
+  std::string listing;
+  for (const std::string& line : lines) listing += line + "\r\n";
+  return RawDataFile(listing, blocks);
+}
+
+EngineFailureTest& Fixture(EngineTest& test) { return static_cast<EngineFailureTest&>(test); }
+
+TEST_P(EngineFailureTest, RollsBackTheLogAsItStoodAndRaisesTheInstallationError) {
+  const FailureCase& c = GetParam();
+  const std::string i = InstallDir();
+  world.WriteText(i + "user.txt", kUserBytes);
+  world.WriteText(i + "keep.txt", kKeepBytes);
+  c.prepare(*this);
+
+  try {
+    Run();
+    FAIL() << "the run returned";
+  } catch (const archive::InstallationError& error) {
+    EXPECT_STREQ(error.what(), "Archive file UnPack error.");
+    EXPECT_FALSE(error.cause().empty());
+  }
+
+  EXPECT_FALSE(world.Files().FileExists(i + "lib\\a.txt"));
+  EXPECT_FALSE(world.Files().DirectoryExists(i + "lib"));
+  EXPECT_EQ(world.ReadText(i + "keep.txt"), kKeepBytes);
+  EXPECT_FALSE(world.Files().FileExists(i + "keep.txt.kvlbak"));
+  EXPECT_EQ(world.ReadText(i + "user.txt"), kUserBytes);
+  EXPECT_FALSE(world.Files().FileExists(i + "z.txt"));
+  EXPECT_FALSE(world.Files().FileExists(i + "inst.log"));
+  EXPECT_EQ(progress.positions, c.positions);
+  // The log still lists what was done (and undone).
+  ASSERT_GE(log.size(), 4u);
+  EXPECT_EQ(log[0], "dir," + i + "lib\\");
+  EXPECT_EQ(log[1], "file," + i + "lib\\a.txt");
+  EXPECT_EQ(log[2], "file," + i + "keep.txt");
+  EXPECT_EQ(log[3], "file," + i + "keep.txt");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, EngineFailureTest,
+    ::testing::Values(
+        FailureCase{"DestinationIsAnExistingDirectory",
+                    [](EngineTest& fixture) {
+                      auto& f = Fixture(fixture);
+                      f.World().MakeDirectories("Components\\docs\\bad.txt");
+                      f.WriteDataFile(With({"[common_files]\\[installpath]\\Docs\\Bad.txt", "x"}));
+                    },
+                    {20, 40, 60}},
+        FailureCase{"InstLogCannotBeSaved",
+                    [](EngineTest& fixture) {
+                      // A directory where inst.log goes: this stops the write on
+                      // every platform, also for an administrator.
+                      auto& f = Fixture(fixture);
+                      f.World().MakeDirectories("Components\\inst.log");
+                      f.WriteDataFile(With({"[common_files]\\[installpath]\\Lib\\d.txt", "d"}));
+                    },
+                    {20, 40, 60, 80, 100, 100}},
+        FailureCase{"TruncatedEntryBlock",
+                    [](EngineTest& fixture) {
+                      auto entries = With({"[common_files]\\[installpath]\\d.txt", "dddddddd"});
+                      entries.pop_back();
+                      Fixture(fixture).WriteDataFileBytes(
+                          HandMade(entries, [](auto&, auto& blocks) {
+                            blocks.back().resize(blocks.back().size() - 2);
+                          }));
+                    },
+                    {25, 50, 75}},
+        FailureCase{"BadLh5Stream",
+                    [](EngineTest& fixture) {
+                      Fixture(fixture).WriteDataFileBytes(
+                          HandMade(With({"[common_files]\\[installpath]\\d.txt", "d"}),
+                                   [](auto& lines, auto& blocks) {
+                                     // 1000 bytes announced, two bytes of bits behind them.
+                                     blocks[3] = {0xE8, 0x03, 0x00, 0x00, 0xFF, 0xFF};
+                                     lines[3] = "6,[common_files]\\[installpath]\\d.txt";
+                                   }));
+                    },
+                    {20, 40, 60}},
+        FailureCase{"FieldOneIsNotANumber",
+                    [](EngineTest& fixture) {
+                      Fixture(fixture).WriteDataFileBytes(
+                          HandMade(With({"[common_files]\\[installpath]\\d.txt", "d"}),
+                                   [](auto& lines, auto&) { lines[3] = "1x" + lines[3]; }));
+                    },
+                    {20, 40, 60}},
+        FailureCase{"DestinationLeavesItsDirectory",
+                    [](EngineTest& fixture) {
+                      Fixture(fixture).WriteDataFile(
+                          With({"[common_files]\\[installpath]\\..\\Evil.txt", "evil"}));
+                    },
+                    {20, 40, 60}},
+        FailureCase{
+            "SearchPathValueIsNotText",
+            [](EngineTest& fixture) {
+              auto& f = Fixture(fixture);
+              f.World().SeedDword(platform::RootKey::CurrentUser,
+                                  "\\Software\\Borland\\Delphi\\5.0\\Library", "Search Path", 7);
+              f.WriteDataFile(With({"[common_files]\\[installpath]\\Lib\\searchpathadd", ""}));
+            },
+            {20, 40, 60}}),
+    [](const ::testing::TestParamInfo<FailureCase>& param_info) { return param_info.param.name; });
+
+TEST_F(EngineTest, FailureRestoresEveryKindOfReplacedFileWithoutTouchingNamesOfTheUsers) {
+  const std::string i = InstallDir();
+  // The user already has a file under the name a kept copy would take first.
+  world.WriteText(i + "keep.txt", "original keep");
+  world.WriteText(i + "keep.txt.kvlbak", "the user's kvlbak");
+  // And the listing writes over the next name a kept copy could take.
+  world.WriteText(i + "keep.txt.kvlbak2", "the user's kvlbak2");
+  world.MakeDirectories("Components\\bad");
+  WriteDataFile({
+      {"[common_files]\\[installpath]\\keep.txt", "new keep"},
+      {"[common_files]\\[installpath]\\keep.txt.kvlbak2", "listing's kvlbak2"},
+      {"[common_files]\\[installpath]\\keep.txt.kvlbak3", "listing's kvlbak3"},
+      {"[common_files]\\[installpath]\\bad", "cannot be written"},
+  });
+
+  EXPECT_THROW(Run(), archive::InstallationError);
+
+  EXPECT_EQ(world.ReadText(i + "keep.txt"), "original keep");
+  EXPECT_EQ(world.ReadText(i + "keep.txt.kvlbak"), "the user's kvlbak");
+  EXPECT_EQ(world.ReadText(i + "keep.txt.kvlbak2"), "the user's kvlbak2");
+  EXPECT_FALSE(world.Files().FileExists(i + "keep.txt.kvlbak3"));
+  EXPECT_FALSE(world.Files().FileExists(i + "keep.txt.kvlbak4"));
+  EXPECT_FALSE(world.Files().FileExists(i + "keep.txt.kvlbak2.kvlbak"));
+}
+
+TEST_F(EngineTest, SuccessRemovesKeptCopiesButNotTheListingsFilesOfTheSameName) {
+  const std::string i = InstallDir();
+  world.WriteText(i + "keep.txt", "original keep");
+  WriteDataFile({
+      {"[common_files]\\[installpath]\\keep.txt", "new keep"},
+      {"[common_files]\\[installpath]\\keep.txt.kvlbak", "listing's kvlbak"},
+  });
+
+  Run();
+
+  EXPECT_EQ(world.ReadText(i + "keep.txt"), "new keep");
+  EXPECT_EQ(world.ReadText(i + "keep.txt.kvlbak"), "listing's kvlbak");
+  EXPECT_FALSE(world.Files().FileExists(i + "keep.txt.kvlbak2"));
+  EXPECT_FALSE(world.Files().FileExists(i + "keep.txt.kvlbak3"));
+}
+
+TEST_F(EngineTest, CancelRestoresTheOriginalOfADestinationWrittenTwice) {
+  const std::string i = InstallDir();
+  world.WriteText(i + "keep.txt", kKeepBytes);
+  WriteDataFile({
+      {"[common_files]\\[installpath]\\keep.txt", "first"},
+      {"[common_files]\\[installpath]\\keep.txt", "second"},
+  });
+  CancelAfterEntry(2);
+
+  Run();
+
+  EXPECT_TRUE(cancel.set);
+  EXPECT_EQ(world.ReadText(i + "keep.txt"), kKeepBytes);
+  EXPECT_FALSE(world.Files().FileExists(i + "keep.txt.kvlbak"));
+}
+
+TEST_F(EngineTest, FailureAfterACancelLeavesTheRestoredFilesAlone) {
+  const std::string i = InstallDir();
+  world.WriteText(i + "keep.txt", kKeepBytes);
+  world.MakeDirectories("Components\\inst.log");
+  WriteDataFile({{"[common_files]\\[installpath]\\keep.txt", "new"},
+                 {"[common_files]\\[installpath]\\other.txt", "other"}});
+  CancelAfterEntry(1);
+
+  EXPECT_THROW(Run(), archive::InstallationError);
+
+  EXPECT_EQ(world.ReadText(i + "keep.txt"), kKeepBytes);
+  EXPECT_EQ(progress.positions, (std::vector<int>{50, 0}));
+}
+
+TEST_F(EngineTest, RegisteredPackagesAndSearchPathStayAfterAFailure) {
+  register_packages = true;
+  const std::string library = "\\Software\\Borland\\Delphi\\5.0\\Library";
+  world.SeedString(platform::RootKey::CurrentUser, library, "Search Path", "$(DELPHI)\\Lib");
+  world.MakeDirectories("Components\\bad.txt");
+  WriteDataFile({
+      {"[common_files]\\[window_sys]\\GridPack50.bpl", "package"},
+      {"[common_files]\\[installpath]\\Lib\\searchpathadd", ""},
+      {"[common_files]\\[installpath]\\bad.txt", "fails"},
+  });
+
+  EXPECT_THROW(Run(), archive::InstallationError);
+
+  const std::string package = SystemDir() + "\\gridpack50.bpl";
+  EXPECT_FALSE(world.Files().FileExists(package));
+  const platform::RegistryValue known = world.Registry().ReadValue(
+      platform::RootKey::CurrentUser, "\\Software\\Borland\\Delphi\\5.0\\Known packages", package);
+  EXPECT_EQ(known.kind, platform::RegistryValue::Kind::Text);
+  EXPECT_EQ(known.text, "KVL Components 2.0");
+  const std::string lib = InstallDir() + "lib";
+  EXPECT_EQ(world.Registry().ReadValue(platform::RootKey::CurrentUser, library, "Search Path").text,
+            "$(DELPHI)\\Lib;" + lib);
+  // The search-path line made its directory with a "dir," line, wrote no file,
+  // and the rollback removed the directory.
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "file," + package, "dir," + lib + "\\",
+                     "registry," + library + ",$(DELPHI)\\Lib,$(DELPHI)\\Lib;" + lib + "," + lib}));
+  EXPECT_FALSE(world.Files().DirectoryExists(lib));
+}
+
+TEST_F(EngineTest, PackagesAreRegisteredOnlyWhenTheRequestAsks) {
+  const std::string known_key = "\\Software\\Borland\\Delphi\\5.0\\Known packages";
+  WriteDataFile({{"[common_files]\\[installpath]\\Bin\\Pack.BPL", "package"}});
+  Run();
+  EXPECT_TRUE(world.Files().FileExists(InstallDir() + "bin\\pack.bpl"));
+  EXPECT_TRUE(world.Registry().ValueNames(platform::RootKey::CurrentUser, known_key).empty());
+
+  register_packages = true;
+  Run();
+  EXPECT_EQ(world.Registry().ValueNames(platform::RootKey::CurrentUser, known_key),
+            (std::vector<std::string>{InstallDir() + "bin\\pack.bpl"}));
+}
+
+TEST_F(EngineTest, CancelledRunKeepsTheSearchPathAndLogsItsRegistryLine) {
+  const std::string library = "\\Software\\Borland\\C++Builder\\4.0\\Library";
+  product_key = "builder";
+  version_key = "4";
+  world.SeedString(platform::RootKey::CurrentUser, library, "Search Path", "");
+  WriteDataFile({{"[common_files]\\[installpath]\\Lib\\SearchPathAdd", "ignored"},
+                 {"[common_files]\\[installpath]\\a.txt", "a"}});
+  CancelAfterEntry(1);
+
+  Run();
+
+  const std::string lib = InstallDir() + "lib";
+  EXPECT_EQ(world.Registry().ReadValue(platform::RootKey::CurrentUser, library, "Search Path").text,
+            ";" + lib);
+  EXPECT_EQ(SavedInstLog(),
+            CrLfJoined({"dir," + lib + "\\", "registry," + library + ",,;" + lib + "," + lib}));
+  EXPECT_FALSE(world.Files().DirectoryExists(lib));
+  EXPECT_FALSE(world.Files().FileExists(lib + "\\searchpathadd"));
+}
+
+}  // namespace
+}  // namespace engine_test

@@ -1,0 +1,261 @@
+// Package registration and the search-path update, read back from the
+// registry (in memory natively, the real one under Wine).
+#include "ide/registry_updates.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/common/test_world.h"
+
+namespace {
+
+using platform::RootKey;
+
+struct KeyCase {
+  const char* product;
+  const char* version;
+  const char* known_packages;
+  const char* library;
+  const char* value_name;
+};
+
+class RegistryKeysTest : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(RegistryKeysTest, ComposesTheKeysAndTheValueNameFromProductAndVersion) {
+  const KeyCase& c = GetParam();
+  EXPECT_EQ(ide::KnownPackagesKey(c.product, c.version), c.known_packages);
+  const std::string library = ide::LibraryKey(c.product, c.version);
+  EXPECT_EQ(library, c.library);
+  EXPECT_EQ(ide::SearchPathValueName(library), c.value_name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Products, RegistryKeysTest,
+    ::testing::Values(KeyCase{"delphi", "3", "\\Software\\Borland\\delphi\\3.0\\Known packages",
+                              "\\Software\\Borland\\Delphi\\3.0\\Library", "SearchPath"},
+                      KeyCase{"delphi", "5", "\\Software\\Borland\\delphi\\5.0\\Known packages",
+                              "\\Software\\Borland\\Delphi\\5.0\\Library", "Search Path"},
+                      KeyCase{"builder", "3",
+                              "\\Software\\Borland\\C++Builder\\3.0\\Known packages",
+                              "\\Software\\Borland\\C++Builder\\3.0\\Library", "Search Path"},
+                      KeyCase{"Builder", "5",
+                              "\\Software\\Borland\\C++Builder\\5.0\\Known packages",
+                              "\\Software\\Borland\\C++Builder\\5.0\\Library", "Search Path"},
+                      KeyCase{"Delphi", "6", "\\Software\\Borland\\Delphi\\6.0\\Known packages",
+                              "\\Software\\Borland\\Delphi\\6.0\\Library", "Search Path"}));
+
+// Known packages before and after registering c:\ide\bin\mypack.bpl.
+struct PackageCase {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> before;  // name, data; empty: no key
+  std::vector<std::pair<std::string, std::string>> after;   // in enumeration order
+};
+
+class RegisterPackageTest : public ::testing::TestWithParam<PackageCase> {};
+
+constexpr const char* kPackage = "c:\\ide\\bin\\mypack.bpl";
+constexpr const char* kKnown = "\\Software\\Borland\\Delphi\\5.0\\Known packages";
+
+TEST_P(RegisterPackageTest, RemovesTheFirstValueOfTheSameFileNameAndStoresTheNewOne) {
+  const PackageCase& c = GetParam();
+  TestWorld world;
+  for (const auto& [name, data] : c.before) {
+    world.SeedString(RootKey::CurrentUser, kKnown, name, data);
+  }
+
+  ide::RegisterPackage(world.Registry(), "delphi", "5", "KVL 2.0", kPackage);
+
+  std::vector<std::pair<std::string, std::string>> after;
+  for (const std::string& name : world.Registry().ValueNames(RootKey::CurrentUser, kKnown)) {
+    after.emplace_back(name, world.Registry().ReadValue(RootKey::CurrentUser, kKnown, name).text);
+  }
+  EXPECT_EQ(after, c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KnownPackages, RegisterPackageTest,
+    ::testing::Values(
+        PackageCase{"KeyAbsent", {}, {{kPackage, "KVL 2.0"}}},
+        PackageCase{"OlderInstallElsewhere",
+                    {{"C:\\Old\\mypack.bpl", "old"}, {"C:\\Other\\vcl50.bpl", "VCL"}},
+                    {{"C:\\Other\\vcl50.bpl", "VCL"}, {kPackage, "KVL 2.0"}}},
+        PackageCase{"LongerNameThatEndsTheSameSurvives",
+                    {{"C:\\Old\\xmypack.bpl", "x"}, {"C:\\Old\\mypack.bpl", "old"}},
+                    {{"C:\\Old\\xmypack.bpl", "x"}, {kPackage, "KVL 2.0"}}},
+        PackageCase{
+            "NameInOtherLetterCase", {{"C:\\OLD\\MYPACK.BPL", "old"}}, {{kPackage, "KVL 2.0"}}},
+        PackageCase{"OnlyTheFirstMatchGoes",
+                    {{"C:\\A\\mypack.bpl", "a"}, {"D:mypack.bpl", "d"}},
+                    {{"D:mypack.bpl", "d"}, {kPackage, "KVL 2.0"}}},
+        PackageCase{
+            "SamePathIsWrittenAgain", {{kPackage, "old description"}}, {{kPackage, "KVL 2.0"}}},
+        PackageCase{
+            "NameThatOnlyContainsTheFileName",
+            {{"C:\\mypack.bpl.old", "backup"}, {"mypack.bpl-x", "y"}},
+            {{"C:\\mypack.bpl.old", "backup"}, {"mypack.bpl-x", "y"}, {kPackage, "KVL 2.0"}}}),
+    [](const ::testing::TestParamInfo<PackageCase>& param_info) { return param_info.param.name; });
+
+TEST(RegisterPackageTest, UsesAnExistingDelphiKeyWhateverItsLetterCase) {
+  TestWorld world;
+  world.SeedString(RootKey::CurrentUser, "\\Software\\Borland\\Delphi\\4.0\\Known packages",
+                   "C:\\vcl40.bpl", "VCL");
+  ide::RegisterPackage(world.Registry(), "delphi", "4", "KVL", "C:\\x\\kvl40.bpl");
+  EXPECT_EQ(world.Registry().ValueNames(RootKey::CurrentUser,
+                                        "\\Software\\Borland\\DELPHI\\4.0\\Known packages"),
+            (std::vector<std::string>{"C:\\vcl40.bpl", "C:\\x\\kvl40.bpl"}));
+}
+
+TEST(RegisterPackageTest, KeyThatDoesNotOpenForWritingIsAnErrorNativeOnly) {
+  TestWorld world;
+  if (world.MemoryRegistry() == nullptr) GTEST_SKIP() << "needs a registry that denies writes";
+  world.SeedString(RootKey::CurrentUser, kKnown, "C:\\vcl50.bpl", "VCL");
+  world.MemoryRegistry()->DenyWrites(RootKey::CurrentUser, kKnown);
+  EXPECT_THROW(ide::RegisterPackage(world.Registry(), "delphi", "5", "KVL", kPackage),
+               platform::RegistryError);
+}
+
+TEST(RegisterPackageTest, KeyThatCannotBeCreatedIsAnErrorNativeOnly) {
+  TestWorld world;
+  if (world.MemoryRegistry() == nullptr) GTEST_SKIP() << "needs a registry that denies writes";
+  world.MemoryRegistry()->DenyWrites(RootKey::CurrentUser, kKnown);
+  EXPECT_THROW(ide::RegisterPackage(world.Registry(), "delphi", "5", "KVL", kPackage),
+               platform::RegistryError);
+}
+
+// The Library key and its search-path value before and after adding C:\Lib.
+struct SearchPathCase {
+  const char* name;
+  const char* product;
+  const char* version;
+  bool key_exists;
+  std::optional<std::string> before;  // nullopt: the value is absent
+  std::optional<std::string> after;
+  bool logged;
+};
+
+class SearchPathTest : public ::testing::TestWithParam<SearchPathCase> {};
+
+constexpr const char* kDirectory = "C:\\Lib";
+
+TEST_P(SearchPathTest, AppendsTheDirectoryUnlessItIsAnEntryAlready) {
+  const SearchPathCase& c = GetParam();
+  TestWorld world;
+  const std::string key = ide::LibraryKey(c.product, c.version);
+  const std::string value_name = ide::SearchPathValueName(key);
+  if (c.key_exists) world.SeedKey(RootKey::CurrentUser, key);
+  if (c.before) world.SeedString(RootKey::CurrentUser, key, value_name, *c.before);
+  std::vector<std::string> log = {"dir,C:\\Lib\\"};
+
+  ide::UpdateSearchPath(world.Registry(), c.product, c.version, kDirectory, log);
+
+  const platform::RegistryValue value =
+      world.Registry().ReadValue(RootKey::CurrentUser, key, value_name);
+  if (c.after) {
+    EXPECT_EQ(value.kind, platform::RegistryValue::Kind::Text);
+    EXPECT_EQ(value.text, *c.after);
+  } else {
+    EXPECT_EQ(value.kind, platform::RegistryValue::Kind::Missing);
+  }
+  std::vector<std::string> expected_log = {"dir,C:\\Lib\\"};
+  if (c.logged) {
+    const std::string old_path = c.before.value_or("");
+    expected_log.push_back("registry," + key + "," + old_path + "," + old_path + ";" + kDirectory +
+                           "," + kDirectory);
+  }
+  EXPECT_EQ(log, expected_log);
+  EXPECT_EQ(world.Registry().KeyExists(RootKey::CurrentUser, key), c.key_exists);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, SearchPathTest,
+    ::testing::Values(
+        SearchPathCase{"ValueAbsent", "delphi", "5", true, std::nullopt, ";C:\\Lib", true},
+        SearchPathCase{"ValueEmpty", "delphi", "5", true, "", ";C:\\Lib", true},
+        SearchPathCase{"HoldsTheDirectory", "delphi", "5", true, "$(DELPHI)\\Lib;C:\\Lib;D:\\x",
+                       "$(DELPHI)\\Lib;C:\\Lib;D:\\x", false},
+        SearchPathCase{"HoldsItLast", "delphi", "4", true, "$(DELPHI)\\Lib;C:\\Lib",
+                       "$(DELPHI)\\Lib;C:\\Lib", false},
+        SearchPathCase{"HoldsALongerEntry", "delphi", "5", true, "C:\\Lib\\Sub",
+                       "C:\\Lib\\Sub;C:\\Lib", true},
+        SearchPathCase{"HoldsAnEntryThatEndsWithIt", "delphi", "5", true, "X:\\C:\\Lib",
+                       "X:\\C:\\Lib;C:\\Lib", true},
+        SearchPathCase{"HoldsItInOtherLetterCase", "delphi", "5", true, "c:\\lib",
+                       "c:\\lib;C:\\Lib", true},
+        SearchPathCase{"Delphi3UsesSearchPath", "delphi", "3", true, "$(DELPHI)\\Lib",
+                       "$(DELPHI)\\Lib;C:\\Lib", true},
+        SearchPathCase{"Builder3UsesSearchPathWithABlank", "builder", "3", true, "$(BCB)\\Lib",
+                       "$(BCB)\\Lib;C:\\Lib", true},
+        SearchPathCase{"LibraryKeyMissingStillLogs", "builder", "5", false, std::nullopt,
+                       std::nullopt, true}),
+    [](const ::testing::TestParamInfo<SearchPathCase>& param_info) {
+      return param_info.param.name;
+    });
+
+TEST(SearchPathTest, Delphi3ReadsSearchPathAndNotTheValueWithABlank) {
+  TestWorld world;
+  const std::string key = "\\Software\\Borland\\Delphi\\3.0\\Library";
+  world.SeedString(RootKey::CurrentUser, key, "Search Path", "C:\\Lib");
+  std::vector<std::string> log;
+  ide::UpdateSearchPath(world.Registry(), "delphi", "3", kDirectory, log);
+  EXPECT_EQ(world.Registry().ReadValue(RootKey::CurrentUser, key, "SearchPath").text, ";C:\\Lib");
+  EXPECT_EQ(world.Registry().ReadValue(RootKey::CurrentUser, key, "Search Path").text, "C:\\Lib");
+  EXPECT_EQ(log.size(), 1u);
+}
+
+TEST(SearchPathTest, SecondUpdateOfTheSameDirectorySeesTheFirst) {
+  TestWorld world;
+  const std::string key = "\\Software\\Borland\\C++Builder\\4.0\\Library";
+  world.SeedString(RootKey::CurrentUser, key, "Search Path", "$(BCB)\\Lib");
+  std::vector<std::string> log;
+  ide::UpdateSearchPath(world.Registry(), "builder", "4", kDirectory, log);
+  ide::UpdateSearchPath(world.Registry(), "builder", "4", kDirectory, log);
+  EXPECT_EQ(world.Registry().ReadValue(RootKey::CurrentUser, key, "Search Path").text,
+            "$(BCB)\\Lib;C:\\Lib");
+  EXPECT_EQ(log, (std::vector<std::string>{"registry," + key +
+                                           ",$(BCB)\\Lib,$(BCB)\\Lib;C:\\Lib,C:\\Lib"}));
+}
+
+TEST(SearchPathTest, ValueThatIsNotTextIsAnErrorAndNothingIsLogged) {
+  for (bool binary : {false, true}) {
+    TestWorld world;
+    const std::string key = "\\Software\\Borland\\Delphi\\5.0\\Library";
+    if (binary) {
+      world.SeedBinary(RootKey::CurrentUser, key, "Search Path", {'C', ':', '\\'});
+    } else {
+      world.SeedDword(RootKey::CurrentUser, key, "Search Path", 1);
+    }
+    std::vector<std::string> log;
+    EXPECT_THROW(ide::UpdateSearchPath(world.Registry(), "delphi", "5", kDirectory, log),
+                 platform::RegistryError);
+    EXPECT_TRUE(log.empty());
+  }
+}
+
+TEST(SearchPathTest, ValueThatCannotBeStoredIsAnErrorNativeOnly) {
+  TestWorld world;
+  if (world.MemoryRegistry() == nullptr) GTEST_SKIP() << "needs a registry that denies writes";
+  const std::string key = "\\Software\\Borland\\Delphi\\5.0\\Library";
+  world.SeedString(RootKey::CurrentUser, key, "Search Path", "x");
+  world.MemoryRegistry()->DenyValueWrites(RootKey::CurrentUser, key, "Search Path");
+  std::vector<std::string> log;
+  EXPECT_THROW(ide::UpdateSearchPath(world.Registry(), "delphi", "5", kDirectory, log),
+               platform::RegistryError);
+}
+
+TEST(SearchPathTest, KeyThatOpensOnlyForReadingIsLeftButLoggedNativeOnly) {
+  TestWorld world;
+  if (world.MemoryRegistry() == nullptr) GTEST_SKIP() << "needs a registry that denies writes";
+  const std::string key = "\\Software\\Borland\\Delphi\\5.0\\Library";
+  world.SeedString(RootKey::CurrentUser, key, "Search Path", "x");
+  world.MemoryRegistry()->DenyWrites(RootKey::CurrentUser, key);
+  std::vector<std::string> log;
+  ide::UpdateSearchPath(world.Registry(), "delphi", "5", kDirectory, log);
+  EXPECT_EQ(world.Registry().ReadValue(RootKey::CurrentUser, key, "Search Path").text, "x");
+  EXPECT_EQ(log, (std::vector<std::string>{"registry," + key + ",x,x;C:\\Lib,C:\\Lib"}));
+}
+
+}  // namespace
