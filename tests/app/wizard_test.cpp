@@ -1,0 +1,571 @@
+// The wizard's pages and buttons: navigation, the install-directory checks,
+// Cancel, the product page's buttons, and whole installations through the real
+// engine (finished, declined packages, cancelled in the pump, failed).
+#include <gtest/gtest.h>
+
+#include "app/InstWizardForm.h"
+#include "archive/data_file.h"
+#include "ide/registry_updates.h"
+#include "lh5/lh5.h"
+#include "tests/app/app_world.h"
+
+namespace {
+
+using app::Tfrm_wizard;
+using app_test::AppWorld;
+using app_test::Box;
+using platform::DialogAnswer;
+using platform::DialogKind;
+
+const std::string kInvalid = Box(DialogKind::Error, "         Invalid directory name!         ");
+const std::string kCreate = Box(DialogKind::Confirm, "         Create new directory?         ");
+const std::string kSure = Box(DialogKind::Confirm, "         Are you sure?         ");
+const std::string kPackages =
+    Box(DialogKind::Confirm, "Do you want me to try to install the package into the IDE?");
+const std::string kInstalled =
+    Box(DialogKind::Plain, "The software has been installed! Thank you!");
+const std::string kCancelled =
+    Box(DialogKind::Plain,
+        "The installation was cancelled. The files it had copied have been removed.");
+const std::string kFailure = Box(DialogKind::Failure, "Archive file UnPack error.");
+
+// The buttons as the user sees them on one page.
+struct ButtonStates {
+  bool back_enabled;
+  std::string next_caption;
+  bool next_enabled;
+  std::string cancel_caption;
+};
+
+void ExpectButtons(const Tfrm_wizard& wizard, int page, const ButtonStates& expected) {
+  SCOPED_TRACE("page " + std::to_string(page));
+  EXPECT_EQ(wizard.PageIndex(), page);
+  for (std::size_t i = 0; i < wizard.Pages().size(); ++i) {
+    EXPECT_EQ(wizard.Pages()[i]->Visible(), static_cast<int>(i) == page) << i;
+  }
+  EXPECT_EQ(wizard.btn_back.Enabled(), expected.back_enabled);
+  EXPECT_EQ(wizard.btn_next.Caption(), expected.next_caption);
+  EXPECT_EQ(wizard.btn_next.Enabled(), expected.next_enabled);
+  EXPECT_EQ(wizard.btnCancel.Caption(), expected.cancel_caption);
+  EXPECT_TRUE(wizard.btnCancel.Enabled());
+}
+
+TEST(Pages, NextAndBackWalkThePagesWithTheButtonsOfEachPage) {
+  AppWorld app;
+  Tfrm_wizard& wizard = app.CreateReady();
+  app.world.MakeDirectories("Components\\KVL\\GridPack");
+  wizard.de_install_dir.SetText(app.world.Path("Components\\KVL\\GridPack"));
+
+  ExpectButtons(wizard, 0, {false, "&Next >>", false, "&Cancel"});
+  wizard.btn_next.Click();  // disabled: nothing happens
+  ExpectButtons(wizard, 0, {false, "&Next >>", false, "&Cancel"});
+
+  wizard.cb_agree.Click();
+  ExpectButtons(wizard, 0, {false, "&Next >>", true, "&Cancel"});
+  EXPECT_TRUE(wizard.btn_next.Focused());
+
+  wizard.btn_next.Click();
+  ExpectButtons(wizard, 1, {true, "&Next >>", true, "&Cancel"});
+  wizard.btn_next.Click();
+  ExpectButtons(wizard, 2, {true, "&Next >>", true, "&Cancel"});
+  wizard.btn_back.Click();
+  ExpectButtons(wizard, 1, {true, "&Next >>", true, "&Cancel"});
+  wizard.btn_back.Click();
+  // Still ticked, so Next stays enabled on the way back.
+  ExpectButtons(wizard, 0, {false, "&Next >>", true, "&Cancel"});
+  EXPECT_TRUE(app.events.empty()) << app.events.front();
+}
+
+TEST(Pages, UntickingTheAgreementDisablesNext) {
+  AppWorld app;
+  Tfrm_wizard& wizard = app.CreateReady();
+  wizard.cb_agree.Click();
+  wizard.cb_agree.Click();
+  EXPECT_FALSE(wizard.cb_agree.Checked());
+  EXPECT_FALSE(wizard.btn_next.Enabled());
+}
+
+struct ValidityCase {
+  const char* name;
+  std::string relative;  // appended to the drive root unless `absolute`
+  bool absolute;
+  bool expected;
+};
+
+class IsValidDirectoryTable : public ::testing::TestWithParam<ValidityCase> {};
+
+TEST_P(IsValidDirectoryTable, AcceptsExistingAndOneLevelCreatableDirectories) {
+  const ValidityCase& c = GetParam();
+  AppWorld app;
+  Tfrm_wizard& wizard = app.CreateReady();
+  app.world.MakeDirectories("Existing");
+  app.world.WriteText(app.world.Path("AFile"), "x");
+  const std::string drive = app.world.Root().substr(0, 2);  // "D:"
+  std::string name = c.relative;
+  if (!c.absolute) name = app.world.Path(c.relative);
+  if (name.rfind("<drive>", 0) == 0) name = drive + name.substr(7);
+
+  EXPECT_EQ(wizard.IsValidDirectory(name), c.expected) << name;
+  // The probe leaves nothing behind.
+  if (!c.absolute && c.relative.rfind("Existing", 0) != 0) {
+    EXPECT_FALSE(app.world.Files().DirectoryExists(name)) << name;
+  }
+  EXPECT_TRUE(app.events.empty()) << app.events.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, IsValidDirectoryTable,
+    ::testing::Values(ValidityCase{"relative", "Components\\KVL", true, false},
+                      ValidityCase{"leading_backslash", "\\Components\\KVL", true, false},
+                      ValidityCase{"drive_without_backslash", "<drive>", true, false},
+                      ValidityCase{"drive_colon_path", "<drive>Components", true, false},
+                      ValidityCase{"empty", "", true, false},
+                      ValidityCase{"single_letter", "D", true, false},
+                      ValidityCase{"separator_first", ":\\Components", true, false},
+                      ValidityCase{"missing_drive", "Q:\\Components", true, false},
+                      ValidityCase{"drive_root", "<drive>\\", true, true},
+                      ValidityCase{"existing", "Existing", false, true},
+                      ValidityCase{"existing_with_backslash", "Existing\\", false, true},
+                      ValidityCase{"new_below_existing", "Existing\\New", false, true},
+                      ValidityCase{"new_below_root", "New", false, true},
+                      ValidityCase{"parent_missing", "Missing\\Child", false, false},
+                      ValidityCase{"a_file_in_the_way", "AFile", false, false}),
+    [](const ::testing::TestParamInfo<ValidityCase>& param) { return param.param.name; });
+
+struct NextCase {
+  const char* name;
+  std::string text;  // "<root>" stands for the drive root ("D:\"), "<drive>" for "D:"
+  std::vector<DialogAnswer> answers;
+  std::vector<std::string> expected_events;
+  int expected_page;
+  std::string expected_text;
+  std::string created;  // a directory that must exist afterwards (relative to the root)
+};
+
+std::string Expand(const std::string& text, const std::string& root) {
+  std::string out = text;
+  for (const auto& [token, value] : {std::pair<std::string, std::string>{"<root>", root},
+                                     {"<drive>", root.substr(0, 2)},
+                                     {"<letter>", root.substr(0, 1)}}) {
+    for (std::size_t at = out.find(token); at != std::string::npos; at = out.find(token)) {
+      out.replace(at, token.size(), value);
+    }
+  }
+  return out;
+}
+
+class NextOnTheDirectoryPage : public ::testing::TestWithParam<NextCase> {};
+
+TEST_P(NextOnTheDirectoryPage, ChecksTheDirectoryBeforeMovingOn) {
+  const NextCase& c = GetParam();
+  AppWorld app;
+  Tfrm_wizard& wizard = app.CreateReady();
+  app.world.MakeDirectories("Existing");
+  wizard.cb_agree.Click();
+  wizard.btn_next.Click();
+  ASSERT_EQ(wizard.PageIndex(), 1);
+  wizard.de_install_dir.SetText(Expand(c.text, app.world.Root()));
+  for (DialogAnswer answer : c.answers) app.world.Dialogs().Answer(answer);
+
+  wizard.btn_next.Click();
+
+  EXPECT_EQ(app.events, c.expected_events);
+  EXPECT_EQ(wizard.PageIndex(), c.expected_page);
+  EXPECT_EQ(wizard.de_install_dir.Text(), Expand(c.expected_text, app.world.Root()));
+  if (!c.created.empty()) {
+    EXPECT_TRUE(app.world.Files().DirectoryExists(app.world.Path(c.created)));
+  }
+  EXPECT_FALSE(app.world.Files().DirectoryExists(app.world.Path("Missing")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, NextOnTheDirectoryPage,
+    ::testing::Values(
+        NextCase{"relative", "Components", {}, {kInvalid}, 1, "Components\\", ""},
+        NextCase{"leading_backslash", "\\Components", {}, {kInvalid}, 1, "\\Components\\", ""},
+        NextCase{"drive_without_backslash", "<drive>", {}, {kInvalid}, 1, "<drive>", ""},
+        NextCase{"empty", "", {}, {kInvalid}, 1, "", ""},
+        NextCase{"single_letter_is_the_drive_root", "<letter>", {}, {}, 2, "<root>", ""},
+        NextCase{"existing", "<root>Existing", {}, {}, 2, "<root>Existing\\", "Existing"},
+        NextCase{"new_and_created",
+                 "<root>Existing\\GridPack",
+                 {DialogAnswer::Ok},
+                 {kCreate},
+                 2,
+                 "<root>Existing\\GridPack\\",
+                 "Existing\\GridPack"},
+        NextCase{"new_and_declined",
+                 "<root>Existing\\GridPack",
+                 {DialogAnswer::Cancel},
+                 {kCreate},
+                 1,
+                 "<root>Existing\\GridPack\\",
+                 ""},
+        NextCase{"new_and_closed",
+                 "<root>Existing\\GridPack",
+                 {DialogAnswer::Closed},
+                 {kCreate},
+                 1,
+                 "<root>Existing\\GridPack\\",
+                 ""},
+        NextCase{"parent_missing",
+                 "<root>Missing\\GridPack",
+                 {},
+                 {kInvalid},
+                 1,
+                 "<root>Missing\\GridPack\\",
+                 ""}),
+    [](const ::testing::TestParamInfo<NextCase>& param) { return param.param.name; });
+
+TEST(DirectoryPage, DeclinedCreationCreatesNothing) {
+  AppWorld app;
+  Tfrm_wizard& wizard = app.CreateReady();
+  wizard.cb_agree.Click();
+  wizard.btn_next.Click();
+  wizard.de_install_dir.SetText(app.world.Path("GridPack"));
+  app.world.Dialogs().Answer(DialogAnswer::Cancel);
+  wizard.btn_next.Click();
+  EXPECT_FALSE(app.world.Files().DirectoryExists(app.world.Path("GridPack")));
+}
+
+TEST(DirectoryPage, BrowsingAppendsTheInstallDirectoryName) {
+  AppWorld app;
+  Tfrm_wizard& wizard = app.CreateReady();
+  const std::string before = wizard.de_install_dir.Text();
+
+  wizard.de_install_dir.DialogClosed("E:\\Programs", false);
+  EXPECT_EQ(wizard.de_install_dir.Text(), before);
+
+  wizard.de_install_dir.DialogClosed("E:\\Programs", true);
+  EXPECT_EQ(wizard.de_install_dir.Text(), "E:\\Programs\\GridPack\\");
+
+  // A drive's root already ends in a backslash: the result holds two in a row.
+  wizard.de_install_dir.DialogClosed("E:\\", true);
+  EXPECT_EQ(wizard.de_install_dir.Text(), "E:\\\\GridPack\\");
+
+  std::string name = "F:\\x";
+  bool action = false;
+  wizard.de_install_dirAfterDialog(name, action);
+  EXPECT_EQ(name, "F:\\x");
+  EXPECT_FALSE(action);
+}
+
+TEST(CancelButton, AsksAndClosesOnlyOnOk) {
+  for (int page = 0; page < 3; ++page) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    AppWorld app;
+    Tfrm_wizard& wizard = app.CreateReady();
+    app.world.MakeDirectories("GridPack");
+    wizard.de_install_dir.SetText(app.world.Path("GridPack"));
+    wizard.cb_agree.Click();
+    for (int i = 0; i < page; ++i) wizard.btn_next.Click();
+    ASSERT_EQ(wizard.PageIndex(), page);
+
+    app.world.Dialogs().Answer({DialogAnswer::Cancel, DialogAnswer::Closed, DialogAnswer::Ok});
+    wizard.btnCancel.Click();
+    wizard.btnCancel.Click();
+    EXPECT_FALSE(wizard.CloseRequested());
+    EXPECT_FALSE(wizard.CancelFlag().set);
+    wizard.btnCancel.Click();
+    EXPECT_TRUE(wizard.CloseRequested());
+    EXPECT_TRUE(wizard.CancelFlag().set);
+    EXPECT_EQ(app.events, (std::vector<std::string>{kSure, kSure, kSure, "close frm_wizard"}));
+  }
+}
+
+TEST(ProductPage, OverrideEnablesTheSevenChoicesButNotKylixAndSelectsNothing) {
+  AppWorld app;
+  app.world.Dialogs().Answer(DialogAnswer::Cancel);  // nothing found: go on
+  app.world.SeedString(platform::RootKey::LocalMachine, "\\Software\\Borland\\Delphi\\4.0",
+                       "RootDir", "C:\\D4");
+  app.Create();
+  Tfrm_wizard& wizard = *app.wizard;
+
+  wizard.btnOverrideDetection.Click();
+  wizard.btnOverrideDetection.Click();
+
+  for (ui::RadioButton* choice : wizard.ProductChoices()) {
+    EXPECT_TRUE(choice->Enabled()) << choice->Name();
+    EXPECT_FALSE(choice->Checked()) << choice->Name();
+  }
+  EXPECT_FALSE(wizard.rdbKylix.Enabled());
+  // A product whose RootDir alone was found installs into that root.
+  wizard.rdbDelphi4.SetChecked(true);
+  EXPECT_EQ(wizard.TargetIde().product_key, "delphi");
+  EXPECT_EQ(wizard.TargetIde().version_key, "4");
+  EXPECT_EQ(wizard.TargetIde().ide_root_dir, "C:\\D4");
+  wizard.rdbBuilder5.SetChecked(true);
+  EXPECT_FALSE(wizard.rdbDelphi4.Checked());
+  EXPECT_EQ(wizard.TargetIde().product_key, "builder");
+  EXPECT_EQ(wizard.TargetIde().ide_root_dir, "");
+}
+
+TEST(ProductPage, KylixIsNotYetAvailable) {
+  AppWorld app;
+  Tfrm_wizard& wizard = app.CreateReady();
+  wizard.rdbKylixClick();
+  EXPECT_EQ(app.events,
+            std::vector<std::string>{Box(DialogKind::Plain, "Sorry - not yet available!")});
+  EXPECT_TRUE(wizard.rdbDelphi5.Checked());
+  EXPECT_FALSE(wizard.rdbKylix.Enabled());
+}
+
+TEST(Layout, FormAndButtonsAsDesigned) {
+  AppWorld app;
+  Tfrm_wizard& wizard = app.CreateReady();
+  EXPECT_EQ(wizard.client_width, 475);
+  EXPECT_EQ(wizard.client_height, 342);
+  EXPECT_FALSE(wizard.system_menu);
+  EXPECT_EQ(wizard.border, ui::BorderStyle::Dialog);
+  EXPECT_EQ(wizard.position, ui::Position::ScreenCenter);
+  EXPECT_EQ(wizard.GetFont().name, "Tahoma");
+  EXPECT_EQ(wizard.GetFont().height, 15);
+  EXPECT_EQ(wizard.GetFont().charset, ui::kRussianCharset);
+
+  EXPECT_EQ(wizard.imgLogo.Bounds().width, 78);
+  EXPECT_EQ(wizard.imgLogo.Bounds().height, 342);
+  EXPECT_EQ(wizard.pnlMain.Bounds().left, 78);
+  EXPECT_EQ(wizard.pnlMain.Bounds().width, 475 - 78);
+  EXPECT_EQ(wizard.pnlMain.bevel_inner, ui::BevelStyle::Raised);
+  EXPECT_EQ(wizard.pnlMain.bevel_outer, ui::BevelStyle::Lowered);
+
+  // Buttons at the bottom of pnlMain, the line above them, the pages above that.
+  const ui::Rect inner = wizard.pnlMain.ClientRect();
+  const ui::Rect buttons = wizard.pnl_buttons.Bounds();
+  EXPECT_EQ(buttons.height, 43);
+  EXPECT_EQ(buttons.top + buttons.height, inner.top + inner.height);
+  EXPECT_EQ(wizard.Bevel1.Bounds().height, 9);
+  EXPECT_EQ(wizard.Bevel1.Bounds().top + 9, buttons.top);
+  for (ui::Panel* page : wizard.Pages()) {
+    EXPECT_EQ(page->Bounds().top, inner.top) << page->Name();
+    EXPECT_EQ(page->Bounds().top + page->Bounds().height, wizard.Bevel1.Bounds().top);
+    EXPECT_EQ(page->Bounds().width, inner.width) << page->Name();
+  }
+  EXPECT_EQ(wizard.pnl_buttons.GetFont().height, 13);
+  const struct {
+    const ui::Button& button;
+    ui::Rect bounds;
+  } designed[] = {{wizard.btn_back, {82, 9, 95, 25}},
+                  {wizard.btn_next, {183, 9, 95, 25}},
+                  {wizard.btnCancel, {305, 9, 75, 25}}};
+  for (const auto& d : designed) {
+    EXPECT_EQ(d.button.Bounds().left, d.bounds.left) << d.button.Name();
+    EXPECT_EQ(d.button.Bounds().top, d.bounds.top) << d.button.Name();
+    EXPECT_EQ(d.button.Bounds().width, d.bounds.width) << d.button.Name();
+    EXPECT_EQ(d.button.Bounds().height, d.bounds.height) << d.button.Name();
+  }
+}
+
+TEST(Layout, PagesAsDesigned) {
+  AppWorld app;
+  Tfrm_wizard& wizard = app.CreateReady();
+  EXPECT_EQ(wizard.rtfLicense.Alignment(), ui::Align::Top);
+  EXPECT_EQ(wizard.rtfLicense.Bounds().height, 243);
+  EXPECT_TRUE(wizard.rtfLicense.center_paragraphs);
+  EXPECT_TRUE(wizard.rtfLicense.read_only);
+  EXPECT_EQ(wizard.cb_agree.Caption(), "I accept this agreement");
+  EXPECT_EQ(wizard.cb_agree.Bounds().left, 112);
+  EXPECT_EQ(wizard.cb_agree.Bounds().top, 252);
+  EXPECT_EQ(wizard.lblSelectInstDir.Caption(), "Select installation directory");
+  EXPECT_TRUE(wizard.lblSelectInstDir.GetFont().bold);
+  EXPECT_EQ(wizard.lblSelectInstDir.shadow_position, ui::ShadowLabel::ShadowPosition::BottomRight);
+  EXPECT_EQ(wizard.de_install_dir.Bounds().left, 24);
+  EXPECT_EQ(wizard.de_install_dir.Bounds().top, 147);
+  EXPECT_EQ(wizard.de_install_dir.Bounds().width, 253);
+  EXPECT_EQ(wizard.GroupBox3.Caption(), "Select product");
+  EXPECT_EQ(wizard.GroupBox3.Bounds().left, 24);
+  EXPECT_EQ(wizard.GroupBox3.Bounds().top, 103);
+  EXPECT_EQ(wizard.btnOverrideDetection.Caption(), "Override detection");
+  EXPECT_EQ(wizard.btnOverrideDetection.Bounds().left, 176);
+  EXPECT_EQ(wizard.btnOverrideDetection.Bounds().top, 232);
+  EXPECT_EQ(wizard.lbl_inst_progress.Caption(), "Installation progress");
+  EXPECT_EQ(wizard.inst_progress_bar.Bounds().width, 367);
+  EXPECT_EQ(wizard.inst_progress_bar.Position(), 0);
+
+  // One group of eight; tab order Delphi 3, 4, 5, C++ Builder 3, 4, 5, Delphi 6, Kylix.
+  const struct {
+    const ui::RadioButton& button;
+    const char* caption;
+    int left, top, tab;
+  } radios[] = {
+      {wizard.rdbDelphi3, "Delphi 3", 9, 17, 0},
+      {wizard.rdbDelphi4, "Delphi 4", 9, 37, 1},
+      {wizard.rdbDelphi5, "Delphi 5", 9, 57, 2},
+      {wizard.rdbBuilder3, "C++ Builder 3", 153, 17, 3},
+      {wizard.rdbBuilder4, "C++ Builder 4", 153, 37, 4},
+      {wizard.rdbBuilder5, "C++ Builder 5", 153, 57, 5},
+      {wizard.rdbDelphi6, "Delphi 6", 9, 77, 6},
+      {wizard.rdbKylix, "Kylix", 153, 77, 7},
+  };
+  for (const auto& r : radios) {
+    EXPECT_EQ(r.button.Parent(), &wizard.GroupBox3) << r.caption;
+    EXPECT_EQ(r.button.Caption(), r.caption);
+    EXPECT_EQ(r.button.Bounds().left, r.left) << r.caption;
+    EXPECT_EQ(r.button.Bounds().top, r.top) << r.caption;
+    EXPECT_EQ(r.button.Bounds().width, 113) << r.caption;
+    EXPECT_EQ(r.button.Bounds().height, 17) << r.caption;
+    EXPECT_EQ(r.button.TabOrder(), r.tab) << r.caption;
+  }
+}
+
+// ---- Installations through the engine -----------------------------------------
+
+lh5::Bytes BytesOf(const std::string& text) { return lh5::Bytes(text.begin(), text.end()); }
+
+// A data file with files for Delphi 5 and one for Delphi 6 only.
+void ShipDataFile(AppWorld& app) {
+  std::vector<archive::DataFileEntry> entries{
+      {"[common_files]\\[installpath]\\lib\\grid.dcu", lh5::Encode(BytesOf("grid unit"))},
+      {"[demo_delphi_5]\\[installpath]\\demo\\demo5.pas", lh5::Encode(BytesOf("demo 5"))},
+      {"[demo_delphi_6]\\[installpath]\\demo\\demo6.pas", lh5::Encode(BytesOf("demo 6"))},
+      {"[common_delphi_files]\\[window_sys]\\kvlgrid50.bpl", lh5::Encode(BytesOf("package"))},
+      {"[common_files]\\[installpath]\\lib\\searchpathadd", lh5::Encode(BytesOf(""))},
+  };
+  const std::vector<std::uint8_t> data = archive::BuildDataFile(entries);
+  app.world.Files().WriteFile(app.world.Path("Setup\\kvl.dat"), data);
+}
+
+// Walks to the product page with a new install directory (created on OK).
+Tfrm_wizard& ReachProductPage(AppWorld& app) {
+  Tfrm_wizard& wizard = app.CreateReady();
+  ShipDataFile(app);
+  app.world.MakeDirectories("Components\\KVL");
+  wizard.cb_agree.Click();
+  wizard.btn_next.Click();
+  wizard.de_install_dir.SetText(app.world.Path("Components\\KVL\\GridPack"));
+  app.world.Dialogs().Answer(DialogAnswer::Ok);
+  wizard.btn_next.Click();
+  EXPECT_EQ(wizard.PageIndex(), 2);
+  EXPECT_TRUE(app.world.Files().DirectoryExists(app.world.Path("Components\\KVL\\GridPack")));
+  app.events.clear();
+  return wizard;
+}
+
+std::string KnownPackage(AppWorld& app) {
+  const std::string package = app.world.Path("WINDOWS\\SYSTEM") + "\\kvlgrid50.bpl";
+  const platform::RegistryValue value = app.world.Registry().ReadValue(
+      platform::RootKey::CurrentUser, ide::KnownPackagesKey("delphi", "5"), package);
+  return value.IsText() ? value.text : "<none>";
+}
+
+TEST(Installation, InstallsTheChosenProductAndOffersDone) {
+  AppWorld app;
+  Tfrm_wizard& wizard = ReachProductPage(app);
+  app.world.Dialogs().Answer(DialogAnswer::Yes);
+  int positions_seen = 0;
+  app.world.Desktop().on_process_messages = [&] {
+    ++positions_seen;
+    // The run goes on while the wizard shows the progress page.
+    EXPECT_EQ(wizard.PageIndex(), 3);
+    EXPECT_EQ(wizard.lbl_inst_progress.Caption(), "Installing archive");
+    EXPECT_FALSE(wizard.btn_back.Enabled());
+    EXPECT_FALSE(wizard.btn_next.Enabled());
+  };
+
+  app.Dispatch([&] { wizard.btn_next.Click(); });
+
+  EXPECT_EQ(app.events, (std::vector<std::string>{kPackages, kInstalled}));
+  EXPECT_GT(positions_seen, 0);
+  const std::string target = app.world.Path("Components\\KVL\\GridPack\\");
+  EXPECT_EQ(app.world.ReadText(target + "lib\\grid.dcu"), "grid unit");
+  EXPECT_EQ(app.world.ReadText(target + "demo\\demo5.pas"), "demo 5");
+  EXPECT_FALSE(app.world.Files().FileExists(target + "demo\\demo6.pas"));
+  EXPECT_EQ(app.world.ReadText(app.world.Path("WINDOWS\\SYSTEM\\kvlgrid50.bpl")), "package");
+  EXPECT_TRUE(app.world.Files().FileExists(target + "inst.log"));
+  EXPECT_EQ(KnownPackage(app), "KVL Grid Pack");
+  const platform::RegistryValue search_path = app.world.Registry().ReadValue(
+      platform::RootKey::CurrentUser, "\\Software\\Borland\\Delphi\\5.0\\Library", "Search Path");
+  EXPECT_NE(search_path.text.find(target + "lib"), std::string::npos) << search_path.text;
+
+  EXPECT_TRUE(wizard.RegisterPackages());
+  EXPECT_FALSE(wizard.InstallLog().empty());
+  EXPECT_EQ(wizard.inst_progress_bar.Position(), 100);
+  ExpectButtons(wizard, 3, {false, "&Install", false, "&Done"});
+  EXPECT_FALSE(wizard.CloseRequested());
+
+  // On the last page the page update renames Next only: Done and the
+  // disabled Next stay.
+  wizard.UpdatePage();
+  ExpectButtons(wizard, 3, {false, "&Install", false, "&Done"});
+
+  // Done closes without a question.
+  app.events.clear();
+  wizard.btnCancel.Click();
+  EXPECT_EQ(app.events, std::vector<std::string>{"close frm_wizard"});
+  EXPECT_FALSE(wizard.CancelFlag().set);
+}
+
+TEST(Installation, NoToThePackageQuestionInstallsWithoutRegistering) {
+  AppWorld app;
+  Tfrm_wizard& wizard = ReachProductPage(app);
+  app.world.Dialogs().Answer(DialogAnswer::No);
+
+  app.Dispatch([&] { wizard.btn_next.Click(); });
+
+  EXPECT_EQ(app.events, (std::vector<std::string>{kPackages, kInstalled}));
+  EXPECT_FALSE(wizard.RegisterPackages());
+  EXPECT_EQ(KnownPackage(app), "<none>");
+  EXPECT_EQ(app.world.ReadText(app.world.Path("WINDOWS\\SYSTEM\\kvlgrid50.bpl")), "package");
+}
+
+TEST(Installation, TheChosenProductDecidesWhatIsInstalled) {
+  AppWorld app;
+  app.world.SeedString(platform::RootKey::CurrentUser, "\\Software\\Borland\\Delphi\\6.0\\Library",
+                       "Search Path", "x");
+  app.world.SeedString(platform::RootKey::LocalMachine, "\\Software\\Borland\\Delphi\\6.0",
+                       "RootDir", "C:\\D6");
+  Tfrm_wizard& wizard = ReachProductPage(app);
+  wizard.rdbDelphi6.Click();
+  app.world.Dialogs().Answer(DialogAnswer::No);
+
+  app.Dispatch([&] { wizard.btn_next.Click(); });
+
+  const std::string target = app.world.Path("Components\\KVL\\GridPack\\");
+  EXPECT_TRUE(app.world.Files().FileExists(target + "demo\\demo6.pas"));
+  EXPECT_FALSE(app.world.Files().FileExists(target + "demo\\demo5.pas"));
+}
+
+TEST(Installation, ACancelInThePumpUndoesTheRunAndSaysSo) {
+  AppWorld app;
+  Tfrm_wizard& wizard = ReachProductPage(app);
+  app.world.Dialogs().Answer({DialogAnswer::Yes, DialogAnswer::Ok});
+  bool cancelled = false;
+  app.world.Desktop().on_process_messages = [&] {
+    if (cancelled) return;
+    cancelled = true;
+    app.Dispatch([&] { wizard.btnCancel.Click(); });
+  };
+
+  app.Dispatch([&] { wizard.btn_next.Click(); });
+
+  EXPECT_EQ(app.events,
+            (std::vector<std::string>{kPackages, kSure, "close frm_wizard", kCancelled}));
+  EXPECT_TRUE(wizard.CancelFlag().set);
+  EXPECT_TRUE(wizard.CloseRequested());
+  EXPECT_EQ(wizard.inst_progress_bar.Position(), 0);
+  const std::string target = app.world.Path("Components\\KVL\\GridPack\\");
+  EXPECT_FALSE(app.world.Files().FileExists(target + "lib\\grid.dcu"));
+  EXPECT_FALSE(app.world.Files().DirectoryExists(target + "lib"));
+  EXPECT_TRUE(app.world.Files().FileExists(target + "inst.log"));
+}
+
+TEST(Installation, AFailedRunShowsTheFailureBoxAndStaysOnTheProgressPage) {
+  AppWorld app;
+  Tfrm_wizard& wizard = ReachProductPage(app);
+  app.world.Files().DeleteFile(app.world.Path("Setup\\kvl.dat"));
+  app.world.Dialogs().Answer({DialogAnswer::Yes, DialogAnswer::Ok});
+
+  app.Dispatch([&] { wizard.btn_next.Click(); });
+
+  EXPECT_EQ(app.events, (std::vector<std::string>{kPackages, kFailure}));
+  ExpectButtons(wizard, 3, {false, "&Install", false, "&Cancel"});
+  EXPECT_FALSE(wizard.CloseRequested());
+  EXPECT_FALSE(app.world.Files().FileExists(app.world.Path("Components\\KVL\\GridPack\\inst.log")));
+
+  // The way out is Cancel and its question.
+  app.events.clear();
+  wizard.btnCancel.Click();
+  EXPECT_EQ(app.events, (std::vector<std::string>{kSure, "close frm_wizard"}));
+}
+
+}  // namespace
