@@ -1,0 +1,419 @@
+// The kvlpack command-line tool, run as a process (native only: it uses the
+// POSIX shell to start the tool and capture its output).
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "archive/data_file.h"
+#include "lh5/lh5.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+const std::string kKvlpack = KVL_BUILD_DIR "/tools/kvlpack";
+const fs::path kSample = fs::path(KVL_SOURCE_DIR) / "examples" / "sample";
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string Quote(const std::string& arg) {
+  std::string quoted = "'";
+  for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+Bytes ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string ReadText(const fs::path& path) {
+  const Bytes bytes = ReadBytes(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+void WriteBytes(const fs::path& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
+
+void WriteText(const fs::path& path, const std::string& text) {
+  WriteBytes(path, Bytes(text.begin(), text.end()));
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Files under a folder, relative to it, with their sizes.
+std::map<std::string, std::uintmax_t> Tree(const fs::path& root) {
+  std::map<std::string, std::uintmax_t> tree;
+  for (const auto& item : fs::recursive_directory_iterator(root)) {
+    if (item.is_regular_file()) tree[fs::relative(item.path(), root).string()] = item.file_size();
+  }
+  return tree;
+}
+
+class KvlpackTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(fs::exists(kKvlpack)) << "build the kvlpack target first: " << kKvlpack;
+    std::string pattern = (fs::temp_directory_path() / "kvlpack-test-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  Outcome Run(const std::vector<std::string>& args) {
+    std::string command = Quote(kKvlpack);
+    for (const std::string& arg : args) command += " " + Quote(arg);
+    const fs::path out = dir_ / "stdout.txt";
+    const fs::path err = dir_ / "stderr.txt";
+    command += " >" + Quote(out.string()) + " 2>" + Quote(err.string()) + " </dev/null";
+    const int raw = std::system(command.c_str());
+    Outcome outcome;
+    outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    outcome.out = ReadText(out);
+    outcome.err = ReadText(err);
+    fs::remove(out);
+    fs::remove(err);
+    return outcome;
+  }
+
+  // The sample library packed by the tool.
+  fs::path PackSample() {
+    const fs::path data = dir_ / "kvlgrid.dat";
+    const Outcome created = Run({"create", (kSample / "kvlgrid.manifest").string(), data.string()});
+    EXPECT_EQ(created.status, 0) << created.err;
+    return data;
+  }
+
+  // A data file built in the process, for listings that `create` refuses.
+  fs::path DataFileOf(const std::vector<std::string>& field2s) {
+    std::vector<archive::DataFileEntry> entries;
+    for (const std::string& field2 : field2s) {
+      const std::string content = "contents of " + field2;
+      entries.push_back({field2, lh5::Encode(Bytes(content.begin(), content.end()))});
+    }
+    const fs::path path = dir_ / "made.dat";
+    WriteBytes(path, archive::BuildDataFile(entries));
+    return path;
+  }
+
+  bool LeftoverTempFiles() const {
+    for (const auto& item : fs::recursive_directory_iterator(dir_)) {
+      if (item.path().filename().string().find(".kvlpack-tmp") != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  fs::path dir_;
+};
+
+// The sample manifest's entries: field 2 and source path, in order.
+std::vector<std::pair<std::string, std::string>> SampleManifest() {
+  std::vector<std::pair<std::string, std::string>> entries;
+  for (const std::string& raw : Lines(ReadText(kSample / "kvlgrid.manifest"))) {
+    if (raw.empty() || raw[0] == '#') continue;
+    const std::size_t equals = raw.find(" = ");
+    if (equals == std::string::npos) {
+      entries.emplace_back(raw, "");
+    } else {
+      entries.emplace_back(raw.substr(0, equals), raw.substr(equals + 3));
+    }
+  }
+  return entries;
+}
+
+TEST_F(KvlpackTest, CreateGivesADataFileWhoseEntriesAreTheSourceFiles) {
+  const fs::path data = PackSample();
+  EXPECT_FALSE(LeftoverTempFiles());
+  const Bytes bytes = ReadBytes(data);
+  archive::DataFileReader reader(bytes);
+  const std::vector<std::string> lines = reader.ReadListing();
+  const auto manifest = SampleManifest();
+  ASSERT_EQ(lines.size(), manifest.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(lines[i]);
+    EXPECT_EQ(archive::CommaField(lines[i], 2), manifest[i].first);
+    const auto [stream, size] = reader.NextEntry(archive::EntrySize(lines[i], i + 1), i + 1);
+    Bytes decoded;
+    lh5::Decode(stream, size, decoded);
+    const Bytes expected =
+        manifest[i].second.empty() ? Bytes{} : ReadBytes(kSample / manifest[i].second);
+    EXPECT_EQ(decoded, expected);
+  }
+  EXPECT_EQ(reader.Position(), bytes.size());
+  // Small enough for the demo and the end-to-end runs.
+  EXPECT_LT(bytes.size(), 64u * 1024);
+}
+
+TEST_F(KvlpackTest, ListShowsEveryLineWithItsEntryAndDecodedSize) {
+  const fs::path data = PackSample();
+  const Outcome listed = Run({"list", data.string()});
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  const auto manifest = SampleManifest();
+  const std::vector<std::string> out = Lines(listed.out);
+  ASSERT_EQ(out.size(), manifest.size() + 2);  // a heading and a count
+  EXPECT_EQ(out.back(), std::to_string(manifest.size()) + " lines");
+  for (std::size_t i = 0; i < manifest.size(); ++i) {
+    std::istringstream row(out[i + 1]);
+    std::size_t number = 0, entry = 0, decoded = 0;
+    std::string line;
+    row >> number >> entry >> decoded >> line;
+    EXPECT_EQ(number, i + 1);
+    EXPECT_EQ(line, std::to_string(entry) + "," + manifest[i].first.substr(0, line.size()));
+    const std::uintmax_t source_size =
+        manifest[i].second.empty() ? 0 : fs::file_size(kSample / manifest[i].second);
+    EXPECT_EQ(decoded, source_size) << out[i + 1];
+  }
+}
+
+TEST_F(KvlpackTest, PlanForDelphi5ShowsWhatAnInstallationWouldDo) {
+  const fs::path data = PackSample();
+  const Outcome plan =
+      Run({"plan", data.string(), "--product", "delphi", "--version", "5", "--install-dir",
+           "D:\\Components", "--windows-dir", "C:\\WINDOWS", "--system-dir", "C:\\WINDOWS\\SYSTEM",
+           "--root-dir", "C:\\Program Files\\Borland\\Delphi5"});
+  ASSERT_EQ(plan.status, 0) << plan.err << plan.out;
+  const std::vector<std::string> out = Lines(plan.out);
+  ASSERT_EQ(out.size(), 32u);
+  const std::map<std::size_t, std::string> expected = {
+      {1, "line   1: install   common         D:\\Components\\readme.txt"},
+      {5, "line   5: install   common         C:\\WINDOWS\\kvlgrid.ini"},
+      {7, "line   7: install   common         D:\\Components\\lib  (search path)"},
+      {8,
+       "line   8: install   common         "
+       "C:\\Program Files\\Borland\\Delphi5\\bin\\kvlgridexpert.dll"},
+      {11, "line  11: pass over none           D:\\Components\\lib\\kvlgrid.dcu"},
+      {13, "line  13: install   without-source D:\\Components\\lib\\kvlgrid.dcu"},
+      {16, "line  16: install   with-source    C:\\WINDOWS\\SYSTEM\\kvlgrid50.bpl  (package)"},
+      {17, "line  17: pass over none           C:\\WINDOWS\\SYSTEM\\kvlgrid60.bpl  (package)"},
+      {21, "line  21: install   demo           D:\\Components\\demo\\mainform.dfm"},
+      {22, "line  22: pass over none           D:\\Components\\demo\\griddemo.bpr"},
+      {25, "line  25: pass over none           D:\\Components\\lib  (search path)"},
+  };
+  for (const auto& [number, text] : expected) EXPECT_EQ(out[number - 1], text);
+  EXPECT_EQ(out.back(), "17 of 31 lines installed for delphi 5");
+}
+
+TEST_F(KvlpackTest, PlanReportsUnparseableAndUnsafeLinesAsTheInstallationMeetsThem) {
+  const fs::path stops =
+      DataFileOf({"[common_files]\\[installpath]\\a.txt", "[demo_files][installpath]\\x.txt",
+                  "[common_files]\\[installpath]\\never.txt"});
+  Outcome plan = Run({"plan", stops.string(), "--product", "builder", "--version", "4"});
+  EXPECT_NE(plan.status, 0);
+  std::vector<std::string> out = Lines(plan.out);
+  ASSERT_GE(out.size(), 2u);
+  EXPECT_NE(out[0].find("install"), std::string::npos);
+  EXPECT_EQ(out[1], "line   2: stop: Cannot parse string: installpath]\\x.txt");
+  EXPECT_EQ(plan.out.find("never.txt"), std::string::npos);
+
+  // An unsafe line fails even when no group takes it.
+  const fs::path fails = DataFileOf(
+      {"[common_files]\\[installpath]\\a.txt", "[demo_delphi_3]\\[installpath]\\..\\..\\evil.dll"});
+  plan = Run({"plan", fails.string(), "--product", "builder", "--version", "4"});
+  EXPECT_NE(plan.status, 0);
+  out = Lines(plan.out);
+  ASSERT_GE(out.size(), 2u);
+  EXPECT_NE(out[1].find("line   2: fail:"), std::string::npos) << out[1];
+  EXPECT_NE(out[1].find("..\\..\\evil.dll"), std::string::npos) << out[1];
+}
+
+TEST_F(KvlpackTest, PlanRefusesAnIdeTheInstallerDoesNotServe) {
+  const fs::path data = PackSample();
+  for (const auto& [product, version] : std::vector<std::pair<std::string, std::string>>{
+           {"builder", "6"}, {"kylix", "1"}, {"delphi", ""}}) {
+    const Outcome plan = Run({"plan", data.string(), "--product", product, "--version", version});
+    EXPECT_EQ(plan.status, 2) << product << " " << version;
+    EXPECT_NE(plan.err.find("usage:"), std::string::npos);
+  }
+}
+
+TEST_F(KvlpackTest, VerifyAcceptsASoundFileAndRejectsADamagedOne) {
+  const fs::path data = PackSample();
+  const Outcome sound = Run({"verify", data.string()});
+  EXPECT_EQ(sound.status, 0) << sound.err;
+  EXPECT_NE(sound.out.find("sound: 31 entries"), std::string::npos) << sound.out;
+
+  const Bytes bytes = ReadBytes(data);
+  struct Damage {
+    const char* name;
+    Bytes bytes;
+    const char* message;
+  };
+  Bytes bad_length = bytes;
+  bad_length[5] = bad_length[6] = bad_length[7] = bad_length[8] = 0xff;
+  const std::vector<Damage> damages = {
+      {"truncated", Bytes(bytes.begin(), bytes.end() - 10), "listing line 31: entry block of"},
+      {"head only", Bytes(bytes.begin(), bytes.begin() + 7), "shorter than its 9-byte head"},
+      {"length -1", bad_length, "listing block length -1 is not positive"},
+  };
+  for (const Damage& damage : damages) {
+    const fs::path path = dir_ / (std::string(damage.name) + ".dat");
+    WriteBytes(path, damage.bytes);
+    const Outcome verdict = Run({"verify", path.string()});
+    EXPECT_NE(verdict.status, 0) << damage.name;
+    EXPECT_NE(verdict.err.find(path.string() + ": "), std::string::npos) << verdict.err;
+    EXPECT_NE(verdict.err.find(damage.message), std::string::npos) << verdict.err;
+  }
+
+  // A line without a macro is a problem of the file, though its blocks are sound.
+  const Outcome unparseable = Run({"verify", DataFileOf({"[common_files]\\nowhere\\x"}).string()});
+  EXPECT_NE(unparseable.status, 0);
+  EXPECT_NE(unparseable.err.find("listing line 1: Cannot parse string: "), std::string::npos)
+      << unparseable.err;
+}
+
+TEST_F(KvlpackTest, ExtractWritesEveryEntryUnderItsGroupAndMacro) {
+  const fs::path data = PackSample();
+  const fs::path out = dir_ / "out";
+  const Outcome extracted = Run({"extract", data.string(), out.string()});
+  ASSERT_EQ(extracted.status, 0) << extracted.err;
+  EXPECT_EQ(ReadBytes(out / "common_files" / "installpath" / "Readme.txt"),
+            ReadBytes(kSample / "files" / "readme.txt"));
+  EXPECT_EQ(ReadBytes(out / "without_source_delphi_5" / "installpath" / "Lib" / "KvlGrid.dcu"),
+            ReadBytes(kSample / "files" / "lib" / "d5" / "KvlGrid.dcu"));
+  EXPECT_EQ(ReadBytes(out / "with_source_delphi_5" / "window_sys" / "KvlGrid50.bpl"),
+            ReadBytes(kSample / "files" / "bin" / "KvlGrid50.bpl"));
+  EXPECT_EQ(Tree(out).size(), SampleManifest().size());
+  EXPECT_FALSE(LeftoverTempFiles());
+}
+
+TEST_F(KvlpackTest, ExtractRefusesPathsThatLeaveTheFolderAndWritesNothing) {
+  const char* hostile[] = {
+      "[common_files]\\[installpath]\\..\\..\\evil.txt",
+      "[..]\\[installpath]\\evil.txt",
+      "[common_files]\\[..]\\evil.txt",
+      "[common_files]\\[installpath]\\lib/../../../evil.txt",
+      "[common_files]\\[installpath]\\C:\\evil.txt",
+      "[common_files]\\[installpath]\\\\evil.txt",
+      "[common_files]\\[installpath]\\/tmp/evil.txt",
+  };
+  for (const char* field2 : hostile) {
+    const fs::path out = dir_ / "out";
+    fs::create_directories(out / "inner");
+    // A harmless line first: nothing may be written before the refusal either.
+    const fs::path data = DataFileOf({"[common_files]\\[installpath]\\fine.txt", field2});
+    const Outcome extracted = Run({"extract", data.string(), (out / "inner").string()});
+    EXPECT_NE(extracted.status, 0) << field2;
+    EXPECT_NE(extracted.err.find("listing line 2: refusing"), std::string::npos)
+        << field2 << ": " << extracted.err;
+    EXPECT_TRUE(Tree(dir_ / "out").empty()) << field2;
+    for (const auto& item : fs::recursive_directory_iterator(dir_)) {
+      EXPECT_EQ(item.path().filename().string().find("evil"), std::string::npos) << item.path();
+    }
+    EXPECT_FALSE(fs::exists("/tmp/evil.txt") && ReadText("/tmp/evil.txt").find("contents of") == 0);
+    fs::remove_all(out);
+  }
+}
+
+TEST_F(KvlpackTest, CreateReportsTheManifestLineAndLeavesNothingBehind) {
+  struct Case {
+    const char* manifest;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"# fine\n[common_files]\\[installpath]\\a.txt = a.txt\n[common_files]\\[nowhere]\\b = "
+       "a.txt\n",
+       "m.manifest:3: \"[common_files]\\[nowhere]\\b\" names no destination"},
+      {"[common_files]\\[installpath]\\..\\b = a.txt\n", "m.manifest:1: "},
+      {"\n\n[common_files]\\[installpath]\\a,b = a.txt\n", "m.manifest:3: "},
+      {"[common_files]\\[installpath]\\b = missing.txt\n", "m.manifest:1: source file: "},
+      {"[common_files]\\[installpath]\\b =\n", "m.manifest:1: no source file"},
+  };
+  WriteText(dir_ / "a.txt", "a");
+  const fs::path out = dir_ / "out.dat";
+  for (const Case& c : cases) {
+    WriteText(dir_ / "m.manifest", c.manifest);
+    WriteText(out, "previous data file");
+    const Outcome created = Run({"create", (dir_ / "m.manifest").string(), out.string()});
+    EXPECT_EQ(created.status, 1) << c.manifest;
+    EXPECT_NE(created.err.find(c.message), std::string::npos) << created.err;
+    EXPECT_EQ(ReadText(out), "previous data file");
+    EXPECT_FALSE(LeftoverTempFiles());
+  }
+}
+
+TEST_F(KvlpackTest, AFailedWriteLeavesNoTemporaryFile) {
+  // The output is an existing folder: the rename over it fails.
+  WriteText(dir_ / "m.manifest", "[common_files]\\[installpath]\\a.txt = a.txt\n");
+  WriteText(dir_ / "a.txt", "a");
+  fs::create_directories(dir_ / "taken" / "sub");
+  const Outcome created =
+      Run({"create", (dir_ / "m.manifest").string(), (dir_ / "taken").string()});
+  EXPECT_EQ(created.status, 1);
+  EXPECT_NE(created.err.find("taken"), std::string::npos) << created.err;
+  EXPECT_FALSE(LeftoverTempFiles());
+  EXPECT_TRUE(fs::is_directory(dir_ / "taken" / "sub"));
+}
+
+TEST_F(KvlpackTest, CreateWarnsAboutALineNoIdeInstalls) {
+  WriteText(dir_ / "m.manifest", "[common_delphi_5]\\[installpath]\\a.txt = a.txt\n");
+  WriteText(dir_ / "a.txt", "a");
+  const Outcome created =
+      Run({"create", (dir_ / "m.manifest").string(), (dir_ / "o.dat").string()});
+  EXPECT_EQ(created.status, 0) << created.err;
+  EXPECT_NE(created.err.find("warning: " + (dir_ / "m.manifest").string() + ":1:"),
+            std::string::npos)
+      << created.err;
+}
+
+TEST_F(KvlpackTest, RawLh5StreamsRoundTripAndABadStreamWritesNothing) {
+  const fs::path source = kSample / "files" / "source" / "KvlGrid.pas";
+  const Outcome encoded = Run({"lh5-encode", source.string(), (dir_ / "s.lh5").string()});
+  ASSERT_EQ(encoded.status, 0) << encoded.err;
+  const Bytes stream = ReadBytes(dir_ / "s.lh5");
+  EXPECT_LT(stream.size(), fs::file_size(source));
+  EXPECT_EQ(lh5::Decode(stream), ReadBytes(source));
+  const Outcome decoded = Run({"lh5-decode", (dir_ / "s.lh5").string(), (dir_ / "s.pas").string()});
+  ASSERT_EQ(decoded.status, 0) << decoded.err;
+  EXPECT_EQ(ReadBytes(dir_ / "s.pas"), ReadBytes(source));
+
+  WriteBytes(dir_ / "cut.lh5", Bytes(stream.begin(), stream.begin() + stream.size() / 2));
+  const Outcome bad = Run({"lh5-decode", (dir_ / "cut.lh5").string(), (dir_ / "cut.out").string()});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.err.find("cut.lh5: "), std::string::npos) << bad.err;
+  EXPECT_FALSE(fs::exists(dir_ / "cut.out"));
+  EXPECT_FALSE(LeftoverTempFiles());
+}
+
+TEST_F(KvlpackTest, BadArgumentsGiveTheUsage) {
+  const std::vector<std::vector<std::string>> calls = {{},
+                                                       {"frobnicate"},
+                                                       {"create", "only-one"},
+                                                       {"list"},
+                                                       {"extract", "a"},
+                                                       {"plan", "a.dat", "--product"},
+                                                       {"plan", "a.dat", "--colour", "red"}};
+  for (const auto& call : calls) {
+    const Outcome outcome = Run(call);
+    EXPECT_EQ(outcome.status, 2) << (call.empty() ? "(none)" : call[0]);
+    EXPECT_NE(outcome.err.find("usage: kvlpack"), std::string::npos) << outcome.err;
+  }
+  const Outcome missing = Run({"list", (dir_ / "absent.dat").string()});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("absent.dat: cannot open"), std::string::npos) << missing.err;
+}
+
+}  // namespace
