@@ -123,8 +123,12 @@ class AppWorld {
     }
   }
 
+  // Where the toolkit finds a document: on the real platform the path itself,
+  // natively the file in the folder that stands for its drive.
   std::string HostPath(const std::string& path) {
-    auto host = world.DirFiles()->HostPath(path);
+    platform::DirFileSystem* folders = world.DirFiles();
+    if (folders == nullptr) return path;
+    auto host = folders->HostPath(path);
     return host ? host->string() : std::string();
   }
 

@@ -215,6 +215,7 @@ TEST(Creation, KeepsTheDirectoriesAndTheDataFilePath) {
 
 TEST(Creation, AProgramInADriveRootJoinsItsFilesWithTwoBackslashes) {
   AppWorld app;
+  if (app.world.Root().size() != 3) GTEST_SKIP() << "the scratch folder is not a drive root";
   app.InstallDelphi5();
   app.environment.SetProgramPath(app.world.Path("kvlsetup.exe"));
   app.world.WriteText(app.world.Path("kvlsetup.ini"),

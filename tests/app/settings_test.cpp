@@ -1,0 +1,114 @@
+// The settings file's name and values, the paths built from them, and the
+// install-directory path rules.
+#include <gtest/gtest.h>
+
+#include "app/install_directory.h"
+#include "app/settings.h"
+#include "platform/inproc/environment_inproc.h"
+#include "tests/common/test_world.h"
+
+namespace {
+
+TEST(SettingsFile, IsTheProgramPathWithTheExtensionIni) {
+  const struct {
+    const char* program;
+    const char* settings;
+    const char* directory;
+  } cases[] = {
+      {"C:\\Setup\\kvlsetup.exe", "C:\\Setup\\kvlsetup.ini", "C:\\Setup"},
+      {"C:\\kvlsetup.exe", "C:\\kvlsetup.ini", "C:\\"},
+      {"C:\\My.Setup\\kvlsetup", "C:\\My.Setup\\kvlsetup.ini", "C:\\My.Setup"},
+      {"D:\\a\\b\\setup.v2.exe", "D:\\a\\b\\setup.v2.ini", "D:\\a\\b"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(app::SettingsFilePath(c.program), c.settings) << c.program;
+    EXPECT_EQ(app::ProgramDirectory(c.program), c.directory) << c.program;
+  }
+  EXPECT_EQ(app::SettingPath("C:\\Setup", "kvl.dat"), "C:\\Setup\\kvl.dat");
+  EXPECT_EQ(app::SettingPath("C:\\", "kvl.dat"), "C:\\\\kvl.dat");
+  EXPECT_EQ(app::SettingPath("C:\\Setup", ""), "C:\\Setup\\");
+}
+
+TEST(SettingsFile, ReadsLikeTheProfileStringReader) {
+  const std::string ini =
+      "; vendor settings\r\n"
+      "[Other]\r\nTitle=Wrong\r\n"
+      "[ settings ]\r\n"
+      "  TITLE =  KVL Grid Pack  \r\n"
+      "ArchiveFile=\"kvl.dat\"\n"
+      "InstallPath=Components\\KVL\r"
+      "InstallDir\r\n"
+      "Title=Second\r\n"
+      "[Settings]\r\nInfoFile=late.rtf\r\n";
+  const struct {
+    const char* key;
+    const char* expected;
+  } cases[] = {
+      {"Title", "KVL Grid Pack"}, {"title", "KVL Grid Pack"},
+      {"ArchiveFile", "kvl.dat"}, {"InstallPath", "Components\\KVL"},
+      {"InstallDir", ""},         {"InfoFile", ""},  // only the first section of the name counts
+      {"LicenseFile", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::FindProfileValue(ini, "Settings", c.key), c.expected) << c.key;
+  }
+  EXPECT_EQ(platform::FindProfileValue(ini, "Missing", "Title"), "");
+  const std::string long_value(3000, 'x');
+  EXPECT_EQ(platform::FindProfileValue("[Settings]\nTitle=" + long_value, "Settings", "Title"),
+            std::string(2047, 'x'));
+}
+
+TEST(SettingsFile, AMissingFileReadsAsEmptyValues) {
+  TestWorld world;
+  platform::InProcEnvironment environment(world.Files(), world.Path("kvlsetup.exe"));
+  const app::Settings settings = app::ReadSettings(environment, world.Path("kvlsetup.ini"));
+  EXPECT_EQ(settings.archive_file, "");
+  EXPECT_EQ(settings.license_file, "");
+  EXPECT_EQ(settings.title, "");
+
+  world.WriteText(world.Path("kvlsetup.ini"),
+                  "[Settings]\r\nArchiveFile=a.dat\r\nInfoFile=i.rtf\r\nLicenseFile=l.rtf\r\n"
+                  "InstallPath=P\r\nInstallDir=D\r\nTitle=T\r\n");
+  const app::Settings read = app::ReadSettings(environment, world.Path("kvlsetup.ini"));
+  EXPECT_EQ(read.archive_file, "a.dat");
+  EXPECT_EQ(read.info_file, "i.rtf");
+  EXPECT_EQ(read.license_file, "l.rtf");
+  EXPECT_EQ(read.install_path, "P");
+  EXPECT_EQ(read.install_dir, "D");
+  EXPECT_EQ(read.title, "T");
+}
+
+TEST(InstallDirectory, TrailingBackslashRule) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {{"", ""},
+               {"C", "C:\\"},
+               {"C:", "C:"},
+               {"C:\\", "C:\\"},
+               {"C:\\KVL", "C:\\KVL\\"},
+               {"C:\\KVL\\", "C:\\KVL\\"},
+               {"ab", "ab\\"}};
+  for (const auto& c : cases) EXPECT_EQ(app::WithTrailingBackslash(c.in), c.out) << c.in;
+}
+
+TEST(InstallDirectory, CreatesEveryMissingLevel) {
+  TestWorld world;
+  world.MakeDirectories("Existing");
+  app::CreateDirectoryWithParents(world.Files(), world.Path("Existing\\a\\b\\c\\"));
+  EXPECT_TRUE(world.Files().DirectoryExists(world.Path("Existing\\a\\b\\c")));
+  app::CreateDirectoryWithParents(world.Files(), world.Path("x\\y"));
+  EXPECT_TRUE(world.Files().DirectoryExists(world.Path("x\\y")));
+  // A file in the way stops it without a failure.
+  world.WriteText(world.Path("file"), "x");
+  app::CreateDirectoryWithParents(world.Files(), world.Path("file\\sub"));
+  EXPECT_FALSE(world.Files().DirectoryExists(world.Path("file\\sub")));
+}
+
+TEST(InstallDirectory, DefaultTakesTheDriveLetterOnly) {
+  EXPECT_EQ(app::DefaultInstallDirectory("D:\\WINNT", "Components\\KVL", "GridPack"),
+            "D:\\Components\\KVL\\GridPack");
+  EXPECT_EQ(app::DefaultInstallDirectory("C:\\WINDOWS", "", ""), "C:\\\\");
+}
+
+}  // namespace
