@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "tools/kvlpack/kvlpack.h"
+#include "tools/kvlpack/stage.h"
 
 namespace {
 
@@ -28,6 +29,11 @@ const Command kCommands[] = {
     {"lh5-encode", kvlpack::RunLh5Encode,
      "lh5-encode IN OUT       encode a file as a raw LH5 stream"},
     {"lh5-decode", kvlpack::RunLh5Decode, "lh5-decode IN OUT       decode a raw LH5 stream"},
+    {"stage", kvlpack::RunStage,
+     "stage DATA DIR --product P --version V [--install-dir D] [--root-dir R]\n"
+     "       [--windows-dir W] [--system-dir S] [--register-packages]\n"
+     "       [--package-description T] [--cancel-after N]\n"
+     "                                install into a staging folder with the real engine"},
 };
 
 void PrintUsage(std::FILE* out) {

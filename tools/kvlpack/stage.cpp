@@ -1,0 +1,281 @@
+#include "tools/kvlpack/stage.h"
+
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "archive/comp_archive_unit.h"
+#include "platform/inproc/dir_file_system.h"
+#include "platform/inproc/memory_registry.h"
+#if __has_include("platform/inproc/reg_file.h")
+#include "platform/inproc/reg_file.h"
+#define KVL_HAVE_REG_FILE 1
+#endif
+#include "tools/kvlpack/kvlpack.h"
+
+namespace kvlpack {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The engine loads the data file through the file system it installs into; the
+// staging folder has no drive for the vendor's file, so it is served under a
+// name that no drive path can take.
+constexpr const char* kDataFilePath = "<kvlpack data file>";
+
+struct StageOptions {
+  std::string data_path;
+  fs::path staging_dir;
+  std::string product_key;
+  std::string version_key;
+  std::string install_dir = "C:\\Program Files\\KVL\\";
+  std::string ide_root_dir;
+  std::string windows_dir = "C:\\WINDOWS";
+  std::string system_dir = "C:\\WINDOWS\\SYSTEM";
+  bool register_packages = false;
+  std::string package_description = "KVL";
+  std::optional<long> cancel_after;
+};
+
+// Throws UsageError for arguments that do not make a run.
+StageOptions ParseOptions(int argc, char** argv) {
+  StageOptions options;
+  std::vector<std::string> positional;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const auto value = [&]() -> std::optional<std::string> {
+      if (i + 1 >= argc) return std::nullopt;
+      return std::string(argv[++i]);
+    };
+    std::optional<std::string> v;
+    if (arg == "--register-packages") {
+      options.register_packages = true;
+      continue;
+    }
+    if (arg.rfind("--", 0) != 0) {
+      positional.push_back(arg);
+      continue;
+    }
+    if (!(v = value())) throw UsageError(arg + " needs a value");
+    if (arg == "--product") {
+      options.product_key = *v;
+    } else if (arg == "--version") {
+      options.version_key = *v;
+    } else if (arg == "--install-dir") {
+      options.install_dir = *v;
+    } else if (arg == "--root-dir") {
+      options.ide_root_dir = *v;
+    } else if (arg == "--windows-dir") {
+      options.windows_dir = *v;
+    } else if (arg == "--system-dir") {
+      options.system_dir = *v;
+    } else if (arg == "--package-description") {
+      options.package_description = *v;
+    } else if (arg == "--cancel-after") {
+      char* end = nullptr;
+      const long n = std::strtol(v->c_str(), &end, 10);
+      if (v->empty() || *end != '\0' || n < 1) {
+        throw UsageError("--cancel-after needs a positive number");
+      }
+      options.cancel_after = n;
+    } else {
+      throw UsageError("unknown option " + arg);
+    }
+  }
+  if (positional.size() != 2) throw UsageError("needs a data file and a staging folder");
+  if (options.product_key.empty() || options.version_key.empty()) {
+    throw UsageError("needs --product and --version");
+  }
+  options.data_path = positional[0];
+  options.staging_dir = positional[1];
+  // The engine joins the install directory and relative paths as text.
+  if (options.install_dir.empty() || options.install_dir.back() != '\\') {
+    options.install_dir += '\\';
+  }
+  return options;
+}
+
+// The staging folder's drives, with the vendor's data file beside them.
+class StagingFileSystem : public platform::DirFileSystem {
+ public:
+  StagingFileSystem(fs::path root, std::string data_path)
+      : DirFileSystem(std::move(root)), data_path_(std::move(data_path)) {}
+
+  std::vector<std::uint8_t> LoadFile(const std::string& path) override {
+    if (path != kDataFilePath) return DirFileSystem::LoadFile(path);
+    std::ifstream in(data_path_, std::ios::binary);
+    if (!in) throw platform::FileError("cannot open the data file " + data_path_);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+  }
+
+ private:
+  std::string data_path_;
+};
+
+// Messages go to stderr and are answered at once.
+class ConsoleDialogs : public platform::Dialogs {
+ public:
+  platform::DialogAnswer Show(platform::DialogKind, const std::string& text,
+                              platform::DialogButtons buttons) override {
+    std::cerr << text << "\n";
+    return buttons == platform::DialogButtons::YesNo ? platform::DialogAnswer::Yes
+                                                     : platform::DialogAnswer::Ok;
+  }
+};
+
+// The bar (on a terminal only) and the count of installed entries: the engine
+// moves the bar once after each installed entry, right before its pump.
+class ConsoleProgress : public archive::ProgressSink {
+ public:
+  void SetPosition(int position) override {
+    ++calls_;
+    bar_.Step(static_cast<std::size_t>(position));
+  }
+  long Calls() const { return calls_; }
+
+ private:
+  Progress bar_{"installing", 100};
+  long calls_ = 0;
+};
+
+// The real tick count; the pump has no window messages to process, but it can
+// play the user who cancels after the Nth installed entry.
+class StagingDesktop : public platform::Desktop {
+ public:
+  StagingDesktop(const ConsoleProgress& progress, archive::CancelFlag& cancel,
+                 std::optional<long> cancel_after)
+      : progress_(progress), cancel_(cancel), cancel_after_(cancel_after) {}
+
+  std::uint32_t TickCount() override {
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<std::uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+  }
+  void ProcessMessages() override {
+    if (cancel_after_ && progress_.Calls() >= *cancel_after_) cancel_.set = true;
+    std::this_thread::yield();
+  }
+  std::vector<std::string> TopLevelWindowTitles() override { return {}; }
+
+ private:
+  const ConsoleProgress& progress_;
+  archive::CancelFlag& cancel_;
+  std::optional<long> cancel_after_;
+};
+
+void AddDrives(StagingFileSystem& files, const fs::path& staging_dir, const StageOptions& options) {
+  std::error_code error;
+  for (fs::directory_iterator it(staging_dir, error), end; !error && it != end;
+       it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() == 1 && std::isalpha(static_cast<unsigned char>(name[0])) &&
+        it->is_directory()) {
+      files.AddDrive(name[0]);
+    }
+  }
+  for (const std::string* dir :
+       {&options.install_dir, &options.windows_dir, &options.system_dir, &options.ide_root_dir}) {
+    if (dir->size() >= 2 && (*dir)[1] == ':' &&
+        std::isalpha(static_cast<unsigned char>((*dir)[0]))) {
+      files.AddDrive((*dir)[0]);
+    }
+  }
+}
+
+// Every level of a directory that exists on the machine before a run: the
+// install directory (the wizard creates it), the Windows and system
+// directories and the IDE's root directory.
+void CreateDirectoryLevels(platform::FileSystem& files, const std::string& directory) {
+  const std::string walked = directory + "\\";
+  for (std::size_t i = 3; i < walked.size(); ++i) {
+    if (walked[i] != '\\') continue;
+    const std::string level = walked.substr(0, i + 1);
+    if (!files.DirectoryExists(level) && !files.CreateDirectory(level)) {
+      throw ToolError("cannot create " + level + " in the staging folder");
+    }
+  }
+}
+
+void LoadRegistry(const fs::path& registry_file, platform::InMemoryRegistry& registry) {
+  if (!fs::exists(registry_file)) return;
+#ifdef KVL_HAVE_REG_FILE
+  platform::LoadRegFile(registry_file, registry);
+#else
+  (void)registry;
+  throw ToolError("this build cannot read " + registry_file.string());
+#endif
+}
+
+void SaveRegistry(const platform::InMemoryRegistry& registry, const fs::path& registry_file) {
+#ifdef KVL_HAVE_REG_FILE
+  platform::SaveRegFile(registry, registry_file);
+#else
+  (void)registry;
+  (void)registry_file;
+#endif
+}
+
+// Runs the engine; true when the run returned, false after the installation error.
+bool Install(const StageOptions& options, platform::InMemoryRegistry& registry) {
+  StagingFileSystem files(options.staging_dir, options.data_path);
+  AddDrives(files, options.staging_dir, options);
+  for (const std::string* dir :
+       {&options.install_dir, &options.windows_dir, &options.system_dir, &options.ide_root_dir}) {
+    if (!dir->empty()) CreateDirectoryLevels(files, *dir);
+  }
+
+  archive::InstallLog log;
+  archive::CancelFlag cancel;
+  ConsoleDialogs dialogs;
+  std::optional<ConsoleProgress> progress(std::in_place);
+  StagingDesktop desktop(*progress, cancel, options.cancel_after);
+  const archive::InstallRequest request{log,
+                                        kDataFilePath,
+                                        options.product_key,
+                                        options.version_key,
+                                        options.install_dir,
+                                        options.ide_root_dir,
+                                        options.windows_dir,
+                                        options.system_dir,
+                                        *progress,
+                                        options.register_packages,
+                                        options.package_description,
+                                        cancel};
+  const archive::InstallServices services{files, registry, desktop, dialogs};
+  try {
+    archive::RunInstallation(request, services);
+  } catch (const archive::InstallationError& failure) {
+    progress.reset();  // ends the bar's line
+    std::cerr << failure.what() << "\n";
+    if (!failure.cause().empty()) std::cerr << "cause: " << failure.cause() << "\n";
+    return false;
+  }
+  progress.reset();
+  std::cout << (cancel.set ? "cancelled" : "installed") << ": " << log.size()
+            << " log lines, inst.log in " << options.install_dir << "\n";
+  return true;
+}
+
+}  // namespace
+
+int RunStage(int argc, char** argv) {
+  const StageOptions options = ParseOptions(argc, argv);
+  fs::create_directories(options.staging_dir);
+  const fs::path registry_file = options.staging_dir / "registry.reg";
+  platform::InMemoryRegistry registry;
+  LoadRegistry(registry_file, registry);
+  const bool returned = Install(options, registry);
+  SaveRegistry(registry, registry_file);
+  return returned ? 0 : 1;
+}
+
+}  // namespace kvlpack

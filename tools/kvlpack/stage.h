@@ -1,0 +1,19 @@
+// kvlpack stage: runs the install engine against a staging folder, so that a
+// vendor sees what a data file installs without a Windows machine.
+//
+//   kvlpack stage DATA DIR --product P --version V [--install-dir D]
+//                 [--root-dir R] [--windows-dir W] [--system-dir S]
+//                 [--register-packages] [--package-description T] [--cancel-after N]
+//
+// Each drive letter is a subfolder of DIR (D:\Components\ is DIR/D/Components/);
+// the registry is DIR/registry.reg in the registry export format, read before
+// the run when it exists and written back after it.
+#pragma once
+
+namespace kvlpack {
+
+// Exit status: 0 when the run returned (complete, cancelled or stopped at an
+// unparseable line), 1 after the installation error, 2 for a usage error.
+int RunStage(int argc, char** argv);
+
+}  // namespace kvlpack
