@@ -66,9 +66,25 @@ void Control::SetAlign(Align align) {
   }
 }
 
+const Font& Control::GetFont() const {
+  if (font_set_ || parent_ == nullptr) return font_;
+  return parent_->GetFont();
+}
+
 void Control::SetFont(const Font& font) {
   font_ = font;
+  font_set_ = true;
   Changed();
+  FontInherited();
+}
+
+void Control::FontInherited() {
+  for (Control* child : children_) {
+    if (!child->font_set_) {
+      child->Changed();
+      child->FontInherited();
+    }
+  }
 }
 
 void Control::SetColor(unsigned color) {

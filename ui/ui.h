@@ -80,7 +80,9 @@ class Control {
   void SetBounds(const Rect& bounds);
   Align Alignment() const { return align_; }
   void SetAlign(Align align);
-  const Font& GetFont() const { return font_; }
+  // The control's own font once SetFont has given it one; until then its
+  // parent's (a form's default font without a parent).
+  const Font& GetFont() const;
   void SetFont(const Font& font);
   unsigned Color() const { return color_; }
   void SetColor(unsigned color);
@@ -113,6 +115,9 @@ class Control {
   void Changed();
 
  private:
+  // Tells the children that use this control's font that it changed.
+  void FontInherited();
+
   Control* parent_;
   std::string name_;
   std::vector<Control*> children_;
@@ -122,6 +127,7 @@ class Control {
   Rect bounds_;
   Align align_ = Align::None;
   Font font_;
+  bool font_set_ = false;
   unsigned color_ = kColorButtonFace;
   int tab_order_ = -1;
   std::unique_ptr<Peer> peer_;

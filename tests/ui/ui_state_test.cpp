@@ -4,30 +4,18 @@
 
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "tests/ui/recording_dialogs.h"
 #include "ui/ui.h"
 
 namespace {
 
-struct RecordedBox {
-  platform::DialogKind kind;
-  std::string text;
-  platform::DialogButtons buttons;
-};
-
-class RecordingDialogs : public platform::Dialogs {
- public:
-  platform::DialogAnswer Show(platform::DialogKind kind, const std::string& text,
-                              platform::DialogButtons buttons) override {
-    boxes.push_back({kind, text, buttons});
-    return platform::DialogAnswer::Ok;
-  }
-  std::vector<RecordedBox> boxes;
-};
+using kvl_test::RecordingDialogs;
 
 // Counts the state changes that a backend would be told of.
 class CountingPeer : public ui::Peer {
@@ -87,6 +75,26 @@ TEST_F(UiState, SettersTellThePeerOnlyOfRealChanges) {
   button.SetColor(ui::kColorNavy);
   EXPECT_EQ(changes, 6);
   EXPECT_EQ(button.Bounds().left, 82);
+}
+
+TEST_F(UiState, ControlsUseTheirParentsFontUntilGivenTheirOwn) {
+  ui::Panel panel(&form, "pnl");
+  ui::Label label(&panel, "lbl");
+  ui::Button own(&panel, "btn");
+  own.SetFont(ui::Font{"Tahoma", 13, true});
+  int label_changes = 0;
+  label.SetPeer(std::make_unique<CountingPeer>(&label_changes));
+  form.SetFont(ui::Font{"Tahoma", 15, false, false, ui::kRussianCharset});
+  EXPECT_EQ(label.GetFont().height, 15);
+  EXPECT_EQ(label.GetFont().charset, ui::kRussianCharset);
+  EXPECT_EQ(label_changes, 1) << "a label that shows the form's font is told when it changes";
+  EXPECT_EQ(own.GetFont().height, 13);
+  EXPECT_TRUE(own.GetFont().bold);
+  panel.SetFont(ui::Font{"Arial", 11});
+  EXPECT_EQ(label.GetFont().name, "Arial");
+  form.SetFont(ui::Font{"Tahoma", 20});
+  EXPECT_EQ(label.GetFont().height, 11) << "the nearer parent's own font wins";
+  EXPECT_EQ(label_changes, 2);
 }
 
 TEST_F(UiState, ButtonClickRunsTheHandlerOnlyWhenAUserCouldClick) {

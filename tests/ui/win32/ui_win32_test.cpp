@@ -1,0 +1,426 @@
+// The Win32 backend under a real window system (Wine in the test runs): forms
+// become windows whose captions, states and positions follow the controls, and
+// what happens to the windows reaches the controls' handlers.
+#include <windows.h>
+// After windows.h:
+#include <commctrl.h>
+#include <richedit.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+#include "tests/ui/recording_dialogs.h"
+#include "ui/ui.h"
+#include "ui/win32/win32_backend.h"
+
+namespace {
+
+using ui::win32::Win32Backend;
+
+std::string ClassOf(HWND window) {
+  char name[64] = {};
+  GetClassNameA(window, name, sizeof name);
+  return name;
+}
+
+std::string TextOf(HWND window) {
+  char text[512] = {};
+  SendMessageA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+  return text;
+}
+
+bool StyleHas(HWND window, DWORD bits) {
+  return (static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)) & bits) == bits;
+}
+
+RECT WindowRectIn(HWND window, HWND parent) {
+  RECT rect;
+  GetWindowRect(window, &rect);
+  MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
+}
+
+// A small form with one control of each kind the installer uses.
+class TestForm : public ui::Form {
+ public:
+  explicit TestForm(ui::Application& app) : ui::Form(app, "KvlTestForm") {
+    SetCaption("Toolkit test");
+    client_width = 400;
+    client_height = 300;
+    SetBounds({0, 0, 400, 300});
+    SetFont(ui::Font{"Tahoma", 15, false, false, ui::kRussianCharset});
+
+    page.bevel_outer = ui::BevelStyle::Lowered;
+    page.bevel_inner = ui::BevelStyle::Raised;
+    page.SetAlign(ui::Align::Client);
+    strip.bevel_outer = ui::BevelStyle::None;
+    strip.SetBounds({0, 257, 400, 43});
+    strip.SetAlign(ui::Align::Bottom);
+    next.SetCaption("&Next >>");
+    next.SetBounds({183, 9, 95, 25});
+    back.SetCaption("<< &Back");
+    back.SetBounds({82, 9, 95, 25});
+    back.SetEnabled(false);
+    agree.SetCaption("I accept this agreement");
+    agree.SetBounds({112, 150, 220, 17});
+    group.SetCaption("Select product");
+    group.SetBounds({24, 10, 287, 62});
+    first.SetCaption("Delphi 3");
+    first.SetBounds({9, 17, 113, 17});
+    second.SetCaption("Delphi 4");
+    second.SetBounds({9, 37, 113, 17});
+    progress.SetBounds({15, 180, 367, 19});
+    label.SetCaption("Installation progress");
+    label.SetBounds({120, 120, 0, 0});
+    directory.SetBounds({24, 200, 253, 21});
+    directory.SetText("C:\\Program Files\\KVL");
+    text.SetBounds({10, 80, 200, 30});
+    text.SetVisible(false);
+  }
+
+  ui::Panel page{this, "pnlPage"};
+  ui::Panel strip{&page, "pnl_buttons"};
+  ui::Button back{&strip, "btn_back"};
+  ui::Button next{&strip, "btn_next"};
+  ui::CheckBox agree{&page, "cb_agree"};
+  ui::GroupBox group{&page, "GroupBox3"};
+  ui::RadioButton first{&group, "rdbFirst"};
+  ui::RadioButton second{&group, "rdbSecond"};
+  ui::ProgressBar progress{&page, "inst_progress_bar"};
+  ui::ShadowLabel label{&page, "lbl_inst_progress"};
+  ui::DirectoryEdit directory{&page, "de_install_dir"};
+  ui::RichEdit text{&page, "rtfText"};
+};
+
+class Win32Ui : public ::testing::Test {
+ protected:
+  // Lets the window system deliver what is posted, until done() or a timeout.
+  bool PumpUntil(const std::function<bool()>& done, DWORD timeout_ms = 3000) {
+    DWORD start = GetTickCount();
+    while (!done()) {
+      if (GetTickCount() - start > timeout_ms) return false;
+      app.ProcessMessages();
+      Sleep(5);
+    }
+    return true;
+  }
+
+  kvl_test::RecordingDialogs dialogs;
+  Win32Backend backend;
+  ui::Application app{&backend, dialogs};
+};
+
+TEST_F(Win32Ui, RealisedControlsAreWindowsFoundByClassAndCaption) {
+  TestForm form(app);
+  backend.Realise(form);
+  struct Expected {
+    const ui::Control* control;
+    const char* window_class;
+    const char* caption;
+  };
+  const Expected cases[] = {
+      {&form.next, "Button", "&Next >>"},
+      {&form.back, "Button", "<< &Back"},
+      {&form.agree, "Button", "I accept this agreement"},
+      {&form.group, "Button", "Select product"},
+      {&form.first, "Button", "Delphi 3"},
+      {&form.label, "Static", "Installation progress"},
+      {&form.directory, "Edit", "C:\\Program Files\\KVL"},
+      {&form.progress, "msctls_progress32", ""},
+      {&form.text, "RichEdit20A", ""},
+  };
+  for (const auto& expected : cases) {
+    HWND window = Win32Backend::WindowOf(*expected.control);
+    ASSERT_NE(window, nullptr) << expected.control->Name();
+    EXPECT_STREQ(ClassOf(window).c_str(), expected.window_class) << expected.control->Name();
+    EXPECT_EQ(TextOf(window), expected.caption) << expected.control->Name();
+    EXPECT_EQ(GetDlgCtrlID(window), Win32Backend::IdOf(*expected.control));
+  }
+  HWND top = Win32Backend::WindowOf(form);
+  EXPECT_EQ(TextOf(top), "Toolkit test");
+  EXPECT_EQ(GetAncestor(Win32Backend::WindowOf(form.next), GA_ROOT), top);
+  EXPECT_EQ(GetParent(Win32Backend::WindowOf(form.first)), Win32Backend::WindowOf(form.group));
+  EXPECT_NE(Win32Backend::IdOf(form.next), Win32Backend::IdOf(form.back));
+  EXPECT_FALSE(IsWindowEnabled(Win32Backend::WindowOf(form.back)));
+  EXPECT_TRUE(IsWindowEnabled(Win32Backend::WindowOf(form.next)));
+  EXPECT_FALSE(StyleHas(Win32Backend::WindowOf(form.text), WS_VISIBLE));
+  EXPECT_FALSE(IsWindowVisible(top)) << "realised, not shown";
+  // The first radio button starts the keyboard group; the second continues it.
+  EXPECT_TRUE(StyleHas(Win32Backend::WindowOf(form.first), WS_GROUP));
+  EXPECT_FALSE(StyleHas(Win32Backend::WindowOf(form.second), WS_GROUP));
+  // The browse button sits inside the edit box.
+  HWND browse = Win32Backend::BrowseButtonOf(form.directory);
+  ASSERT_NE(browse, nullptr);
+  EXPECT_EQ(GetParent(browse), Win32Backend::WindowOf(form.directory));
+}
+
+TEST_F(Win32Ui, WindowsFollowTheControlsState) {
+  TestForm form(app);
+  backend.Realise(form);
+  form.next.SetCaption("&Install");
+  form.back.SetEnabled(true);
+  form.next.SetEnabled(false);
+  form.text.SetVisible(true);
+  form.agree.SetVisible(false);
+  form.second.SetChecked(true);
+  form.progress.SetPosition(42);
+  EXPECT_EQ(TextOf(Win32Backend::WindowOf(form.next)), "&Install");
+  EXPECT_TRUE(IsWindowEnabled(Win32Backend::WindowOf(form.back)));
+  EXPECT_FALSE(IsWindowEnabled(Win32Backend::WindowOf(form.next)));
+  EXPECT_TRUE(StyleHas(Win32Backend::WindowOf(form.text), WS_VISIBLE));
+  EXPECT_FALSE(StyleHas(Win32Backend::WindowOf(form.agree), WS_VISIBLE));
+  EXPECT_EQ(SendMessageA(Win32Backend::WindowOf(form.second), BM_GETCHECK, 0, 0), BST_CHECKED);
+  EXPECT_EQ(SendMessageA(Win32Backend::WindowOf(form.progress), PBM_GETPOS, 0, 0), 42);
+  form.first.SetChecked(true);  // the group logic of the state reaches both windows
+  EXPECT_EQ(SendMessageA(Win32Backend::WindowOf(form.first), BM_GETCHECK, 0, 0), BST_CHECKED);
+  EXPECT_EQ(SendMessageA(Win32Backend::WindowOf(form.second), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  form.progress.SetPosition(250);
+  EXPECT_EQ(SendMessageA(Win32Backend::WindowOf(form.progress), PBM_GETPOS, 0, 0), 100);
+  LRESULT range_high = SendMessageA(Win32Backend::WindowOf(form.progress), PBM_GETRANGE, FALSE, 0);
+  EXPECT_EQ(range_high, 100);
+  form.directory.SetText("D:\\Lib\\");
+  EXPECT_EQ(TextOf(Win32Backend::WindowOf(form.directory)), "D:\\Lib\\");
+}
+
+TEST_F(Win32Ui, LayoutIsScaledFromNinetySixDpi) {
+  TestForm form(app);
+  backend.Realise(form);
+  HWND top = Win32Backend::WindowOf(form);
+  RECT client;
+  GetClientRect(top, &client);
+  EXPECT_EQ(client.right, backend.Scale(400));
+  EXPECT_EQ(client.bottom, backend.Scale(300));
+  // The button strip is aligned to the bottom of the page, inside its two
+  // bevels; a button keeps its place in the strip.
+  RECT strip = WindowRectIn(Win32Backend::WindowOf(form.strip), Win32Backend::WindowOf(form.page));
+  EXPECT_EQ(strip.left, backend.Scale(2));
+  EXPECT_EQ(strip.bottom, backend.Scale(298));
+  RECT next = WindowRectIn(Win32Backend::WindowOf(form.next), Win32Backend::WindowOf(form.strip));
+  EXPECT_EQ(next.left, backend.Scale(183));
+  EXPECT_EQ(next.top, backend.Scale(9));
+  EXPECT_EQ(next.right, backend.Scale(183 + 95));
+  EXPECT_EQ(next.bottom, backend.Scale(9 + 25));
+  // The button font is the form's, scaled: Tahoma, 15 pixels at 96 DPI.
+  auto font =
+      reinterpret_cast<HFONT>(SendMessageA(Win32Backend::WindowOf(form.next), WM_GETFONT, 0, 0));
+  ASSERT_NE(font, nullptr);
+  LOGFONTA info{};
+  GetObjectA(font, sizeof info, &info);
+  EXPECT_EQ(info.lfHeight, -backend.Scale(15));
+  EXPECT_STREQ(info.lfFaceName, "Tahoma");
+  EXPECT_EQ(info.lfCharSet, RUSSIAN_CHARSET);
+  // An auto-sized label is as wide as its text (plus its shadow).
+  HWND label = Win32Backend::WindowOf(form.label);
+  RECT label_rect;
+  GetClientRect(label, &label_rect);
+  HDC dc = GetDC(label);
+  HGDIOBJ old = SelectObject(dc, font);
+  SIZE extent;
+  GetTextExtentPoint32A(dc, "Installation progress", 21, &extent);
+  SelectObject(dc, old);
+  ReleaseDC(label, dc);
+  EXPECT_EQ(label_rect.right, extent.cx + backend.Scale(1));
+  std::string before = TextOf(label);
+  form.label.SetCaption("Installing archive, a longer text");
+  RECT longer;
+  GetClientRect(label, &longer);
+  EXPECT_GT(longer.right, label_rect.right) << before;
+}
+
+TEST_F(Win32Ui, PostedClicksReachTheControlsHandlers) {
+  TestForm form(app);
+  int next_clicks = 0, back_clicks = 0;
+  std::vector<bool> agree_seen;
+  int first_clicks = 0;
+  form.next.on_click = [&] { ++next_clicks; };
+  form.back.on_click = [&] { ++back_clicks; };
+  form.agree.on_click = [&] { agree_seen.push_back(form.agree.Checked()); };
+  form.first.on_click = [&] { ++first_clicks; };
+  form.Show();
+  ASSERT_TRUE(IsWindowVisible(Win32Backend::WindowOf(form)));
+
+  PostMessageA(Win32Backend::WindowOf(form.next), BM_CLICK, 0, 0);
+  EXPECT_TRUE(PumpUntil([&] { return next_clicks == 1; }));
+
+  // Wine delivers BM_CLICK to a disabled button too; the control refuses it.
+  PostMessageA(Win32Backend::WindowOf(form.back), BM_CLICK, 0, 0);
+  PostMessageA(Win32Backend::WindowOf(form.agree), BM_CLICK, 0, 0);
+  EXPECT_TRUE(PumpUntil([&] { return agree_seen.size() == 1; }));
+  EXPECT_EQ(back_clicks, 0);
+  EXPECT_EQ(agree_seen, std::vector<bool>{true}) << "the state is synced before the handler";
+  EXPECT_TRUE(form.agree.Checked());
+
+  PostMessageA(Win32Backend::WindowOf(form.first), BM_CLICK, 0, 0);
+  EXPECT_TRUE(PumpUntil([&] { return first_clicks == 1; }));
+  EXPECT_TRUE(form.first.Checked());
+  EXPECT_EQ(SendMessageA(Win32Backend::WindowOf(form.first), BM_GETCHECK, 0, 0), BST_CHECKED);
+  PostMessageA(Win32Backend::WindowOf(form.second), BM_CLICK, 0, 0);
+  EXPECT_TRUE(PumpUntil([&] { return form.second.Checked(); }));
+  EXPECT_FALSE(form.first.Checked());
+  EXPECT_EQ(SendMessageA(Win32Backend::WindowOf(form.first), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  form.Close();
+}
+
+TEST_F(Win32Ui, AFailingHandlerShowsTheFailureBoxAndTheProgramGoesOn) {
+  TestForm form(app);
+  int clicks = 0;
+  form.next.on_click = [&] {
+    ++clicks;
+    throw std::runtime_error("Archive file UnPack error.");
+  };
+  form.Show();
+  PostMessageA(Win32Backend::WindowOf(form.next), BM_CLICK, 0, 0);
+  ASSERT_TRUE(PumpUntil([&] { return !dialogs.boxes.empty(); }));
+  EXPECT_EQ(dialogs.boxes[0].kind, platform::DialogKind::Failure);
+  EXPECT_EQ(dialogs.boxes[0].text, "Archive file UnPack error.");
+  PostMessageA(Win32Backend::WindowOf(form.next), BM_CLICK, 0, 0);
+  EXPECT_TRUE(PumpUntil([&] { return clicks == 2; }));
+}
+
+TEST_F(Win32Ui, TypingIntoTheDirectoryEditUpdatesItsText) {
+  TestForm form(app);
+  backend.Realise(form);
+  SendMessageA(Win32Backend::WindowOf(form.directory), WM_SETTEXT, 0,
+               reinterpret_cast<LPARAM>("E:\\Typed"));
+  EXPECT_EQ(form.directory.Text(), "E:\\Typed");
+}
+
+TEST_F(Win32Ui, TheBrowseButtonOpensTheFolderDialogAndReportsTheChoice) {
+  TestForm form(app);
+  form.directory.SetText("C:\\windows\\");
+  std::string reported;
+  bool reported_action = false;
+  int dialogs_closed = 0;
+  form.directory.on_after_dialog = [&](std::string& name, bool& action) {
+    reported = name;
+    reported_action = action;
+    ++dialogs_closed;
+    if (action) name += "\\KVL\\";
+  };
+  // Answers the folder dialog from inside its own message loop.
+  ui::Timer answer;
+  answer.interval_ms = 100;
+  answer.on_timer = [&] {
+    HWND box = FindWindowA("#32770", nullptr);
+    DWORD process = 0;
+    if (box != nullptr) GetWindowThreadProcessId(box, &process);
+    if (box != nullptr && process == GetCurrentProcessId()) {
+      PostMessageA(box, WM_COMMAND, IDOK, 0);
+    }
+  };
+  form.timers.push_back(&answer);
+  form.Show();
+  PostMessageA(Win32Backend::BrowseButtonOf(form.directory), BM_CLICK, 0, 0);
+  ASSERT_TRUE(PumpUntil([&] { return dialogs_closed == 1; }, 10000));
+  EXPECT_TRUE(reported_action);
+  // The dialog opens at the edit's folder, so accepting it gives that folder.
+  std::string lowered = reported;
+  CharLowerA(lowered.data());
+  EXPECT_EQ(lowered, "c:\\windows");
+  EXPECT_EQ(form.directory.Text(), reported + "\\KVL\\");
+  EXPECT_EQ(TextOf(Win32Backend::WindowOf(form.directory)), form.directory.Text());
+  answer.enabled = false;
+}
+
+class RichEditWindow : public Win32Ui {
+ protected:
+  std::string Load(const std::string& bytes) {
+    path_ = ::testing::TempDir() + "kvl_ui_rich_window.txt";
+    std::ofstream(path_, std::ios::binary) << bytes;
+    TestForm form(app);
+    form.text.SetVisible(true);
+    EXPECT_TRUE(form.text.LoadFromFile(path_));
+    backend.Realise(form);
+    std::string shown = TextOf(Win32Backend::WindowOf(form.text));
+    // The last paragraph mark is kept or not, by the version of the control.
+    while (!shown.empty() && (shown.back() == '\r' || shown.back() == '\n')) shown.pop_back();
+    // A second load after realisation streams again.
+    std::ofstream(path_, std::ios::binary) << "second";
+    EXPECT_TRUE(form.text.LoadFromFile(path_));
+    second_ = TextOf(Win32Backend::WindowOf(form.text));
+    return shown;
+  }
+  void TearDown() override { DeleteFileA(path_.c_str()); }
+  std::string path_, second_;
+};
+
+TEST_F(RichEditWindow, LoadsRtfAsFormattedText) {
+  EXPECT_EQ(Load("{\\rtf1\\ansi Licence \\b terms\\b0.\\par}"), "Licence terms.");
+  EXPECT_EQ(second_, "second");
+}
+
+TEST_F(RichEditWindow, FallsBackToPlainTextWhenTheFileIsNotRtf) {
+  EXPECT_EQ(Load("Plain {licence} \\text"), "Plain {licence} \\text");
+  EXPECT_EQ(Load("{\\rtf1 broken"), "{\\rtf1 broken") << "a broken RTF document reads as text";
+}
+
+TEST_F(Win32Ui, ModalFormRunsUntilClosedAndDisablesTheOthers) {
+  TestForm owner(app);
+  owner.Show();
+  ui::Form dialog(app, "KvlTestDialog");
+  dialog.client_width = 200;
+  dialog.client_height = 100;
+  ui::Button ok(&dialog, "btnClose");
+  ok.SetCaption("OK");
+  ok.SetBounds({60, 40, 75, 25});
+  ok.on_click = [&] { dialog.Close(); };
+  bool owner_was_enabled = true;
+  int ticks = 0;
+  ui::Timer timer;
+  timer.interval_ms = 50;
+  timer.on_timer = [&] {
+    if (++ticks == 1) {
+      owner_was_enabled = IsWindowEnabled(Win32Backend::WindowOf(owner)) != FALSE;
+      PostMessageA(Win32Backend::WindowOf(ok), BM_CLICK, 0, 0);
+    }
+  };
+  dialog.timers.push_back(&timer);
+  EXPECT_EQ(dialog.ShowModal(), ui::ModalResult::Cancel);
+  EXPECT_FALSE(owner_was_enabled);
+  EXPECT_TRUE(IsWindowEnabled(Win32Backend::WindowOf(owner)));
+  EXPECT_FALSE(IsWindowVisible(Win32Backend::WindowOf(dialog)));
+  EXPECT_FALSE(dialog.Showing());
+  timer.enabled = false;
+  // Shown again, it runs again.
+  ticks = 0;
+  timer.enabled = true;
+  EXPECT_EQ(dialog.ShowModal(), ui::ModalResult::Cancel);
+  EXPECT_EQ(ticks >= 1, true);
+}
+
+TEST_F(Win32Ui, RunShowsTheMainFormActivatesItAndEndsWhenItCloses) {
+  TestForm main_form(app);
+  main_form.maximized = true;
+  main_form.border = ui::BorderStyle::None;
+  int activations = 0;
+  bool was_visible = false;
+  main_form.on_activate = [&] {
+    ++activations;
+    was_visible = IsWindowVisible(Win32Backend::WindowOf(main_form)) != FALSE;
+    main_form.Close();
+  };
+  app.Run(main_form);
+  EXPECT_EQ(activations, 1);
+  EXPECT_TRUE(was_visible);
+  EXPECT_FALSE(IsWindowVisible(Win32Backend::WindowOf(main_form)));
+}
+
+TEST_F(Win32Ui, TheWindowOfADestroyedControlIsGone) {
+  HWND button_window = nullptr;
+  HWND form_window = nullptr;
+  {
+    TestForm form(app);
+    backend.Realise(form);
+    button_window = Win32Backend::WindowOf(form.next);
+    form_window = Win32Backend::WindowOf(form);
+    ASSERT_TRUE(IsWindow(button_window));
+  }
+  EXPECT_FALSE(IsWindow(button_window));
+  EXPECT_FALSE(IsWindow(form_window));
+}
+
+}  // namespace
