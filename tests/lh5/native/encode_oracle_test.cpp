@@ -1,0 +1,149 @@
+// The -lh5- encoder against the LHA tools (native only): our bits, wrapped in
+// an LHA member header with the data's CRC-16, extract with lhasa byte for
+// byte with the CRC accepted; and the standard archiver (jlha) on the same
+// data makes streams our decoder reads, and no smaller than ours.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "lh5/lh5.h"
+#include "tests/common/lha_read.h"
+#include "tests/common/lha_write.h"
+#include "tests/lh5/encode_samples.h"
+
+namespace {
+
+using kvl_test::LhaHeaderLevel;
+using lh5::Bytes;
+namespace samples = encode_samples;
+
+// A fresh directory under /tmp, removed with everything in it at the end.
+class TempDir {
+ public:
+  TempDir() {
+    char name[] = "/tmp/kvl_lh5_oracle_XXXXXX";
+    if (mkdtemp(name) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = name;
+  }
+  ~TempDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+void WriteBytes(const std::string& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+struct CommandResult {
+  int status;
+  std::string output;  // standard output and error
+};
+
+CommandResult RunCommand(const std::string& command) {
+  CommandResult result{-1, ""};
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return result;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
+  result.status = pclose(pipe);
+  return result;
+}
+
+bool OnPath(const char* tool) {
+  return RunCommand(std::string("command -v ") + tool + " >/dev/null").status == 0;
+}
+
+struct Sample {
+  const char* name;
+  Bytes data;
+};
+
+std::vector<Sample> Samples() {
+  Bytes runs;
+  for (int i = 0; i < 30; ++i) runs.insert(runs.end(), 700 + 911 * i, static_cast<std::uint8_t>(i));
+  return {{"empty", {}},
+          {"one_byte", {0x7F}},
+          {"window_plus_one", samples::Text(8193, 21)},
+          {"text", samples::Text(400000, 22)},
+          {"binary", samples::Binary(400000, 23)},
+          {"random", samples::Random(150000, 24)},
+          {"runs", runs},
+          {"repeated_byte", Bytes(200000, 0)},
+          {"fibonacci", samples::Fibonacci(24, 25)}};
+}
+
+// lhasa reports a member it could not find as success with nothing done, so
+// a pass needs the member named in the output and its bytes on disk.
+TEST(Lh5EncodeNativeOracle, LhasaExtractsOurStreamsWithTheirCrc) {
+  ASSERT_TRUE(OnPath("lhasa")) << "lhasa is missing (scripts/install-deps.sh installs it)";
+  for (const LhaHeaderLevel level : {LhaHeaderLevel::kLevel0, LhaHeaderLevel::kLevel2}) {
+    for (const Sample& sample : Samples()) {
+      SCOPED_TRACE(std::string(sample.name) + " level " + std::to_string(static_cast<int>(level)));
+      TempDir dir;
+      const std::string archive = dir.File("a.lzh");
+      WriteBytes(archive, kvl_test::WrapLh5Stream(lh5::Encode(sample.data), sample.data,
+                                                  sample.name, level));
+      const CommandResult test = RunCommand("lhasa t " + archive);
+      EXPECT_EQ(test.status, 0) << test.output;
+      EXPECT_NE(test.output.find(std::string(sample.name) + "\t- Tested"), std::string::npos)
+          << test.output;
+      const CommandResult extract = RunCommand("lhasa xqfw=" + dir.File("out") + " " + archive);
+      EXPECT_EQ(extract.status, 0) << extract.output;
+      EXPECT_EQ(kvl_test::ReadFileBytes(dir.File("out/") + sample.name), sample.data);
+    }
+  }
+}
+
+TEST(Lh5EncodeNativeOracle, LhasaRejectsAWrongCrc) {
+  // The check above means something only if lhasa does compare the CRC.
+  ASSERT_TRUE(OnPath("lhasa"));
+  const Bytes data = samples::Text(50000, 26);
+  Bytes other = data;
+  other[123] ^= 0x20;
+  for (const LhaHeaderLevel level : {LhaHeaderLevel::kLevel0, LhaHeaderLevel::kLevel2}) {
+    TempDir dir;
+    WriteBytes(dir.File("a.lzh"), kvl_test::WrapLh5Stream(lh5::Encode(data), other, "text", level));
+    const CommandResult test = RunCommand("lhasa t " + dir.File("a.lzh"));
+    EXPECT_NE(test.status, 0) << test.output;
+    EXPECT_NE(test.output.find("CRC error"), std::string::npos) << test.output;
+  }
+}
+
+TEST(Lh5EncodeNativeOracle, ArchiverStreamsDecodeAndAreNoSmallerThanOurs) {
+  ASSERT_TRUE(OnPath("jlha")) << "jlha is missing (scripts/install-deps.sh installs jlha-utils)";
+  const Sample compressible[] = {{"text", samples::Text(300000, 27)},
+                                 {"binary", samples::Binary(300000, 28)},
+                                 {"runs", Bytes(100000, 'x')}};
+  for (const Sample& sample : compressible) {
+    SCOPED_TRACE(sample.name);
+    TempDir dir;
+    WriteBytes(dir.File(sample.name), sample.data);
+    // a: add; o5: method -lh5-; q: quiet. Run from the directory so that the
+    // member's name carries no path.
+    const CommandResult made =
+        RunCommand("cd " + dir.path() + " && jlha ao5q a.lzh " + std::string(sample.name));
+    ASSERT_EQ(made.status, 0) << made.output;
+    const auto members = kvl_test::ReadLhaArchive(kvl_test::ReadFileBytes(dir.File("a.lzh")));
+    ASSERT_EQ(members.size(), 1u);
+    ASSERT_EQ(members[0].method, "-lh5-");
+    EXPECT_EQ(lh5::Decode(kvl_test::ToLh5Stream(members[0])), sample.data);
+
+    const Bytes ours = lh5::Encode(sample.data);
+    EXPECT_LE(ours.size() - 4, members[0].packed.size());
+  }
+}
+
+}  // namespace
