@@ -79,6 +79,11 @@ std::string MatchEntry(const fs::path& folder, const std::string& name) {
   return name;
 }
 
+// A path that ends with a separator names a directory: never a file.
+bool NamesDirectory(const std::string& path) {
+  return !path.empty() && (path.back() == '\\' || path.back() == '/');
+}
+
 bool IsDirectory(const fs::path& host) {
   std::error_code error;
   return fs::is_directory(host, error);
@@ -123,6 +128,7 @@ std::vector<std::uint8_t> DirFileSystem::LoadFile(const std::string& path) {
   const std::optional<fs::path> host = HostPath(path);
   if (!host) Fail("Cannot open file", path, kBadName);
   if (IsDirectory(*host)) Fail("Cannot open file", path, kAccessDenied);
+  if (NamesDirectory(path)) Fail("Cannot open file", path, kBadName);
   if (!IsFile(*host))
     Fail("Cannot open file", path,
          IsDirectory(host->parent_path()) ? kFileNotFound : kPathNotFound);
@@ -139,6 +145,7 @@ void DirFileSystem::WriteFile(const std::string& path, const std::vector<std::ui
   if (!host) Fail("Cannot create file", path, kBadName);
   if (!IsDirectory(host->parent_path())) Fail("Cannot create file", path, kPathNotFound);
   if (IsDirectory(*host)) Fail("Cannot create file", path, kAccessDenied);
+  if (NamesDirectory(path)) Fail("Cannot create file", path, kBadName);
   if (Locked(*host)) Fail("Cannot create file", path, kSharingViolation);
   std::ofstream out(*host, std::ios::binary | std::ios::trunc);
   if (!out) Fail("Cannot create file", path, kAccessDenied);
@@ -149,7 +156,7 @@ void DirFileSystem::WriteFile(const std::string& path, const std::vector<std::ui
 
 bool DirFileSystem::DeleteFile(const std::string& path) {
   const std::optional<fs::path> host = HostPath(path);
-  if (!host || !IsFile(*host) || Locked(*host)) return false;
+  if (!host || NamesDirectory(path) || !IsFile(*host) || Locked(*host)) return false;
   std::error_code error;
   return fs::remove(*host, error);
 }
@@ -157,7 +164,7 @@ bool DirFileSystem::DeleteFile(const std::string& path) {
 bool DirFileSystem::MoveFile(const std::string& from, const std::string& to) {
   const std::optional<fs::path> source = HostPath(from);
   const std::optional<fs::path> target = HostPath(to);
-  if (!source || !target) return false;
+  if (!source || !target || NamesDirectory(from) || NamesDirectory(to)) return false;
   // Drives are separate volumes: a rename cannot cross them.
   if (ParseWindowsPath(from)->drive != ParseWindowsPath(to)->drive) return false;
   if (!IsFile(*source) || Locked(*source) || Locked(*target)) return false;
@@ -192,7 +199,7 @@ bool DirFileSystem::DirectoryExists(const std::string& path) {
 
 bool DirFileSystem::FileExists(const std::string& path) {
   const std::optional<fs::path> host = HostPath(path);
-  return host && IsFile(*host);
+  return host && !NamesDirectory(path) && IsFile(*host);
 }
 
 }  // namespace platform

@@ -7,7 +7,8 @@
 // uses; a new one gets the case given), '\' and '/' both separate, "." and ".."
 // are resolved as text and never climb above the drive. A path without a drive
 // letter (relative, rooted "\x", UNC "\\server\share") or with a character that
-// Windows forbids in names fails. A drive exists when its folder does (AddDrive).
+// Windows forbids in names fails. A path that ends with a separator names a
+// directory, never a file. A drive exists when its folder does (AddDrive).
 #pragma once
 
 #include <filesystem>

@@ -6,18 +6,23 @@
 //                    "RootDir", "C:\\Delphi5");
 //   world.Dialogs().Answer(platform::DialogAnswer::Cancel);
 //
-// Natively the files live in a fresh temp folder whose drive D: is Root() ("D:\")
-// and the registry is in memory. In the Windows build the files live in a fresh
-// folder under %TEMP% (Root() is its Windows path, ending with a backslash) and
-// the registry is the real one, redirected for the life of the world to private
-// keys (see platform/win32/registry_sandbox.h), so that tests that run at the
-// same time do not see each other's keys and nothing is left behind. Message
-// boxes and the desktop are scripted on both builds: no test blocks on a box.
+// Natively the files live in a fresh temp folder whose drive D: is Root() ("D:\"),
+// the folder of drive C: exists too, and the registry is in memory. In the
+// Windows build the files live in a fresh folder under %TEMP% (Root() is its
+// Windows path, ending with a backslash) and the registry is the real one,
+// through Win32Registry, with both roots replaced by private keys for the life
+// of the world (platform/win32/registry_sandbox.h): tests that run at the same
+// time do not see each other's keys, and nothing is left behind. Message boxes
+// and the desktop are scripted on both builds, so no test blocks on a box.
 //
-// Seeding: SeedString/SeedDword/SeedBinary/SeedKey write either root, HKEY_LOCAL_MACHINE
-// included, on both builds (natively past the read-only rule of the in-memory
-// registry, on Windows into the redirected HKEY_LOCAL_MACHINE in the 32-bit view).
+// Seeding: SeedKey/SeedString/SeedDword/SeedBinary write either root,
+// HKEY_LOCAL_MACHINE included, on both builds (natively past the read-only rule
+// of the in-memory registry; on Windows with RegCreateKeyExA/RegSetValueExA in
+// the 32-bit view, into the sandbox's HKEY_LOCAL_MACHINE).
 // Tests must not assume a drive letter: build every path from Root() or Path().
+// What only the in-process platform can do (deny registry writes, lock files)
+// is reached through MemoryRegistry() and DirFiles(), which are null on
+// Windows: such tests belong in a native/ folder or skip when they are null.
 //
 // Header-only on purpose: every test executable compiles tests/common, and only
 // those that use TestWorld link the platform library.
@@ -39,25 +44,33 @@
 #include "platform/inproc/scripted_desktop.h"
 #include "platform/inproc/scripted_dialogs.h"
 #include "platform/registry.h"
+#ifdef _WIN32
+#include "platform/win32/registry_sandbox.h"
+#include "platform/win32/scratch_folder.h"
+#include "platform/win32/win32_file_system.h"
+#include "platform/win32/win32_registry.h"
+#endif
 
 class TestWorld {
  public:
-  // Whether this build runs on the in-process platform (native) or the real one.
 #ifdef _WIN32
-  static constexpr bool kNative = true;  // both builds use platform/inproc for now
+  // Whether this build runs on the in-process platform or on the real one.
+  static constexpr bool kNative = false;
+
+  TestWorld() : root_(platform::CreateScratchFolder("kvl-")), registry_(sandbox_) {}
+  ~TestWorld() { platform::RemoveFolderTree(root_); }
 #else
   static constexpr bool kNative = true;
-#endif
 
-  TestWorld() : host_root_(FreshHostFolder()), files_(host_root_) {
+  TestWorld() : host_root_(FreshHostFolder()), files_(host_root_), root_("D:\\") {
     files_.AddDrive('C');
     files_.AddDrive('D');
-    root_ = "D:\\";
   }
   ~TestWorld() {
     std::error_code ignored;
     std::filesystem::remove_all(host_root_, ignored);
   }
+#endif
   TestWorld(const TestWorld&) = delete;
   TestWorld& operator=(const TestWorld&) = delete;
 
@@ -71,23 +84,44 @@ class TestWorld {
   // Root() followed by the relative path.
   std::string Path(const std::string& relative) const { return root_ + relative; }
 
-  // The in-process implementations, for what only they can do (deny registry
-  // writes, lock a file, look at the host folder); nullptr on the real platform.
+#ifdef _WIN32
+  platform::InMemoryRegistry* MemoryRegistry() { return nullptr; }
+  platform::DirFileSystem* DirFiles() { return nullptr; }
+#else
+  // The in-process implementations, for what only they can do.
   platform::InMemoryRegistry* MemoryRegistry() { return &registry_; }
   platform::DirFileSystem* DirFiles() { return &files_; }
+#endif
 
-  void SeedKey(platform::RootKey root, const std::string& key) { registry_.SeedKey(root, key); }
+  void SeedKey(platform::RootKey root, const std::string& key) {
+#ifdef _WIN32
+    sandbox_.SeedKey(root, key);
+#else
+    registry_.SeedKey(root, key);
+#endif
+  }
+  void SeedValue(platform::RootKey root, const std::string& key,
+                 const platform::StoredValue& value) {
+#ifdef _WIN32
+    sandbox_.SeedValue(root, key, value);
+#else
+    registry_.SeedValue(root, key, value);
+#endif
+  }
   void SeedString(platform::RootKey root, const std::string& key, const std::string& name,
                   const std::string& data) {
-    registry_.SeedString(root, key, name, data);
+    SeedValue(root, key, {name, platform::reg_type::kString, data});
   }
   void SeedDword(platform::RootKey root, const std::string& key, const std::string& name,
                  std::uint32_t data) {
-    registry_.SeedDword(root, key, name, data);
+    std::string bytes;
+    for (int i = 0; i < 4; ++i) bytes += static_cast<char>((data >> (8 * i)) & 0xFF);
+    SeedValue(root, key, {name, platform::reg_type::kDword, bytes});
   }
   void SeedBinary(platform::RootKey root, const std::string& key, const std::string& name,
                   const std::vector<std::uint8_t>& data) {
-    registry_.SeedBinary(root, key, name, data);
+    SeedValue(root, key,
+              {name, platform::reg_type::kBinary, std::string(data.begin(), data.end())});
   }
 
   // File helpers over Files().
@@ -113,6 +147,12 @@ class TestWorld {
   }
 
  private:
+#ifdef _WIN32
+  std::string root_;
+  platform::Win32FileSystem files_;
+  platform::RegistrySandbox sandbox_;
+  platform::Win32Registry registry_;
+#else
   static std::filesystem::path FreshHostFolder() {
     static std::atomic<int> counter{0};
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
@@ -126,7 +166,8 @@ class TestWorld {
   std::filesystem::path host_root_;
   platform::DirFileSystem files_;
   platform::InMemoryRegistry registry_;
+  std::string root_;
+#endif
   platform::ScriptedDesktop desktop_;
   platform::ScriptedDialogs dialogs_;
-  std::string root_;
 };

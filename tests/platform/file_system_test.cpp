@@ -44,8 +44,8 @@ TEST_F(FileSystemTest, LoadFileOfAMissingFileOrADirectoryThrows) {
 TEST_F(FileSystemTest, WriteFileFailsWhereADirectoryIsOrTheParentIsMissing) {
   world.MakeDirectories("dir");
   world.WriteText(world.Path("plain"), "file");
-  const std::string paths[] = {world.Path("dir"), world.Path("dir\\"), world.Path("missing\\x.txt"),
-                               world.Path("plain\\x.txt")};
+  const std::string paths[] = {world.Path("dir"), world.Path("dir\\"), world.Path("plain\\"),
+                               world.Path("missing\\x.txt"), world.Path("plain\\x.txt")};
   for (const std::string& path : paths) {
     try {
       files.WriteFile(path, Bytes{1});
@@ -67,6 +67,9 @@ TEST_F(FileSystemTest, DeleteFileRemovesFilesOnly) {
   EXPECT_FALSE(files.FileExists(world.Path("a.txt")));
   EXPECT_FALSE(files.DeleteFile(world.Path("a.txt")));
   EXPECT_FALSE(files.DeleteFile(world.Path("dir")));
+  world.WriteText(world.Path("b.txt"), "b");
+  EXPECT_FALSE(files.DeleteFile(world.Path("b.txt\\")));
+  EXPECT_TRUE(files.FileExists(world.Path("b.txt")));
   EXPECT_TRUE(files.DirectoryExists(world.Path("dir")));
 }
 
@@ -140,6 +143,7 @@ TEST_F(FileSystemTest, ExistsTestsTellFilesFromDirectories) {
       {world.Path("dir\\missing"), false, false},
       {world.Path("missing\\"), false, false},
       {world.Path("dir\\file.txt\\x"), false, false},
+      {world.Path("dir\\file.txt\\"), false, false},  // a trailing backslash means a directory
   };
   for (const Case& c : cases) {
     EXPECT_EQ(files.DirectoryExists(c.path), c.directory) << c.path;

@@ -1,0 +1,14 @@
+// Fresh folders under the user's temp folder, for tests. Windows-only.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// Creates "<temp>\<prefix><unique>\" and returns it, with its trailing backslash.
+// Throws FileError when no folder can be created.
+std::string CreateScratchFolder(const std::string& prefix);
+// Deletes the folder and everything in it (read-only files too); best effort.
+void RemoveFolderTree(const std::string& folder);
+
+}  // namespace platform

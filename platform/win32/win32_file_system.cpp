@@ -1,0 +1,102 @@
+#include "platform/win32/win32_file_system.h"
+
+#include "platform/win32/windows_api.h"
+
+#include "platform/win32/system_message.h"
+
+namespace platform {
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& action, const std::string& path, DWORD error) {
+  throw FileError(action + " \"" + path + "\": " + SystemMessage(error));
+}
+
+class FileHandle {
+ public:
+  explicit FileHandle(HANDLE handle) : handle_(handle) {}
+  ~FileHandle() {
+    if (IsOpen()) CloseHandle(handle_);
+  }
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
+  HANDLE Get() const { return handle_; }
+  // Closes now, so that a failure to flush the last data is seen.
+  bool Close() {
+    const bool closed = CloseHandle(handle_) != 0;
+    handle_ = INVALID_HANDLE_VALUE;
+    return closed;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+// ReadFile and WriteFile move at most this much per call.
+constexpr DWORD kChunk = 1 << 20;
+
+}  // namespace
+
+std::vector<std::uint8_t> Win32FileSystem::LoadFile(const std::string& path) {
+  FileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.IsOpen()) Fail("Cannot open file", path, GetLastError());
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(file.Get(), &size)) Fail("Cannot read file", path, GetLastError());
+  if (size.QuadPart > 0x7FFFFFFF) Fail("Cannot read file", path, ERROR_NOT_ENOUGH_MEMORY);
+
+  std::vector<std::uint8_t> data(static_cast<std::size_t>(size.QuadPart));
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(kChunk, data.size() - done));
+    DWORD read = 0;
+    if (!ReadFile(file.Get(), data.data() + done, wanted, &read, nullptr))
+      Fail("Cannot read file", path, GetLastError());
+    if (read == 0) break;  // the file became shorter meanwhile
+    done += read;
+  }
+  data.resize(done);
+  return data;
+}
+
+void Win32FileSystem::WriteFile(const std::string& path, const std::vector<std::uint8_t>& data) {
+  FileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.IsOpen()) Fail("Cannot create file", path, GetLastError());
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(kChunk, data.size() - done));
+    DWORD written = 0;
+    if (!::WriteFile(file.Get(), data.data() + done, wanted, &written, nullptr) || written == 0)
+      Fail("Cannot write file", path, GetLastError());
+    done += written;
+  }
+  if (!file.Close()) Fail("Cannot write file", path, GetLastError());
+}
+
+bool Win32FileSystem::DeleteFile(const std::string& path) { return ::DeleteFileA(path.c_str()); }
+
+bool Win32FileSystem::MoveFile(const std::string& from, const std::string& to) {
+  return ::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+
+bool Win32FileSystem::CreateDirectory(const std::string& path) {
+  return ::CreateDirectoryA(path.c_str(), nullptr);
+}
+
+bool Win32FileSystem::RemoveDirectory(const std::string& path) {
+  return ::RemoveDirectoryA(path.c_str());
+}
+
+bool Win32FileSystem::DirectoryExists(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool Win32FileSystem::FileExists(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+}  // namespace platform

@@ -1,0 +1,22 @@
+// Files through the Win32 ANSI functions. Files are opened so that others may
+// read them meanwhile (FILE_SHARE_READ); failures of LoadFile and WriteFile
+// throw FileError with the path and the system's text for the error.
+#pragma once
+
+#include "platform/file_system.h"
+
+namespace platform {
+
+class Win32FileSystem : public FileSystem {
+ public:
+  std::vector<std::uint8_t> LoadFile(const std::string& path) override;
+  void WriteFile(const std::string& path, const std::vector<std::uint8_t>& data) override;
+  bool DeleteFile(const std::string& path) override;
+  bool MoveFile(const std::string& from, const std::string& to) override;
+  bool CreateDirectory(const std::string& path) override;
+  bool RemoveDirectory(const std::string& path) override;
+  bool DirectoryExists(const std::string& path) override;
+  bool FileExists(const std::string& path) override;
+};
+
+}  // namespace platform

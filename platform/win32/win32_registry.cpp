@@ -1,0 +1,119 @@
+#include "platform/win32/win32_registry.h"
+
+#include "platform/win32/reg_key.h"
+#include "platform/win32/registry_sandbox.h"
+#include "platform/win32/system_message.h"
+
+namespace platform {
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& what, RootKey root, const std::string& key, LONG error) {
+  throw RegistryError(what + " " + RootName(root) + "\\" + RelativeKeyPath(key) + ": " +
+                      SystemMessage(static_cast<std::uint32_t>(error)));
+}
+
+}  // namespace
+
+Win32Registry::Win32Registry(const RegistrySandbox& sandbox) : sandbox_(&sandbox) {}
+
+void* Win32Registry::Root(RootKey root) const {
+  return sandbox_ ? sandbox_->RootHandle(root) : RootHandle(root);
+}
+
+long Win32Registry::OpenKey(RegKey& key, RootKey root, const std::string& path,
+                            unsigned long access) const {
+  return key.Open(static_cast<HKEY>(Root(root)), RelativeKeyPath(path), access | kView);
+}
+
+bool Win32Registry::KeyExists(RootKey root, const std::string& key) {
+  RegKey opened;
+  return OpenKey(opened, root, key, KEY_READ) == ERROR_SUCCESS;
+}
+
+bool Win32Registry::KeyOpensForWrite(RootKey root, const std::string& key) {
+  RegKey opened;
+  return OpenKey(opened, root, key, KEY_ALL_ACCESS) == ERROR_SUCCESS;
+}
+
+RegistryValue Win32Registry::ReadValue(RootKey root, const std::string& key,
+                                       const std::string& name) {
+  RegistryValue value;
+  RegKey opened;
+  if (OpenKey(opened, root, key, KEY_READ) != ERROR_SUCCESS) return value;
+
+  // The value may change size between the two calls: ask again until it fits.
+  std::string data;
+  DWORD type = REG_NONE;
+  LONG result = ERROR_MORE_DATA;
+  for (int attempt = 0; attempt < 8 && result == ERROR_MORE_DATA; ++attempt) {
+    DWORD size = 0;
+    result = RegQueryValueExA(opened.Handle(), name.c_str(), nullptr, &type, nullptr, &size);
+    if (result != ERROR_SUCCESS) break;
+    data.assign(size + 1, '\0');
+    result = RegQueryValueExA(opened.Handle(), name.c_str(), nullptr, &type,
+                              reinterpret_cast<BYTE*>(&data[0]), &size);
+    if (result == ERROR_SUCCESS) data.resize(size);
+  }
+  if (result == ERROR_FILE_NOT_FOUND) return value;
+  if (result != ERROR_SUCCESS) Fail("Cannot read value \"" + name + "\" of", root, key, result);
+
+  if (type == REG_SZ || type == REG_EXPAND_SZ) {
+    value.kind = RegistryValue::Kind::Text;
+    value.text = data.substr(0, data.find('\0'));
+  } else {
+    value.kind = RegistryValue::Kind::NotText;
+  }
+  return value;
+}
+
+std::vector<std::string> Win32Registry::ValueNames(RootKey root, const std::string& key) {
+  std::vector<std::string> names;
+  RegKey opened;
+  if (OpenKey(opened, root, key, KEY_READ) != ERROR_SUCCESS) return names;
+
+  DWORD longest = 0;
+  RegQueryInfoKeyA(opened.Handle(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                   &longest, nullptr, nullptr, nullptr);
+  std::string buffer(longest + 1, '\0');
+  for (DWORD index = 0;;) {
+    DWORD length = static_cast<DWORD>(buffer.size());
+    const LONG result = RegEnumValueA(opened.Handle(), index, &buffer[0], &length, nullptr, nullptr,
+                                      nullptr, nullptr);
+    if (result == ERROR_MORE_DATA && buffer.size() < 65536) {  // a longer name came meanwhile
+      buffer.assign(buffer.size() * 2 + 256, '\0');
+      continue;
+    }
+    if (result != ERROR_SUCCESS) break;  // ERROR_NO_MORE_ITEMS at the end
+    names.emplace_back(buffer.data(), length);
+    ++index;
+  }
+  return names;
+}
+
+bool Win32Registry::DeleteValue(RootKey root, const std::string& key, const std::string& name) {
+  RegKey opened;
+  if (OpenKey(opened, root, key, KEY_ALL_ACCESS) != ERROR_SUCCESS) return false;
+  return RegDeleteValueA(opened.Handle(), name.c_str()) == ERROR_SUCCESS;
+}
+
+void Win32Registry::CreateKey(RootKey root, const std::string& key) {
+  RegKey created;
+  const LONG result =
+      created.Create(static_cast<HKEY>(Root(root)), RelativeKeyPath(key), KEY_ALL_ACCESS | kView);
+  if (result != ERROR_SUCCESS) Fail("Cannot create key", root, key, result);
+}
+
+void Win32Registry::WriteString(RootKey root, const std::string& key, const std::string& name,
+                                const std::string& data) {
+  RegKey opened;
+  LONG result = OpenKey(opened, root, key, KEY_ALL_ACCESS);
+  if (result != ERROR_SUCCESS) Fail("Cannot open key", root, key, result);
+  // The stored size counts the terminating zero, as REG_SZ data should.
+  result = RegSetValueExA(opened.Handle(), name.c_str(), 0, REG_SZ,
+                          reinterpret_cast<const BYTE*>(data.c_str()),
+                          static_cast<DWORD>(data.size() + 1));
+  if (result != ERROR_SUCCESS) Fail("Cannot store value \"" + name + "\" in", root, key, result);
+}
+
+}  // namespace platform

@@ -1,0 +1,39 @@
+// The Windows registry through the ANSI functions, in the 32-bit view. Each call
+// opens the keys it needs and closes them before it returns.
+//   read-only   = KEY_READ          (KeyExists, ReadValue, ValueNames)
+//   full access = KEY_ALL_ACCESS    (KeyOpensForWrite, CreateKey, WriteString)
+// Text values (REG_SZ, REG_EXPAND_SZ) are read as stored, without expanding
+// references, up to the first zero; any other type is NotText.
+#pragma once
+
+#include "platform/registry.h"
+
+namespace platform {
+
+class RegistrySandbox;
+class RegKey;
+
+class Win32Registry : public Registry {
+ public:
+  // On the real roots.
+  Win32Registry() = default;
+  // On the sandbox's stand-ins for the roots, which must outlive this object.
+  explicit Win32Registry(const RegistrySandbox& sandbox);
+
+  bool KeyExists(RootKey root, const std::string& key) override;
+  bool KeyOpensForWrite(RootKey root, const std::string& key) override;
+  RegistryValue ReadValue(RootKey root, const std::string& key, const std::string& name) override;
+  std::vector<std::string> ValueNames(RootKey root, const std::string& key) override;
+  bool DeleteValue(RootKey root, const std::string& key, const std::string& name) override;
+  void CreateKey(RootKey root, const std::string& key) override;
+  void WriteString(RootKey root, const std::string& key, const std::string& name,
+                   const std::string& data) override;
+
+ private:
+  void* Root(RootKey root) const;  // the HKEY that keys are taken from
+  // RegOpenKeyExA below the root, in the 32-bit view; its result code.
+  long OpenKey(RegKey& key, RootKey root, const std::string& path, unsigned long access) const;
+  const RegistrySandbox* sandbox_ = nullptr;
+};
+
+}  // namespace platform

@@ -1,0 +1,188 @@
+// What only the real Windows platform shows: the 32-bit registry view, the
+// sandbox that keeps tests apart, the real desktop and real message boxes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "platform/win32/desktop_probe.h"
+#include "platform/win32/registry_sandbox.h"
+#include "platform/win32/win32_desktop.h"
+#include "platform/win32/win32_dialogs.h"
+#include "platform/win32/win32_file_system.h"
+#include "platform/win32/win32_registry.h"
+#include "tests/common/test_world.h"
+
+namespace {
+
+using platform::RootKey;
+
+std::string UniqueName(const std::string& stem) {
+  return stem + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+}
+
+// Deletes a key of the real registry when the test ends, whatever happens.
+struct RealKeyGuard {
+  RootKey root;
+  std::string key;
+  ~RealKeyGuard() { platform::DeleteRegistryTree(root, key); }
+};
+
+TEST(Win32RegistryWindowsOnly, ReadsLocalMachineValuesSeededInThe32BitView) {
+  const RealKeyGuard guard{RootKey::LocalMachine, "\\Software\\" + UniqueName("KVL View ")};
+  const std::string key = guard.key + "\\Borland\\Delphi\\5.0";
+  platform::SeedRegistryValue(RootKey::LocalMachine, key,
+                              {"RootDir", platform::reg_type::kString, "C:\\Program Files\\D5"});
+
+  platform::Win32Registry registry;
+  EXPECT_TRUE(registry.KeyExists(RootKey::LocalMachine, key));
+  EXPECT_EQ(registry.ReadValue(RootKey::LocalMachine, key, "RootDir").text,
+            "C:\\Program Files\\D5");
+  // HKLM\Software is split by view on a 64-bit system: the value went to the
+  // 32-bit one, which a 64-bit program does not see.
+  EXPECT_FALSE(platform::KeyExistsIn64BitView(RootKey::LocalMachine, key));
+}
+
+TEST(Win32RegistryWindowsOnly, ASandboxKeepsItsKeysFromTheRealRootsAndLeavesNothing) {
+  const std::string key = "\\Software\\" + UniqueName("KVL Sandboxed ");
+  std::string location;
+  {
+    platform::RegistrySandbox sandbox;
+    location = sandbox.Location();
+    platform::Win32Registry registry(sandbox);
+    registry.CreateKey(RootKey::CurrentUser, key);
+    registry.WriteString(RootKey::CurrentUser, key, "v", "x");
+    sandbox.SeedValue(RootKey::LocalMachine, key, {"RootDir", platform::reg_type::kString, "y"});
+
+    EXPECT_EQ(registry.ReadValue(RootKey::CurrentUser, key, "v").text, "x");
+    EXPECT_EQ(registry.ReadValue(RootKey::LocalMachine, key, "RootDir").text, "y");
+    EXPECT_FALSE(registry.KeyExists(RootKey::LocalMachine, key + "\\..\\v"));
+    platform::Win32Registry real;
+    EXPECT_FALSE(real.KeyExists(RootKey::CurrentUser, key));
+    EXPECT_FALSE(real.KeyExists(RootKey::LocalMachine, key));
+    EXPECT_TRUE(real.KeyExists(RootKey::CurrentUser, location));
+  }
+  EXPECT_FALSE(platform::Win32Registry().KeyExists(RootKey::CurrentUser, location));
+}
+
+TEST(Win32RegistryWindowsOnly, ValueNamesGiveEveryValueOnceWhateverTheStoringOrder) {
+  TestWorld world;
+  const std::string key = "\\Software\\Borland\\Delphi\\5.0\\Known Packages";
+  world.Registry().CreateKey(RootKey::CurrentUser, key);
+  std::vector<std::string> stored = {"C:\\Lib\\xmypack.bpl", "C:\\Lib\\mypack.bpl", "B", "a"};
+  for (const std::string& name : stored)
+    world.Registry().WriteString(RootKey::CurrentUser, key, name, "d");
+  std::vector<std::string> listed = world.Registry().ValueNames(RootKey::CurrentUser, key);
+  // Windows lists values in the order they were stored; Wine in name order.
+  std::sort(stored.begin(), stored.end());
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, stored);
+}
+
+TEST(Win32RegistryWindowsOnly, ErrorsCarryTheKeyAndTheSystemText) {
+  TestWorld world;
+  try {
+    world.Registry().WriteString(RootKey::CurrentUser, "\\Software\\Missing Key", "v", "x");
+    FAIL() << "no error";
+  } catch (const platform::RegistryError& error) {
+    const std::string message = error.what();
+    EXPECT_NE(message.find("Software\\Missing Key"), std::string::npos) << message;
+    EXPECT_GT(message.size(),
+              std::string("Cannot open key HKEY_CURRENT_USER\\Software\\Missing Key: ").size())
+        << message;
+  }
+}
+
+TEST(Win32DesktopWindowsOnly, TopLevelWindowTitlesFindARealWindow) {
+  platform::Win32Desktop desktop;
+  platform::ProbeWindow ide("Delphi 6 - Project1");
+  platform::ProbeWindow other("Another window");
+  ide.BringToTop();
+  const std::vector<std::string> titles = desktop.TopLevelWindowTitles();
+  const auto ide_at = std::find(titles.begin(), titles.end(), "Delphi 6 - Project1");
+  const auto other_at = std::find(titles.begin(), titles.end(), "Another window");
+  ASSERT_NE(ide_at, titles.end());
+  ASSERT_NE(other_at, titles.end());
+  EXPECT_LT(ide_at, other_at);  // Z order, the topmost first
+
+  other.BringToTop();
+  const std::vector<std::string> again = desktop.TopLevelWindowTitles();
+  EXPECT_LT(std::find(again.begin(), again.end(), "Another window"),
+            std::find(again.begin(), again.end(), "Delphi 6 - Project1"));
+}
+
+TEST(Win32DesktopWindowsOnly, LongTitlesAreCutAt254Characters) {
+  platform::Win32Desktop desktop;
+  const std::string title = "Delphi" + std::string(300, 'x');
+  platform::ProbeWindow window(title);
+  const std::vector<std::string> titles = desktop.TopLevelWindowTitles();
+  EXPECT_NE(std::find(titles.begin(), titles.end(), title.substr(0, 254)), titles.end());
+}
+
+TEST(Win32DesktopWindowsOnly, ProcessMessagesDispatchesPendingMessagesAndKeepsAQuit) {
+  platform::Win32Desktop desktop;
+  platform::ProbeWindow window("probe");
+  window.PostProbeMessage();
+  window.PostProbeMessage();
+  desktop.ProcessMessages();
+  EXPECT_EQ(window.ProbeMessagesReceived(), 2);
+
+  platform::PostQuitToThisThread(3);
+  desktop.ProcessMessages();
+  EXPECT_EQ(platform::TakeQuitMessage(), std::optional<int>(3));
+  EXPECT_EQ(platform::TakeQuitMessage(), std::nullopt);
+}
+
+TEST(Win32DesktopWindowsOnly, TickCountMovesWithTime) {
+  platform::Win32Desktop desktop;
+  const std::uint32_t start = desktop.TickCount();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+  while (std::chrono::steady_clock::now() < until) {
+  }
+  EXPECT_GE(desktop.TickCount() - start, 30u);
+}
+
+TEST(Win32DialogsWindowsOnly, BoxesHaveTheirCaptionIconAndButtonsAndMapTheAnswer) {
+  using platform::DialogAnswer;
+  using platform::DialogButtons;
+  using platform::DialogKind;
+  struct Case {
+    DialogKind kind;
+    DialogButtons buttons;
+    int press;
+    const char* caption;
+    bool icon;
+    std::vector<int> button_ids;
+    DialogAnswer answer;
+  };
+  const Case cases[] = {
+      {DialogKind::Plain, DialogButtons::Ok, 1, "KVL Installer", false, {1}, DialogAnswer::Ok},
+      {DialogKind::Error, DialogButtons::Ok, 1, "Error", true, {1}, DialogAnswer::Ok},
+      {DialogKind::Information, DialogButtons::Ok, 1, "Information", true, {1}, DialogAnswer::Ok},
+      {DialogKind::Confirm,
+       DialogButtons::OkCancel,
+       2,
+       "Confirm",
+       true,
+       {1, 2},
+       DialogAnswer::Cancel},
+      {DialogKind::Confirm, DialogButtons::OkCancel, 1, "Confirm", true, {1, 2}, DialogAnswer::Ok},
+      {DialogKind::Confirm, DialogButtons::YesNo, 6, "Confirm", true, {6, 7}, DialogAnswer::Yes},
+      {DialogKind::Confirm, DialogButtons::YesNo, 7, "Confirm", true, {6, 7}, DialogAnswer::No},
+      {DialogKind::Failure, DialogButtons::Ok, 1, "KVL Installer", true, {1}, DialogAnswer::Ok},
+  };
+  platform::Win32Dialogs dialogs;
+  for (const Case& c : cases) {
+    const std::string text = std::string("  Text of ") + c.caption + "  ";
+    platform::MessageBoxAnswerer answerer(c.press);
+    EXPECT_EQ(dialogs.Show(c.kind, text, c.buttons), c.answer) << c.caption;
+    const std::optional<platform::SeenBox> seen = answerer.Seen();
+    ASSERT_TRUE(seen.has_value()) << c.caption;
+    EXPECT_EQ(seen->caption, c.caption);
+    EXPECT_EQ(seen->text, text);
+    EXPECT_EQ(seen->has_icon, c.icon) << c.caption;
+    EXPECT_EQ(seen->buttons, c.button_ids) << c.caption;
+  }
+}
+
+}  // namespace
