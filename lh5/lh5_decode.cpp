@@ -41,11 +41,13 @@ constexpr std::uint8_t kInitialWindowByte = 0x20;
 // One fast-loop symbol uses at most 16 (literal/length) + 16 (position) + 12
 // (extra) bits, and writes at most a whole match plus an 8-byte overshoot.
 constexpr std::size_t kMaxBitsPerSymbol = 44;
+constexpr std::size_t kMaxBytesPerSymbol = (kMaxBitsPerSymbol + 7) / 8;
 constexpr std::size_t kMaxWritePerSymbol = kMaxMatch + 8;
 
-// Large enough that most streams need one allocation, small enough that a
-// forged decoded size costs little before the truncated bit data is noticed.
-constexpr std::size_t kMinInitialOutput = std::size_t{1} << 20;
+// The output grows as it is decoded, starting from a guess from the input's
+// size, so that a forged decoded size costs little before the bit data runs
+// out; most streams still need one allocation.
+constexpr std::size_t kMinInitialOutput = std::size_t{1} << 16;
 
 inline std::uint64_t LoadBigEndian64(const std::uint8_t* p) {
   std::uint64_t v;
@@ -70,6 +72,9 @@ inline std::uint32_t PositionPayload(std::uint32_t s) {
 }
 
 inline std::uint32_t SymbolPayload(std::uint32_t s) { return s; }
+
+// For a match distance d below 8: the smallest multiple of d that is 8 or more.
+constexpr std::size_t kRepeatSpan[8] = {0, 8, 8, 9, 8, 10, 12, 14};
 
 class Decoder {
  public:
@@ -327,9 +332,9 @@ void Decoder::FastLoop() {
   const std::size_t out_left = room_ - produced_;
   // Bounds that keep every refill 8 bytes clear of the input's end and every
   // write (overshoot included) inside the allocated output.
-  if (in_left < 16 + kMaxBitsPerSymbol / 8 || out_left < kMaxWritePerSymbol) return;
+  if (in_left < 16 + kMaxBytesPerSymbol || out_left < kMaxWritePerSymbol) return;
   std::size_t iterations = std::min<std::size_t>(
-      {block_left_, (in_left - 16) * 8 / kMaxBitsPerSymbol, (out_left - 8) / kMaxMatch});
+      {block_left_, (in_left - 16) / kMaxBytesPerSymbol, (out_left - 8) / kMaxMatch});
   if (iterations == 0) return;
   block_left_ -= static_cast<std::uint32_t>(iterations);
 
@@ -371,16 +376,20 @@ void Decoder::FastLoop() {
     }
     const std::uint8_t* src = dst - distance;
     std::uint8_t* const end = dst + length;
-    if (distance >= 8) {
-      do {
-        Copy8(dst, src);
-        dst += 8;
-        src += 8;
-      } while (dst < end);
-    } else {
+    if (distance < 8) {
+      // A short period: write one repeat span byte by byte, then copy in
+      // 8-byte steps from a whole number of periods back (8 or more).
+      const std::size_t span = kRepeatSpan[distance];
+      std::uint8_t* const head_end = dst + std::min(length, span);
       do {
         *dst++ = *src++;
-      } while (dst < end);
+      } while (dst < head_end);
+      src = dst - span;
+    }
+    while (dst < end) {
+      Copy8(dst, src);
+      dst += 8;
+      src += 8;
     }
     dst = end;
   }
@@ -393,7 +402,7 @@ void Decoder::FastLoop() {
 
 void Decoder::Run() {
   room_ = std::min(total_,
-                   std::max(kMinInitialOutput, 4 * static_cast<std::size_t>(in_end_ - in_next_)));
+                   std::max(kMinInitialOutput, 8 * static_cast<std::size_t>(in_end_ - in_next_)));
   out_.resize(base_ + room_);
   while (produced_ < total_) {
     FastLoop();

@@ -396,9 +396,15 @@ StreamBuilder LongMixedStream() {
     return (seed >> 16) % n;
   };
   for (int i = 0; i < 8190; ++i) b.Literal(static_cast<int>(next(256)));
-  b.Match(10, 99);   // bytes 8190 to 8199
-  b.Match(256, 0);   // 256 copies of the last byte
-  b.Match(5, 8191);  // the byte written 8192 earlier, and on
+  b.Match(10, 99);                         // bytes 8190 to 8199
+  b.Match(256, 0);                         // 256 copies of the last byte
+  b.Match(5, 8191);                        // the byte written 8192 earlier, and on
+  for (std::uint32_t p = 0; p < 8; ++p) {  // short periods, overlapping their own output
+    for (int length : {3, 7, 8, 9, 15, 17, 40, 256}) {
+      for (int i = 0; i < 8; ++i) b.Literal(static_cast<int>(next(256)));
+      b.Match(length, p);
+    }
+  }
   while (b.expected().size() < 16384 - 20) {
     if (next(3) == 0) {
       b.Literal(static_cast<int>(next(256)));
