@@ -101,7 +101,8 @@ class HuffmanTable {
  private:
   // A complete code has at most kSymbols / 2 subtables (each holds two or
   // more codes); kSymbols leaves room to spare.
-  std::array<std::uint32_t, kRootSize + kSymbols * kSubSize> entries_{};
+  // Not cleared: Build and BuildSingle write every entry that a lookup can reach.
+  std::array<std::uint32_t, kRootSize + kSymbols * kSubSize> entries_;
 };
 
 }  // namespace detail
