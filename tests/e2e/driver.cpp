@@ -218,6 +218,10 @@ HKEY SplitKey(const std::string& path, std::string& subkey) {
   throw Failure("unknown registry root in " + path);
 }
 
+// The IDEs are 32-bit programs: their machine-wide keys live in the registry's
+// 32-bit view, which is what the installer reads whatever its own bitness.
+constexpr REGSAM kRegistryView = KEY_WOW64_32KEY;
+
 struct RegValue {
   bool found = false;
   DWORD type = 0;
@@ -229,7 +233,8 @@ RegValue ReadRegValue(const std::string& key_path, const std::string& name) {
   HKEY root = SplitKey(key_path, subkey);
   HKEY key;
   RegValue value;
-  if (RegOpenKeyExA(root, subkey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return value;
+  if (RegOpenKeyExA(root, subkey.c_str(), 0, KEY_READ | kRegistryView, &key) != ERROR_SUCCESS)
+    return value;
   char buffer[8192] = {};
   DWORD size = sizeof buffer - 1;
   if (RegQueryValueExA(key, name.c_str(), nullptr, &value.type, reinterpret_cast<BYTE*>(buffer),
@@ -738,8 +743,8 @@ class Driver {
     std::string subkey;
     HKEY root = SplitKey(key_path, subkey);
     HKEY key;
-    if (RegCreateKeyExA(root, subkey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                        nullptr) != ERROR_SUCCESS)
+    if (RegCreateKeyExA(root, subkey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | kRegistryView,
+                        nullptr, &key, nullptr) != ERROR_SUCCESS)
       throw Failure("cannot create " + key_path);
     std::string stored = data;
     if (type == REG_SZ) stored.push_back('\0');
@@ -755,7 +760,8 @@ class Driver {
     HKEY root = SplitKey(key_path, subkey);
     HKEY key;
     Words names;
-    if (RegOpenKeyExA(root, subkey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return names;
+    if (RegOpenKeyExA(root, subkey.c_str(), 0, KEY_READ | kRegistryView, &key) != ERROR_SUCCESS)
+      return names;
     for (DWORD i = 0;; ++i) {
       char name[1024];
       DWORD size = sizeof name;

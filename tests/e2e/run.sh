@@ -38,12 +38,14 @@ setup_exe=$win_build/app/kvlsetup.exe
 driver_exe=$win_build/tests/e2e/kvl_e2e_driver.exe
 if [ -n "${KVL_E2E_BUILD:-}" ] || [ ! -f "$setup_exe" ] || [ ! -f "$driver_exe" ]; then
   [ -f "$win_build/CMakeCache.txt" ] || cmake --preset "$preset" -B "$win_build" >/dev/null
-  cmake --build "$win_build" -j"$jobs" --target kvlsetup kvl_e2e_driver >/dev/null || exit 1
+  cmake --build "$win_build" -j"$jobs" --target kvlsetup kvl_e2e_driver >"$KVL_WINE_ROOT/build.log" 2>&1 || {
+    echo "e2e: kvlsetup.exe or the driver does not build:"; tail -20 "$KVL_WINE_ROOT/build.log"; exit 1; }
 fi
 kvlpack=${KVLPACK:-$root/build/native/tools/kvlpack}
 if [ -n "${KVL_E2E_BUILD:-}" ] || [ ! -x "$kvlpack" ]; then
   [ -f build/native/CMakeCache.txt ] || cmake --preset native >/dev/null
-  cmake --build --preset native -j"$jobs" --target kvlpack >/dev/null || exit 1
+  cmake --build --preset native -j"$jobs" --target kvlpack >"$KVL_WINE_ROOT/build.log" 2>&1 || {
+    echo "e2e: kvlpack does not build:"; tail -20 "$KVL_WINE_ROOT/build.log"; exit 1; }
   kvlpack=$root/build/native/tools/kvlpack
 fi
 
@@ -52,7 +54,8 @@ ini_value() { sed -n "s/^$1=//p" "$sample/kvlsetup.ini" | tr -d '\r'; }
 data_name=$(ini_value ArchiveFile)
 work=$KVL_WINE_ROOT/e2e
 mkdir -p "$work"
-"$kvlpack" create "$sample/kvlgrid.manifest" "$work/$data_name" >/dev/null || exit 1
+"$kvlpack" create "$sample/kvlgrid.manifest" "$work/$data_name" >/dev/null || {
+  echo "e2e: kvlpack cannot pack the sample"; exit 1; }
 
 winpath() { local p=$1; printf 'Z:%s' "${p//\//\\}"; }
 
