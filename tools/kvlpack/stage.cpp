@@ -16,10 +16,7 @@
 #include "archive/comp_archive_unit.h"
 #include "platform/inproc/dir_file_system.h"
 #include "platform/inproc/memory_registry.h"
-#if __has_include("platform/inproc/reg_file.h")
 #include "platform/inproc/reg_file.h"
-#define KVL_HAVE_REG_FILE 1
-#endif
 #include "tools/kvlpack/kvlpack.h"
 
 namespace kvlpack {
@@ -207,21 +204,18 @@ void CreateDirectoryLevels(platform::FileSystem& files, const std::string& direc
 
 void LoadRegistry(const fs::path& registry_file, platform::InMemoryRegistry& registry) {
   if (!fs::exists(registry_file)) return;
-#ifdef KVL_HAVE_REG_FILE
-  platform::LoadRegFile(registry_file, registry);
-#else
-  (void)registry;
-  throw ToolError("this build cannot read " + registry_file.string());
-#endif
+  const Bytes contents = ReadWholeFile(registry_file.string());
+  try {
+    platform::LoadRegFile(std::string(contents.begin(), contents.end()), registry);
+  } catch (const platform::RegFileError& error) {
+    throw ToolError(registry_file.string() + ": " + error.what());
+  }
 }
 
 void SaveRegistry(const platform::InMemoryRegistry& registry, const fs::path& registry_file) {
-#ifdef KVL_HAVE_REG_FILE
-  platform::SaveRegFile(registry, registry_file);
-#else
-  (void)registry;
-  (void)registry_file;
-#endif
+  const std::string contents =
+      platform::SaveRegFile(registry, "The registry of a staging folder of kvlpack stage.");
+  WriteFileAtomically(registry_file.string(), Bytes(contents.begin(), contents.end()));
 }
 
 // Runs the engine; true when the run returned, false after the installation error.
