@@ -201,6 +201,40 @@ void InMemoryRegistry::SeedValue(RootKey root, const std::string& key, const Sto
   }
 }
 
+bool InMemoryRegistry::RemoveKeyTree(RootKey root, const std::string& key) {
+  std::vector<std::string> levels = SplitKeyPath(key);
+  Key* top = root == RootKey::CurrentUser ? current_user_.get() : local_machine_.get();
+  if (levels.empty()) {
+    const bool had_anything = !top->children.empty() || !top->values.empty();
+    top->children.clear();
+    top->values.clear();
+    return had_anything;
+  }
+  const std::string last = levels.back();
+  levels.pop_back();
+  std::string parent_path;
+  for (const std::string& level : levels) parent_path += "\\" + level;
+  Key* parent = Find(root, parent_path);
+  if (parent == nullptr) return false;
+  auto& children = parent->children;
+  auto found = std::find_if(children.begin(), children.end(), [&](const std::unique_ptr<Key>& k) {
+    return RegistryNamesEqual(k->name, last);
+  });
+  if (found == children.end()) return false;
+  children.erase(found);
+  return true;
+}
+
+bool InMemoryRegistry::RemoveValue(RootKey root, const std::string& key, const std::string& name) {
+  Key* node = Find(root, key);
+  if (node == nullptr) return false;
+  auto found = std::find_if(node->values.begin(), node->values.end(),
+                            [&](const StoredValue& v) { return RegistryNamesEqual(v.name, name); });
+  if (found == node->values.end()) return false;
+  node->values.erase(found);
+  return true;
+}
+
 void InMemoryRegistry::DenyWrites(RootKey root, const std::string& key) {
   denied_keys_.insert({root, FoldedPath(key)});
 }
@@ -222,8 +256,9 @@ std::vector<std::string> InMemoryRegistry::KeyPaths(RootKey root) const {
       std::sort(sorted.begin(), sorted.end(),
                 [](const Key* a, const Key* b) { return Fold(a->name) < Fold(b->name); });
       for (const Key* child : sorted) {
-        out.push_back(path + "\\" + child->name);
-        Walk(*child, out.back());
+        const std::string child_path = path + "\\" + child->name;
+        out.push_back(child_path);
+        Walk(*child, child_path);
       }
     }
   };

@@ -65,6 +65,10 @@ class InMemoryRegistry : public Registry {
   void SeedBinary(RootKey root, const std::string& key, const std::string& name,
                   const std::vector<std::uint8_t>& data);
   void SeedValue(RootKey root, const std::string& key, const StoredValue& value);
+  // Removal past every restriction; false when there was nothing to remove.
+  // The root itself ("" or "\") loses its keys and values but stays.
+  bool RemoveKeyTree(RootKey root, const std::string& key);
+  bool RemoveValue(RootKey root, const std::string& key, const std::string& name);
 
   // Makes writes to the key fail: it opens read-only only, values in it cannot
   // be stored or deleted, no key can be created in it and, while it does not

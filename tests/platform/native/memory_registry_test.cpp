@@ -41,6 +41,20 @@ TEST(InMemoryRegistryNative, CreatedKeysKeepTheCaseOfTheirFirstSpelling) {
                                 "\\Software\\Borland\\Delphi\\5.0\\Known Packages"}));
 }
 
+TEST(InMemoryRegistryNative, KeyPathsListParentsBeforeChildrenAndSiblingsByName) {
+  InMemoryRegistry registry;
+  for (const char* key : {"\\B\\x", "\\a\\Z\\deep", "\\a\\y", "\\C"}) registry.SeedKey(kUser, key);
+  EXPECT_EQ(registry.KeyPaths(kUser),
+            (std::vector<std::string>{"\\a", "\\a\\y", "\\a\\Z", "\\a\\Z\\deep", "\\B", "\\B\\x",
+                                      "\\C"}));
+  EXPECT_TRUE(registry.KeyPaths(kMachine).empty());
+
+  EXPECT_TRUE(registry.RemoveKeyTree(kUser, "\\A\\z"));
+  EXPECT_FALSE(registry.RemoveKeyTree(kUser, "\\A\\z"));
+  EXPECT_EQ(registry.KeyPaths(kUser),
+            (std::vector<std::string>{"\\a", "\\a\\y", "\\B", "\\B\\x", "\\C"}));
+}
+
 TEST(InMemoryRegistryNative, LocalMachineIsReadOnlyUnlessAllowed) {
   InMemoryRegistry registry;
   const std::string key = "\\Software\\Borland\\Delphi\\5.0";
