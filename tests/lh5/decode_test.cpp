@@ -702,6 +702,21 @@ TEST(Lh5Decode, EndingEarlyNamesWhatWasBeingRead) {
   }
 }
 
+TEST(Lh5Decode, ForgedDecodedSizeFailsBeforeItIsAllocated) {
+  // A few literals under a size field of 2^31 - 1: the bit data runs out long
+  // before, and the output must not have been sized for the claim.
+  StreamBuilder b;
+  Block block;
+  block.size = 0;
+  b.Header(block);
+  b.Literals("short");
+  const Bytes stream = b.Stream(INT32_MAX);
+  Bytes out;
+  EXPECT_THROW(lh5::Decode(stream.data(), stream.size(), out), lh5::DecodeError);
+  EXPECT_EQ(AsText(out), "short");
+  EXPECT_LT(out.capacity(), std::size_t{1} << 24);
+}
+
 TEST(Lh5Decode, InputsShorterThanTheSizeFieldAreErrors) {
   const Bytes four = {5, 0, 0, 0};
   for (std::size_t size = 0; size < 4; ++size) {
