@@ -2,6 +2,7 @@
 // first bit of the stream in the top bit of its first byte.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -22,6 +23,21 @@ class BitWriter {
       out_.push_back(static_cast<std::uint8_t>(acc_ >> pending_));
     }
   }
+
+  // Appends the bits that another writer produced: `bytes`, whose last byte
+  // holds only its top `tail_bits` bits when tail_bits is 1 to 7.
+  void Append(const std::vector<std::uint8_t>& bytes, int tail_bits) {
+    const std::size_t whole = bytes.size() - (tail_bits > 0 ? 1 : 0);
+    if (pending_ == 0) {
+      out_.insert(out_.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(whole));
+    } else {
+      for (std::size_t i = 0; i < whole; ++i) Put(bytes[i], 8);
+    }
+    if (tail_bits > 0) Put(static_cast<std::uint32_t>(bytes.back() >> (8 - tail_bits)), tail_bits);
+  }
+
+  // Bits of the last, unfinished byte (0 to 7).
+  int PendingBits() const { return pending_; }
 
   // Pads the last byte with zero bits.
   void Flush() {

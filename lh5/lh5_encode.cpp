@@ -2,9 +2,18 @@
 // segment are found once, a greedy parse gives first block codes, a
 // least-cost parse under those codes gives the final symbols, and these are
 // cut into blocks where a new set of codes pays for its header.
+//
+// A segment depends only on its own bytes and the window before it, so
+// segments are encoded side by side on the machine's processors; their bits
+// are joined in order, and the stream is the same whatever the thread count.
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <exception>
 #include <limits>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "lh5/encode_bits.h"
@@ -28,6 +37,7 @@ constexpr std::size_t kSegmentSize = std::size_t{1} << 18;
 constexpr int kMaxChain = 24;
 constexpr int kNiceLength = 32;
 constexpr int kCostIterations = 1;
+constexpr unsigned kMaxThreads = 8;
 // Block borders are chosen among multiples of this many symbols.
 constexpr std::size_t kSplitChunk = 1024;
 
@@ -165,21 +175,71 @@ void EncodeSegment(const std::uint8_t* data, std::size_t begin, std::size_t end,
 
 }  // namespace
 
+// The bits of one segment: whole bytes, the last holding tail_bits bits when
+// tail_bits is 1 to 7.
+struct SegmentBits {
+  Bytes bytes;
+  int tail_bits = 0;
+  std::exception_ptr error;
+};
+
+void EncodeSegmentAlone(const std::uint8_t* data, std::size_t size, std::size_t begin,
+                        Workspace& work, SegmentBits& result) {
+  const std::size_t end = size - begin > kSegmentSize ? begin + kSegmentSize : size;
+  MatchFinder finder(data, size, kMaxChain, kNiceLength);
+  const std::size_t history = begin > detail::kWindowSize ? begin - detail::kWindowSize : 0;
+  for (std::size_t pos = history; pos < begin; ++pos) finder.Skip(pos);
+  BitWriter bits(result.bytes);
+  EncodeSegment(data, begin, end, finder, work, bits);
+  result.tail_bits = bits.PendingBits();
+  bits.Flush();
+}
+
+unsigned ThreadCount(std::size_t segments) {
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  return static_cast<unsigned>(std::min<std::size_t>({segments, cores, kMaxThreads}));
+}
+
 Bytes Encode(const std::uint8_t* data, std::size_t size) {
   if (size > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
     throw std::length_error("lh5::Encode: input larger than the size field can hold");
   }
   Bytes out;
   out.reserve(size / 2 + 64);
-  for (int shift = 0; shift < 32; shift += 8)
+  for (int shift = 0; shift < 32; shift += 8) {
     out.push_back(static_cast<std::uint8_t>(size >> shift));
+  }
   if (size == 0) return out;
+
+  const std::size_t segments = (size + kSegmentSize - 1) / kSegmentSize;
+  std::vector<SegmentBits> results(segments);
+  std::atomic<std::size_t> next{0};
+  auto work_off_segments = [&] {
+    Workspace work;
+    for (std::size_t k; (k = next.fetch_add(1)) < segments;) {
+      try {
+        EncodeSegmentAlone(data, size, k * kSegmentSize, work, results[k]);
+      } catch (...) {
+        results[k].error = std::current_exception();
+      }
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (unsigned i = 1; i < ThreadCount(segments); ++i) {
+    try {
+      helpers.emplace_back(work_off_segments);
+    } catch (const std::system_error&) {
+      break;  // no more threads to be had: the others do the work
+    }
+  }
+  work_off_segments();
+  for (std::thread& t : helpers) t.join();
+
   BitWriter bits(out);
-  MatchFinder finder(data, size, kMaxChain, kNiceLength);
-  Workspace work;
-  for (std::size_t begin = 0; begin < size; begin += kSegmentSize) {
-    const std::size_t end = size - begin > kSegmentSize ? begin + kSegmentSize : size;
-    EncodeSegment(data, begin, end, finder, work, bits);
+  for (SegmentBits& segment : results) {
+    if (segment.error) std::rethrow_exception(segment.error);
+    bits.Append(segment.bytes, segment.tail_bits);
+    Bytes().swap(segment.bytes);
   }
   bits.Flush();
   return out;
