@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,12 +50,23 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"Delphi", "6", "\\Software\\Borland\\Delphi\\6.0\\Known packages",
                               "\\Software\\Borland\\Delphi\\6.0\\Library", "Search Path"}));
 
-// Known packages before and after registering c:\ide\bin\mypack.bpl.
+std::string LowerAscii(std::string text) {
+  for (char& ch : text) {
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  }
+  return text;
+}
+
+// Known packages before and after registering c:\ide\bin\mypack.bpl. Where
+// two values match, the one meant to go first sorts first by name too, as
+// the real registry enumerates values in name order.
 struct PackageCase {
   const char* name;
   std::vector<std::pair<std::string, std::string>> before;  // name, data; empty: no key
   std::vector<std::pair<std::string, std::string>> after;   // in enumeration order
 };
+
+void PrintTo(const PackageCase& c, std::ostream* os) { *os << c.name; }
 
 class RegisterPackageTest : public ::testing::TestWithParam<PackageCase> {};
 
@@ -69,11 +82,19 @@ TEST_P(RegisterPackageTest, RemovesTheFirstValueOfTheSameFileNameAndStoresTheNew
 
   ide::RegisterPackage(world.Registry(), "delphi", "5", "KVL 2.0", kPackage);
 
+  // The registry decides the enumeration order (Windows sorts names, the
+  // in-memory one keeps their order): compare in name order.
   std::vector<std::pair<std::string, std::string>> after;
   for (const std::string& name : world.Registry().ValueNames(RootKey::CurrentUser, kKnown)) {
     after.emplace_back(name, world.Registry().ReadValue(RootKey::CurrentUser, kKnown, name).text);
   }
-  EXPECT_EQ(after, c.after);
+  std::vector<std::pair<std::string, std::string>> expected = c.after;
+  const auto by_lower_name = [](const auto& a, const auto& b) {
+    return LowerAscii(a.first) < LowerAscii(b.first);
+  };
+  std::sort(after.begin(), after.end(), by_lower_name);
+  std::sort(expected.begin(), expected.end(), by_lower_name);
+  EXPECT_EQ(after, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -136,6 +157,8 @@ struct SearchPathCase {
   std::optional<std::string> after;
   bool logged;
 };
+
+void PrintTo(const SearchPathCase& c, std::ostream* os) { *os << c.name; }
 
 class SearchPathTest : public ::testing::TestWithParam<SearchPathCase> {};
 
