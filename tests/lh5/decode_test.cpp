@@ -245,6 +245,19 @@ TEST(Lh5Decode, SingleSymbolPositionCodeSpendsOnlyItsExtraBits) {
   EXPECT_EQ(lh5::Decode(b.Stream(b.expected_size())), b.expected());
 }
 
+TEST(Lh5Decode, SingleSymbolCodeLengthCodeGivesEveryLengthWithoutBits) {
+  // Code-length symbol 3 alone: every literal/length length is 1, for free.
+  StreamBuilder b;
+  Block block;
+  block.size = 9;
+  block.code_lengths = Single(3);
+  block.litlen = Canonical({1, 1});
+  block.position = Single(0);
+  b.Header(block);
+  for (int byte : {0, 1, 1, 0, 1, 0, 0, 0, 1}) b.Literal(byte);
+  EXPECT_EQ(lh5::Decode(b.Stream(9)), b.expected());
+}
+
 TEST(Lh5Decode, EscapedLengthsAndLongCodesInTheSmallCodes) {
   // Lengths 1..16 (16 twice) and 1..13 (13 twice) make complete codes; those
   // of 7 and more are written as 111, (length - 7) ones and a 0, and those
