@@ -94,10 +94,24 @@ std::size_t ParseQuoted(const std::string& text, std::size_t at, std::size_t lin
     if (text[i] == '"') return i + 1;
     if (text[i] == '\\') {
       if (i + 1 >= text.size()) break;
-      const char escaped = text[++i];
-      if (escaped != '\\' && escaped != '"')
-        Fail(line, "unknown escape \\" + std::string(1, escaped));
-      out += escaped;
+      // \\ and \" are the standard escapes; Wine's reg export adds \r, \n and \0.
+      switch (const char escaped = text[++i]) {
+        case '\\':
+        case '"':
+          out += escaped;
+          break;
+        case 'r':
+          out += '\r';
+          break;
+        case 'n':
+          out += '\n';
+          break;
+        case '0':
+          out += '\0';
+          break;
+        default:
+          Fail(line, "unknown escape \\" + std::string(1, escaped));
+      }
     } else {
       out += text[i];
     }

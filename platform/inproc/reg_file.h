@@ -13,7 +13,8 @@
 //   [-HKEY_CURRENT_USER\Software\Old]          deletes the key and its tree
 //
 // Roots: HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE (HKCU and HKLM are accepted
-// too). Lines that begin with ';' are comments; a hex list continues on the
+// too). In quoted text, \r, \n and \0 are read as Wine's reg export writes
+// them. Lines that begin with ';' are comments; a hex list continues on the
 // next line after a trailing backslash. "REGEDIT4" files are read the same way.
 // Text is 8-bit: files are read as bytes; a UTF-16LE file (with its byte-order
 // mark) is accepted when every character fits 8 bits, and the data of its

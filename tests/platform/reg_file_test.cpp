@@ -102,6 +102,7 @@ TEST(RegFile, ReadsWhatOtherToolsWrite) {
       "; a comment\r\n"
       "[HKCU\\Software\\A]\r\n"
       "  \"Text\" = \"x\\\\y\"  \r\n"
+      "\"Wine\"=\"a\\r\\nb\\0c\"\r\n"
       "\"Num\"=DWORD:0000FFFF\r\n"
       "\"Wrapped\"=hex:01,02,\\\r\n"
       "    03, 04\r\n"
@@ -112,6 +113,7 @@ TEST(RegFile, ReadsWhatOtherToolsWrite) {
   platform::LoadRegFile(file, registry);
 
   EXPECT_EQ(registry.ReadValue(kUser, "\\Software\\A", "Text").text, "x\\y");
+  EXPECT_EQ(registry.FindValue(kUser, "\\Software\\A", "Wine")->data, std::string("a\r\nb\0c", 6));
   EXPECT_EQ(registry.FindValue(kUser, "\\Software\\A", "Num")->data,
             std::string("\xff\xff\0\0", 4));
   EXPECT_EQ(registry.FindValue(kUser, "\\Software\\A", "Wrapped")->data, "\x01\x02\x03\x04");
@@ -162,7 +164,7 @@ TEST(RegFile, FaultsNameTheirLine) {
       {"[HKEY_CURRENT_USER\\x\r\n", "line 2"},
       {"\"v\"=\"x\"\r\n", "line 2"},
       {"[HKCU\\x]\r\n\"v\"=\"unterminated\r\n", "line 3"},
-      {"[HKCU\\x]\r\n\"v\"=\"bad \\n escape\"\r\n", "line 3"},
+      {"[HKCU\\x]\r\n\"v\"=\"bad \\q escape\"\r\n", "line 3"},
       {"[HKCU\\x]\r\n\"v\"=hex:0g\r\n", "line 3"},
       {"[HKCU\\x]\r\n\"v\"=dword:123456789\r\n", "line 3"},
       {"[HKCU\\x]\r\n\"v\"=word:1\r\n", "line 3"},
