@@ -134,7 +134,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct NextCase {
   const char* name;
-  std::string text;  // "<root>" stands for the drive root ("D:\"), "<drive>" for "D:"
+  // "<root>" stands for the scratch folder, "<drive>" for its drive ("D:"),
+  // "<letter>" for that drive's letter.
+  std::string text;
   std::vector<DialogAnswer> answers;
   std::vector<std::string> expected_events;
   int expected_page;
@@ -185,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
         NextCase{"leading_backslash", "\\Components", {}, {kInvalid}, 1, "\\Components\\", ""},
         NextCase{"drive_without_backslash", "<drive>", {}, {kInvalid}, 1, "<drive>", ""},
         NextCase{"empty", "", {}, {kInvalid}, 1, "", ""},
-        NextCase{"single_letter_is_the_drive_root", "<letter>", {}, {}, 2, "<root>", ""},
+        NextCase{"single_letter_is_the_drive_root", "<letter>", {}, {}, 2, "<drive>\\", ""},
         NextCase{"existing", "<root>Existing", {}, {}, 2, "<root>Existing\\", "Existing"},
         NextCase{"new_and_created",
                  "<root>Existing\\GridPack",
