@@ -3,6 +3,7 @@
 #include <map>
 #include <optional>
 
+#include "archive/comp_archive_unit.h"
 #include "archive/data_file.h"
 #include "ide/products.h"
 #include "lh5/lh5.h"
@@ -54,19 +55,6 @@ std::optional<std::int32_t> StatedSize(const std::uint8_t* stream, std::size_t s
       static_cast<std::uint32_t>(stream[0]) | (static_cast<std::uint32_t>(stream[1]) << 8) |
       (static_cast<std::uint32_t>(stream[2]) << 16) | (static_cast<std::uint32_t>(stream[3]) << 24);
   return static_cast<std::int32_t>(value);
-}
-
-// The text up to the last backslash or colon; that backslash is dropped
-// unless a colon or another backslash stands before it.
-std::string DirectoryPart(const std::string& path) {
-  const std::size_t last = path.find_last_of("\\:");
-  if (last == std::string::npos) return {};
-  std::string part = path.substr(0, last + 1);
-  if (part.back() == '\\' && part.size() >= 2 && part[part.size() - 2] != ':' &&
-      part[part.size() - 2] != '\\') {
-    part.pop_back();
-  }
-  return part;
 }
 
 }  // namespace
@@ -228,7 +216,7 @@ int RunPlan(int argc, char** argv) {
     std::string target = destination.path;
     if (archive::IsSearchPathLine(destination.path)) {
       kind = "  (search path)";
-      target = DirectoryPart(destination.path);
+      target = archive::DirectoryPart(destination.path);
     } else if (archive::IsPackageLine(destination.path)) {
       kind = "  (package)";
     }
