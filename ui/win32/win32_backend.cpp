@@ -14,16 +14,6 @@
 namespace ui::win32 {
 namespace {
 
-// Loads a DLL from the system directory only, never from the program's
-// directory or the current one.
-void LoadSystemLibrary(const char* name) {
-  char directory[MAX_PATH] = {};
-  UINT length = GetSystemDirectoryA(directory, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return;
-  std::string path = std::string(directory) + "\\" + name;
-  LoadLibraryA(path.c_str());
-}
-
 // Children in tab order: their TabOrder where set, else their creation order.
 std::vector<Control*> InTabOrder(const Control& parent) {
   std::vector<std::pair<int, Control*>> keyed;
@@ -44,6 +34,7 @@ void CreateChildren(Win32Backend& backend, Control& parent, HWND parent_window, 
   for (Control* child : InTabOrder(parent)) {
     Kind kind = KindOf(*child);
     auto peer = std::make_unique<WindowPeer>(*child, backend, kind, next_id++);
+    if (kind == Kind::DirectoryEdit) ++next_id;  // its browse button's
     WindowPeer* raw = peer.get();
     child->SetPeer(std::move(peer));
     // Radio buttons in a row form one group for the keyboard; anything else
@@ -71,16 +62,33 @@ BOOL CALLBACK DisableOne(HWND window, LPARAM data) {
 
 }  // namespace
 
+HMODULE LoadSystemLibrary(const char* name) {
+  if (HMODULE loaded = LoadLibraryExA(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) return loaded;
+  // Systems that do not know the flag: the full path.
+  char directory[MAX_PATH] = {};
+  UINT length = GetSystemDirectoryA(directory, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return nullptr;
+  std::string path = std::string(directory) + "\\" + name;
+  return LoadLibraryA(path.c_str());
+}
+
 Win32Backend::Win32Backend(HINSTANCE module)
     : module_(module != nullptr ? module : GetModuleHandleA(nullptr)) {
   HDC screen = GetDC(nullptr);
   dpi_ = GetDeviceCaps(screen, LOGPIXELSY);
   ReleaseDC(nullptr, screen);
   if (dpi_ <= 0) dpi_ = 96;
-  INITCOMMONCONTROLSEX controls{};
-  controls.dwSize = sizeof controls;
-  controls.dwICC = ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES;
-  InitCommonControlsEx(&controls);
+  // The common controls are looked up rather than imported: the program then
+  // imports only DLLs that Windows always takes from its own directory.
+  using InitFn = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+  if (HMODULE common = LoadSystemLibrary("comctl32.dll")) {
+    auto init = reinterpret_cast<InitFn>(
+        reinterpret_cast<void*>(GetProcAddress(common, "InitCommonControlsEx")));
+    INITCOMMONCONTROLSEX controls{};
+    controls.dwSize = sizeof controls;
+    controls.dwICC = ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES;
+    if (init != nullptr) init(&controls);
+  }
   LoadSystemLibrary("riched20.dll");  // registers RichEdit20A
 }
 

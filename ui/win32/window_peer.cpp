@@ -18,7 +18,6 @@ namespace {
 // Posted to a form when it has become active; its on_activate runs from there,
 // outside the activation itself, since it may show another form modally.
 constexpr UINT kActivatedMessage = WM_APP + 0x100;
-constexpr int kBrowseButtonId = 1;
 
 std::unordered_map<HWND, WindowPeer*>& Peers() {
   static std::unordered_map<HWND, WindowPeer*> peers;
@@ -111,6 +110,19 @@ int CALLBACK BrowseCallback(HWND dialog, UINT message, LPARAM, LPARAM start) {
   return 0;
 }
 
+// TransparentBlt, from msimg32 (which is not one of the DLLs that Windows
+// always loads from its own directory, so it is not imported).
+using TransparentBltFn = BOOL(WINAPI*)(HDC, int, int, int, int, HDC, int, int, int, int, UINT);
+TransparentBltFn TransparentBlitter() {
+  static TransparentBltFn blit = [] {
+    HMODULE library = LoadSystemLibrary("msimg32.dll");
+    return library != nullptr ? reinterpret_cast<TransparentBltFn>(reinterpret_cast<void*>(
+                                    GetProcAddress(library, "TransparentBlt")))
+                              : nullptr;
+  }();
+  return blit;
+}
+
 bool IsOwnPaintedKind(Kind kind) {
   return kind == Kind::Form || kind == Kind::Panel || kind == Kind::Plain || kind == Kind::Bevel ||
          kind == Kind::Image;
@@ -153,6 +165,10 @@ WindowPeer::WindowPeer(Control& control, Win32Backend& backend, Kind kind, int i
     : control_(control), backend_(backend), kind_(kind), id_(id) {}
 
 WindowPeer::~WindowPeer() {
+  if (browse_ != nullptr) {
+    Peers().erase(browse_);
+    DestroyWindow(browse_);
+  }
   if (window_ != nullptr) {
     Peers().erase(window_);
     if (original_ != nullptr && original_ != DefWindowProcA) {
@@ -276,9 +292,13 @@ void WindowPeer::Create(HWND parent, bool group_start) {
   if (kind_ == Kind::ProgressBar) SendMessageA(window_, PBM_SETRANGE32, 0, 100);
   if (kind_ == Kind::RichEdit) SendMessageA(window_, EM_EXLIMITTEXT, 0, 0x7FFFFFF0);
   if (kind_ == Kind::DirectoryEdit) {
-    browse_ = CreateWindowExA(
-        0, "Button", "...", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 0, 0, 0, 0, window_,
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(kBrowseButtonId)), module, nullptr);
+    // The browse button is the edit's sibling, just above it and over its right
+    // end (the edit keeps its text clear of it): as the edit's own child it
+    // does not paint under Wine's common controls 6.
+    browse_ = CreateWindowExA(0, "Button", "...", WS_CHILD | WS_CLIPSIBLINGS | BS_PUSHBUTTON, 0, 0,
+                              0, 0, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id_ + 1)),
+                              module, nullptr);
+    if (browse_ != nullptr) Peers()[browse_] = this;
   }
 }
 
@@ -307,6 +327,7 @@ void WindowPeer::StateChanged() {
       HWND focus = GetFocus();
       bool had_focus = focus == window_ || IsChild(window_, focus);
       ShowWindow(window_, visible ? SW_SHOWNA : SW_HIDE);
+      if (browse_ != nullptr) ShowWindow(browse_, visible ? SW_SHOWNA : SW_HIDE);
       if (!visible && had_focus) {
         // A hidden window keeps the keyboard focus unless it is moved on.
         HWND root = GetAncestor(window_, GA_ROOT);
@@ -380,8 +401,10 @@ void WindowPeer::PushBounds() {
     RECT client;
     GetClientRect(window_, &client);
     int side = client.bottom - client.top;
-    SetWindowPos(browse_, nullptr, client.right - side, 0, side, side,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+    int edge = (rect.right - rect.left - (client.right - client.left)) / 2;
+    HWND above = GetWindow(window_, GW_HWNDPREV);
+    SetWindowPos(browse_, above != nullptr ? above : HWND_TOP, rect.right - edge - side,
+                 rect.top + edge, side, side, SWP_NOACTIVATE);
     SendMessageA(window_, EM_SETMARGINS, EC_RIGHTMARGIN, MAKELPARAM(0, side + 2));
   }
 }
@@ -567,10 +590,10 @@ void WindowPeer::PaintImage(HDC dc, const RECT& area) {
   }
   HDC memory = CreateCompatibleDC(dc);
   HGDIOBJ old = SelectObject(memory, bitmap_);
-  if (image.transparent) {
+  if (TransparentBltFn blit = TransparentBlitter(); image.transparent && blit != nullptr) {
     // As the toolkit has always done: the bottom-left pixel's colour is see-through.
     COLORREF key = GetPixel(memory, 0, info.bmHeight - 1);
-    TransparentBlt(dc, x, y, width, height, memory, 0, 0, info.bmWidth, info.bmHeight, key);
+    blit(dc, x, y, width, height, memory, 0, 0, info.bmWidth, info.bmHeight, key);
   } else {
     SetStretchBltMode(dc, HALFTONE);
     StretchBlt(dc, x, y, width, height, memory, 0, 0, info.bmWidth, info.bmHeight, SRCCOPY);
@@ -722,7 +745,7 @@ bool WindowPeer::HandleChildMessage(UINT message, WPARAM wparam, LPARAM lparam, 
     case WM_CTLCOLORBTN:
     case WM_CTLCOLOREDIT: {
       WindowPeer* child = FromWindow(reinterpret_cast<HWND>(lparam));
-      if (child == nullptr) return false;
+      if (child == nullptr || reinterpret_cast<HWND>(lparam) == child->browse_) return false;
       auto dc = reinterpret_cast<HDC>(wparam);
       WindowPeer* painter = child;
       if (child->kind_ == Kind::CheckBox || child->kind_ == Kind::RadioButton ||
@@ -747,7 +770,11 @@ bool WindowPeer::Handle(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& res
     HWND window = window_;
     WNDPROC original = original_;
     window_ = nullptr;
-    browse_ = nullptr;
+    if (browse_ != nullptr) {
+      Peers().erase(browse_);
+      DestroyWindow(browse_);
+      browse_ = nullptr;
+    }
     result = CallWindowProcA(original, window, message, wparam, lparam);
     return true;
   }

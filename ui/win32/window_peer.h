@@ -105,6 +105,10 @@ class WindowPeer : public Peer {
   bool pushing_text_ = false;
 };
 
+// Loads a DLL from the system directory, never from the program's or the
+// current directory.
+HMODULE LoadSystemLibrary(const char* name);
+
 // A COLORREF for a colour of the toolkit (0xRRGGBB or a SystemColor).
 COLORREF ToColorRef(unsigned color);
 

@@ -152,10 +152,29 @@ TEST_F(Win32Ui, RealisedControlsAreWindowsFoundByClassAndCaption) {
   // The first radio button starts the keyboard group; the second continues it.
   EXPECT_TRUE(StyleHas(Win32Backend::WindowOf(form.first), WS_GROUP));
   EXPECT_FALSE(StyleHas(Win32Backend::WindowOf(form.second), WS_GROUP));
-  // The browse button sits inside the edit box.
+  // The browse button sits over the right end of the edit box, in front of it.
+  HWND edit = Win32Backend::WindowOf(form.directory);
   HWND browse = Win32Backend::BrowseButtonOf(form.directory);
   ASSERT_NE(browse, nullptr);
-  EXPECT_EQ(GetParent(browse), Win32Backend::WindowOf(form.directory));
+  EXPECT_EQ(GetParent(browse), GetParent(edit));
+  EXPECT_TRUE(StyleHas(browse, WS_VISIBLE));
+  EXPECT_EQ(GetDlgCtrlID(browse), Win32Backend::IdOf(form.directory) + 1);
+  RECT edit_client, edit_rect, button;
+  GetClientRect(edit, &edit_client);
+  MapWindowPoints(edit, GetParent(edit), reinterpret_cast<POINT*>(&edit_client), 2);
+  edit_rect = WindowRectIn(edit, GetParent(edit));
+  button = WindowRectIn(browse, GetParent(edit));
+  EXPECT_EQ(button.right, edit_client.right);
+  EXPECT_EQ(button.top, edit_client.top);
+  EXPECT_EQ(button.bottom, edit_client.bottom);
+  EXPECT_GT(button.left, edit_rect.left);
+  bool in_front = false;
+  for (HWND w = GetWindow(edit, GW_HWNDPREV); w != nullptr; w = GetWindow(w, GW_HWNDPREV)) {
+    in_front = in_front || w == browse;
+  }
+  EXPECT_TRUE(in_front);
+  form.directory.SetVisible(false);
+  EXPECT_FALSE(StyleHas(browse, WS_VISIBLE)) << "the button comes and goes with its edit";
 }
 
 TEST_F(Win32Ui, WindowsFollowTheControlsState) {

@@ -1,0 +1,72 @@
+// kvlsetup.exe: the program entry. It narrows where DLLs may come from before
+// anything else runs (an installer is often started from a download folder
+// that holds other files), then hands the Windows services and the window
+// toolkit to the installer.
+#include <windows.h>
+
+#include <exception>
+#include <stdexcept>
+#include <string>
+
+#include "app/installer.h"
+#include "platform/win32/environment_win32.h"
+#include "platform/win32/win32_desktop.h"
+#include "platform/win32/win32_dialogs.h"
+#include "platform/win32/win32_file_system.h"
+#include "platform/win32/win32_registry.h"
+#include "ui/win32/win32_backend.h"
+
+namespace {
+
+// DLLs load from the system directory only. SetDefaultDllDirectories is looked
+// up, as older systems lack it; SetDllDirectoryA("") drops the current
+// directory from the search on every system.
+void RestrictDllSearch() {
+  SetDllDirectoryA("");
+  using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
+  HMODULE kernel = GetModuleHandleA("kernel32.dll");
+  auto set_default = reinterpret_cast<SetDefaultDllDirectoriesFn>(
+      reinterpret_cast<void*>(GetProcAddress(kernel, "SetDefaultDllDirectories")));
+  if (set_default != nullptr) set_default(LOAD_LIBRARY_SEARCH_SYSTEM32);
+}
+
+// Loads a DLL from the system directory, by its full path where the search
+// flag is unknown.
+void LoadSystemDll(const char* name) {
+  if (LoadLibraryExA(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32) != nullptr) return;
+  char directory[MAX_PATH] = {};
+  UINT length = GetSystemDirectoryA(directory, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return;
+  LoadLibraryA((std::string(directory) + "\\" + name).c_str());
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  RestrictDllSearch();
+  // The window toolkit's DLLs, before it needs them: the common controls,
+  // the rich-text box, and the transparent blit of the logo.
+  LoadSystemDll("comctl32.dll");
+  LoadSystemDll("riched20.dll");
+  LoadSystemDll("msimg32.dll");
+
+  platform::Win32FileSystem files;
+  platform::Win32Registry registry;
+  platform::Win32Desktop desktop;
+  platform::Win32Dialogs dialogs;
+  platform::Win32Environment environment;
+  app::AppServices services{files, registry, desktop, dialogs, environment, {}};
+
+  ui::win32::Win32Backend backend(instance);
+  ui::Application application(&backend, dialogs);
+  try {
+    return app::RunInstaller(application, services);
+  } catch (const std::exception& error) {
+    // Nothing should reach here: the toolkit shows a handler's failure and
+    // goes on. Should the start-up itself fail, say so, and fail.
+    application.ShowException(error);
+  } catch (...) {
+    application.ShowException(std::runtime_error("Unknown failure."));
+  }
+  return 1;
+}
