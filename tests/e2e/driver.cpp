@@ -3,12 +3,14 @@
 // left behind (files, inst.log, registry). It runs inside the same Wine prefix
 // as the installer, so it sees the same drives, registry view and system folders.
 //
-//   kvl_e2e_driver SCENARIO-FILE
+//   kvl_e2e_driver SCENARIO-FILE...      (the files' steps in order)
 //
 // A scenario is a text file, one step a line; words are separated by blanks, a
 // word in double quotes keeps its blanks exactly (there are no escapes, so a
 // backslash is just a backslash); "${NAME}" expands to the environment variable
 // NAME. '#' starts a comment line. The steps are listed in Usage() below.
+//
+// E2E_TRACE=1 prints each step with the time it started.
 //
 // Exit status: 0 when every step held, 1 at the first step that did not (the
 // reason goes to stdout), 2 for a scenario that cannot be read.
@@ -40,7 +42,7 @@ const char kUsage[] =
     "  timeout MS                        time allowed for each following wait\n"
     " before the start:\n"
     "  reg-set KEY NAME VALUE            KEY is HKCU\\... or HKLM\\...; a REG_SZ value\n"
-    "  reg-set-dword KEY NAME NUMBER\n"
+    "  reg-set-dword KEY NAME NUMBER | reg-delete-tree KEY\n"
     "  write FILE TEXT (\\r \\n \\t) | mkdir DIR | delete FILE | truncate FILE BYTES-TO-DROP\n"
     " the program:\n"
     "  start                             %E2E_SETUP%\\kvlsetup.exe, in that folder\n"
@@ -246,11 +248,28 @@ RegValue ReadRegValue(const std::string& key_path, const std::string& name) {
   return value;
 }
 
+bool ReadRegKeyExists(const std::string& key_path) {
+  std::string subkey;
+  HKEY root = SplitKey(key_path, subkey);
+  HKEY key;
+  if (RegOpenKeyExA(root, subkey.c_str(), 0, KEY_READ | kRegistryView, &key) != ERROR_SUCCESS)
+    return false;
+  RegCloseKey(key);
+  return true;
+}
+
 class Driver {
  public:
   int Run(const std::vector<Step>& steps) {
+    const bool trace = !Env("E2E_TRACE").empty();
+    const auto begin = std::chrono::steady_clock::now();
     for (const Step& step : steps) {
       current_step_ = &step;
+      if (trace) {
+        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - begin);
+        std::printf("%6lld ms  %s\n", static_cast<long long>(ms.count()), step.text.c_str());
+      }
       try {
         std::vector<std::string> words;
         for (const std::string& w : step.words) words.push_back(Expand(w));
@@ -291,6 +310,19 @@ class Driver {
     } else if (verb == "reg-set") {
       Need(w, 4);
       RegSet(w[1], w[2], REG_SZ, w[3]);
+    } else if (verb == "reg-delete-tree") {
+      Need(w, 2);
+      std::string subkey;
+      HKEY root = SplitKey(w[1], subkey);
+      HKEY parent;
+      std::string parent_path = subkey.substr(0, subkey.rfind('\\'));
+      std::string leaf = subkey.substr(subkey.rfind('\\') + 1);
+      if (RegOpenKeyExA(root, parent_path.c_str(), 0, KEY_ALL_ACCESS | kRegistryView, &parent) ==
+          ERROR_SUCCESS) {
+        RegDeleteTreeA(parent, leaf.c_str());
+        RegCloseKey(parent);
+      }
+      if (ReadRegKeyExists(w[1])) throw Failure("cannot delete " + w[1]);
     } else if (verb == "reg-set-dword") {
       Need(w, 4);
       DWORD number = std::stoul(w[3]);
@@ -852,14 +884,14 @@ void PublishSystemFolders() {
 
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IONBF, 0);
-  if (argc != 2) {
-    std::printf("usage: kvl_e2e_driver SCENARIO-FILE\n%s", kUsage);
+  if (argc < 2) {
+    std::printf("usage: kvl_e2e_driver SCENARIO-FILE...\n%s", kUsage);
     return 2;
   }
   PublishSystemFolders();
   std::vector<Step> steps;
   try {
-    LoadSteps(argv[1], steps);
+    for (int i = 1; i < argc; ++i) LoadSteps(argv[i], steps);
   } catch (const Failure& e) {
     std::printf("%s\n", e.what());
     return 2;

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # The end-to-end scenarios: the real kvlsetup.exe under Wine, worked by the
 # driver (kvl_e2e_driver.exe) as a user would, one scenario file each
-# (tests/e2e/scenarios/*.steps). For every scenario: the registry goes back to
-# the fresh prefix's, the installer's folder is laid out anew under C:\kvl-e2e
+# (tests/e2e/scenarios/*.steps). For every scenario: the registry loses every
+# Borland key, the installer's folder is laid out anew under C:\kvl-e2e
 # (kvlsetup.exe, kvlsetup.ini, licence, information text, the packed sample),
 # then the driver seeds the IDEs, walks the wizard and checks files, inst.log
 # and registry.
 #
-#   bash tests/e2e/run.sh [SCENARIO-NAME...]     (all scenarios by default)
+#   bash tests/e2e/run.sh [NAME-PREFIX...]     (all scenarios by default)
+#   E2E_TRACE=1 bash tests/e2e/run.sh 04       (each step with its start time)
 #
 # Reuses the Wine prefix of a caller that sourced scripts/wine-env.sh (as
 # scripts/test.sh does), else makes its own. Builds kvlsetup.exe, the driver
@@ -99,13 +100,22 @@ export E2E_SAMPLE=$(winpath "$sample") TITLE=$(ini_value Title)
 
 if [ $# -gt 0 ]; then
   scenarios=()
-  for name in "$@"; do scenarios+=("$e2e/scenarios/${name%.steps}.steps"); done
+  for name in "$@"; do
+    matches=("$e2e"/scenarios/"${name%.steps}"*.steps)
+    [ -f "${matches[0]}" ] || { echo "e2e: no scenario $name"; exit 1; }
+    scenarios+=("${matches[@]}")
+  done
 else
   scenarios=("$e2e"/scenarios/*.steps)
 fi
 
 # Seconds since a `date +%s.%N` stamp, one decimal (a C-locale point).
 since() { LC_ALL=C awk -v a="$1" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }'; }
+
+# The registry as the fresh prefix had it; between scenarios the driver clears
+# the Borland keys (fresh-machine.inc), which is all the seeds and the
+# installer touch, rather than restarting the Wine server each time (seconds).
+kvl_wine_reset_registry >/dev/null 2>&1
 
 passed=0
 failed=0
@@ -116,17 +126,17 @@ for scenario in "${scenarios[@]}"; do
   rm -rf "$out"
   mkdir -p "$out"
   start=$(date +%s.%N)
-  kvl_wine_reset_registry >/dev/null 2>&1
   clean_drive_c
   prepare_setup_folder
-  E2E_SHOTS=$out timeout 120 wine "$driver_exe" "$(winpath "$scenario")" >"$out/driver.log" 2>&1
+  E2E_SHOTS=$out timeout 120 wine "$driver_exe" "$(winpath "$e2e/scenarios/common/fresh-machine.inc")" \
+    "$(winpath "$scenario")" >"$out/driver.log" 2>&1
   status=$?
   [ $status -eq 0 ] && { after_scenario "$name" >>"$out/driver.log" 2>&1 || status=1; }
   seconds=$(since "$start")
   if [ $status -eq 0 ]; then
     passed=$((passed + 1))
     printf 'PASS  %-28s %5s s\n' "$name" "$seconds"
-    rm -rf "$out"
+    [ -n "${E2E_TRACE:-}" ] && sed 's/^/      /' "$out/driver.log" || rm -rf "$out"
   else
     failed=$((failed + 1))
     [ $status -eq 124 ] && echo "  (the driver did not finish in 120 s)" >>"$out/driver.log"
