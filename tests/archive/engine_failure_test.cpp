@@ -111,6 +111,14 @@ INSTANTIATE_TEST_SUITE_P(
                       f.WriteDataFile(With({"[common_files]\\[installpath]\\Docs\\Bad.txt", "x"}));
                     },
                     {20, 40, 60}},
+        FailureCase{"PathRunsThroughAFileJustWritten",
+                    [](EngineTest& fixture) {
+                      // Both levels are attempted and logged, neither is made,
+                      // and the write fails: the log ends with their "dir," lines.
+                      Fixture(fixture).WriteDataFile(
+                          With({"[common_files]\\[installpath]\\Lib\\a.txt\\Sub\\x.txt", "x"}));
+                    },
+                    {20, 40, 60}},
         FailureCase{"InstLogCannotBeSaved",
                     [](EngineTest& fixture) {
                       // A directory where inst.log goes: this stops the write on
@@ -164,6 +172,34 @@ INSTANTIATE_TEST_SUITE_P(
             },
             {20, 40, 60}}),
     [](const ::testing::TestParamInfo<FailureCase>& param_info) { return param_info.param.name; });
+
+TEST_F(EngineTest, FailedEntryLeavesItsDirLinesInTheLogAndTheRollbackPassesOverThem) {
+  const std::string i = InstallDir();
+  WriteDataFile({{"[common_files]\\[installpath]\\a.txt", "a"},
+                 {"[common_files]\\[installpath]\\A.txt\\Sub\\x.txt", "x"}});
+
+  EXPECT_THROW(Run(), archive::InstallationError);
+
+  EXPECT_EQ(log, (std::vector<std::string>{"file," + i + "a.txt", "dir," + i + "a.txt\\",
+                                           "dir," + i + "a.txt\\sub\\"}));
+  EXPECT_FALSE(world.Files().FileExists(i + "a.txt"));
+  EXPECT_TRUE(world.Files().DirectoryExists(i));
+}
+
+TEST_F(EngineTest, InstLogHeldOpenByAnotherProgramFailsTheRunNativeOnly) {
+  if (world.DirFiles() == nullptr) GTEST_SKIP() << "needs a file system that can hold a file open";
+  const std::string i = InstallDir();
+  world.WriteText(i + "inst.log", "an earlier installation's log");
+  world.DirFiles()->Lock(i + "inst.log");
+  WriteDataFile({{"[common_files]\\[installpath]\\a.txt", "a"}});
+
+  EXPECT_THROW(Run(), archive::InstallationError);
+
+  world.DirFiles()->Unlock(i + "inst.log");
+  EXPECT_FALSE(world.Files().FileExists(i + "a.txt"));
+  EXPECT_EQ(world.ReadText(i + "inst.log"), "an earlier installation's log");
+  EXPECT_EQ(progress.positions, (std::vector<int>{100, 100}));
+}
 
 TEST_F(EngineTest, FailureRestoresEveryKindOfReplacedFileWithoutTouchingNamesOfTheUsers) {
   const std::string i = InstallDir();
