@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -421,6 +422,14 @@ void Decode(const std::uint8_t* in, std::size_t size, Bytes& out) {
                                  std::uint32_t{in[2]} << 16 | std::uint32_t{in[3]} << 24;
   if (raw_size == 0 || raw_size >= 0x80000000u) return;  // a size of 0 or below decodes nothing
 
+  // Growing the output moves its storage: a stream held inside it is read
+  // from a copy.
+  Bytes own_copy;
+  const std::less<const std::uint8_t*> before;
+  if (!out.empty() && !before(in, out.data()) && before(in, out.data() + out.capacity())) {
+    own_copy.assign(in, in + size);
+    in = own_copy.data();
+  }
   auto decoder = std::make_unique<Decoder>(in + 4, size - 4, out, std::size_t{raw_size});
   const std::size_t base = out.size();
   try {

@@ -510,6 +510,16 @@ TEST(Lh5Decode, LongMatchesReachingBeforeTheFirstByte) {
   EXPECT_EQ(lh5::Decode(b.Stream(b.expected_size())), b.expected());
 }
 
+TEST(Lh5Decode, StreamHeldInsideTheOutputItAppendsTo) {
+  const StreamBuilder b = LongMixedStream();
+  const Bytes stream = b.Stream(b.expected_size());
+  Bytes out = stream;  // decode the stream that out holds onto the end of out
+  lh5::Decode(out.data(), out.size(), out);
+  ASSERT_EQ(out.size(), stream.size() + b.expected().size());
+  EXPECT_TRUE(std::equal(stream.begin(), stream.end(), out.begin()));
+  EXPECT_TRUE(std::equal(b.expected().begin(), b.expected().end(), out.begin() + stream.size()));
+}
+
 // --- bad and malformed code tables ---------------------------------------
 
 // Writes a block header whose parts are written by the given functions.
