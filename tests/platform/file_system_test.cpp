@@ -151,6 +151,18 @@ TEST_F(FileSystemTest, ExistsTestsTellFilesFromDirectories) {
   }
 }
 
+TEST_F(FileSystemTest, EightBitNamesWork) {
+  const std::string folder = world.Path("\xc1\xe8\xe1\xeb\xe8\xee\xf2\xe5\xea\xe0");
+  ASSERT_TRUE(files.CreateDirectory(folder));
+  const std::string file = folder + "\\\xf4\xe0\xe9\xeb.dcu";
+  files.WriteFile(file, Bytes{'x'});
+  EXPECT_TRUE(files.FileExists(file));
+  EXPECT_EQ(files.LoadFile(file), Bytes{'x'});
+  EXPECT_TRUE(files.MoveFile(file, folder + "\\b.dcu"));
+  EXPECT_TRUE(files.DeleteFile(folder + "\\b.dcu"));
+  EXPECT_TRUE(files.RemoveDirectory(folder));
+}
+
 TEST_F(FileSystemTest, PathsMatchWithoutRegardToLetterCase) {
   world.MakeDirectories("Lib");
   world.WriteText(world.Path("Lib\\Grid.dcu"), "x");
