@@ -212,7 +212,28 @@ void WriteBlock(const BlockPlan& plan, const Token* tokens, std::size_t count, B
   }
 }
 
+namespace {
+
+// f * log2(f) for the small counts that make up most of a histogram.
+class CountLog {
+ public:
+  CountLog() {
+    table_[0] = 0;
+    for (std::uint32_t f = 1; f < kSize; ++f) table_[f] = f * std::log2(static_cast<float>(f));
+  }
+  float operator()(std::uint32_t f) const {
+    return f < kSize ? table_[f] : static_cast<float>(f * std::log2(static_cast<double>(f)));
+  }
+
+ private:
+  static constexpr std::uint32_t kSize = 4096;
+  float table_[kSize];
+};
+
+}  // namespace
+
 double EstimateBlockBits(const Histogram& h) {
+  static const CountLog count_log;
   // Entropy of each alphabet, plus a header of a fixed part and a few bits for
   // every used literal/length symbol and every gap between them.
   auto entropy = [](const std::uint32_t* freq, int n, int& used, int& gaps) {
@@ -228,7 +249,7 @@ double EstimateBlockBits(const Histogram& h) {
       in_gap = false;
       ++used;
       total += freq[s];
-      sum += freq[s] * std::log2(static_cast<double>(freq[s]));
+      sum += count_log(freq[s]);
     }
     return used < 2 ? 0.0 : total * std::log2(total) - sum;
   };
