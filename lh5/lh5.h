@@ -29,7 +29,8 @@ class DecodeError : public std::runtime_error {
 void Decode(const std::uint8_t* in, std::size_t size, Bytes& out);
 Bytes Decode(const Bytes& stream);
 
-// Encodes data[0, size) as a complete stream (size field included).
+// Encodes data[0, size) as a complete stream (size field included). Throws
+// std::length_error when size does not fit the signed 32-bit size field.
 Bytes Encode(const std::uint8_t* data, std::size_t size);
 Bytes Encode(const Bytes& data);
 
