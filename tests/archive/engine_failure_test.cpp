@@ -14,12 +14,12 @@ namespace engine_test {
 namespace {
 
 // The listing lines that every case installs before its own failing line.
-const std::vector<EntrySpec> kBefore = {
+const std::vector<PlainEntry> kBefore = {
     {"[common_files]\\[installpath]\\Lib\\a.txt", "a"},
     {"[common_files]\\[installpath]\\Keep.txt", "new keep"},
     {"[common_files]\\[installpath]\\keep.txt", "newer keep"},  // written twice
 };
-const EntrySpec kAfter = {"[common_files]\\[installpath]\\z.txt", "z"};
+const PlainEntry kAfter = {"[common_files]\\[installpath]\\z.txt", "z"};
 
 const std::string kUserBytes("the user's\0\r\n\xff bytes", 18);
 const std::string kKeepBytes("original keep\0\x01\x02", 16);
@@ -44,8 +44,8 @@ class EngineFailureTest : public EngineTest, public ::testing::WithParamInterfac
   TestWorld& World() { return world; }
 };
 
-std::vector<EntrySpec> With(const EntrySpec& failing) {
-  std::vector<EntrySpec> entries = kBefore;
+std::vector<PlainEntry> With(const PlainEntry& failing) {
+  std::vector<PlainEntry> entries = kBefore;
   entries.push_back(failing);
   entries.push_back(kAfter);
   return entries;
@@ -53,12 +53,12 @@ std::vector<EntrySpec> With(const EntrySpec& failing) {
 
 // The same data file, written by hand so that one line or block can be spoiled.
 std::vector<std::uint8_t> HandMade(
-    const std::vector<EntrySpec>& entries,
+    const std::vector<PlainEntry>& entries,
     const std::function<void(std::vector<std::string>& lines, std::vector<lh5::Bytes>& blocks)>&
         spoil) {
   std::vector<std::string> lines;
   std::vector<lh5::Bytes> blocks;
-  for (const EntrySpec& entry : entries) {
+  for (const PlainEntry& entry : entries) {
     blocks.push_back(lh5::Encode(Bytes(entry.contents)));
     lines.push_back(std::to_string(blocks.back().size()) + "," + entry.field2);
   }

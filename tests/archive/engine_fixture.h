@@ -22,13 +22,13 @@ inline std::vector<std::uint8_t> Bytes(const std::string& text) {
   return std::vector<std::uint8_t>(text.begin(), text.end());
 }
 
-struct EntrySpec {
+struct PlainEntry {
   std::string field2;
   std::string contents;
 };
 
-inline archive::DataFileEntry MakeEntry(const EntrySpec& spec) {
-  return archive::DataFileEntry{spec.field2, lh5::Encode(Bytes(spec.contents))};
+inline archive::DataFileEntry MakeEntry(const PlainEntry& plain) {
+  return archive::DataFileEntry{plain.field2, lh5::Encode(Bytes(plain.contents))};
 }
 
 // A data file whose listing text and blocks are given as they are, for lines
@@ -69,9 +69,9 @@ class EngineTest : public ::testing::Test {
   std::string RootDir() const { return world.Path("Delphi5"); }
   std::string DataFilePath() const { return world.Path("setup.dat"); }
 
-  void WriteDataFile(const std::vector<EntrySpec>& specs) {
+  void WriteDataFile(const std::vector<PlainEntry>& plain_entries) {
     std::vector<archive::DataFileEntry> entries;
-    for (const EntrySpec& spec : specs) entries.push_back(MakeEntry(spec));
+    for (const PlainEntry& plain : plain_entries) entries.push_back(MakeEntry(plain));
     world.Files().WriteFile(DataFilePath(), archive::BuildDataFile(entries));
   }
   void WriteDataFileBytes(const std::vector<std::uint8_t>& bytes) {

@@ -13,7 +13,7 @@ namespace {
 // each line goes: relative to the install directory ("I:"), the Windows
 // directory ("W:"), the system directory ("S:") or the IDE root directory ("R:").
 struct MixedLine {
-  EntrySpec entry;
+  PlainEntry entry;
   const char* destination;
 };
 const std::vector<MixedLine> kMixedListing = {
@@ -37,9 +37,9 @@ struct GroupCase {
 
 class EngineGroupsTest : public EngineTest, public ::testing::WithParamInterface<GroupCase> {
  protected:
-  std::string Resolve(const std::string& spec) const {
-    const std::string rest = spec.substr(2);
-    switch (spec[0]) {
+  std::string Resolve(const std::string& where) const {
+    const std::string rest = where.substr(2);
+    switch (where[0]) {
       case 'I':
         return InstallDir() + rest;
       case 'W':
@@ -56,7 +56,7 @@ TEST_P(EngineGroupsTest, InstallsExactlyTheLinesOfTheChosenProductAndVersion) {
   const GroupCase& c = GetParam();
   product_key = c.product;
   version_key = c.version;
-  std::vector<EntrySpec> entries;
+  std::vector<PlainEntry> entries;
   for (const MixedLine& line : kMixedListing) entries.push_back(line.entry);
   WriteDataFile(entries);
 
