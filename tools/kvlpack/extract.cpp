@@ -3,6 +3,10 @@
 // path, so that the same path in several groups gives several files.
 #include <cstdio>
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "archive/data_file.h"
 #include "lh5/lh5.h"

@@ -2,6 +2,9 @@
 #include <cstdio>
 #include <map>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "archive/comp_archive_unit.h"
 #include "archive/data_file.h"
