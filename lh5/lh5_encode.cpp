@@ -173,8 +173,6 @@ void EncodeSegment(const std::uint8_t* data, std::size_t begin, std::size_t end,
   }
 }
 
-}  // namespace
-
 // The bits of one segment: whole bytes, the last holding tail_bits bits when
 // tail_bits is 1 to 7.
 struct SegmentBits {
@@ -199,6 +197,8 @@ unsigned ThreadCount(std::size_t segments) {
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   return static_cast<unsigned>(std::min<std::size_t>({segments, cores, kMaxThreads}));
 }
+
+}  // namespace
 
 Bytes Encode(const std::uint8_t* data, std::size_t size) {
   if (size > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
