@@ -83,11 +83,13 @@ const char* GroupName(Group group);  // "common", "demo", "without-source", "wit
 bool IsPackageLine(std::string_view destination);     // lower-cased contains ".bpl"
 bool IsSearchPathLine(std::string_view destination);  // contains "searchpathadd"
 
-// Field 1 as a block size: a positive decimal number, or DataFileError naming
-// the line (1-based).
+// Field 1 as a block size: a positive decimal number of at most 2^31 - 1
+// (digits only, blanks around them trimmed), or DataFileError naming the line
+// (1-based) and what is wrong.
 std::size_t EntrySize(std::string_view line, std::size_t line_number);
 
-// A data file held in memory, read front to back.
+// A data file held in memory, read front to back. It refers to the caller's
+// bytes, which must outlive it.
 class DataFileReader {
  public:
   // Checks the 9-byte head; throws DataFileError.
@@ -107,7 +109,9 @@ class DataFileReader {
 };
 
 // Builds a data file: a 5-byte head of our own ("KVL1\0"), the listing block,
-// then the entry blocks. Each line's field 1 is written from its entry's stream.
+// then the entry blocks. Each line's field 1 is written from its entry's stream;
+// the listing's lines end in CR LF. Throws std::invalid_argument for a field 2
+// holding a comma, CR, LF or NUL, or an empty or oversized stream.
 struct DataFileEntry {
   std::string field2;                // "[group]\[macro]\path"
   std::vector<std::uint8_t> stream;  // the entry's LH5 stream
