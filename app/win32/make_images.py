@@ -66,6 +66,9 @@ def logo(scale_num, scale_den):
     for y0 in (60 * scale_num // scale_den, height - 24 * scale_num // scale_den):
         for x in range(8 * scale_num // scale_den, width - 8 * scale_num // scale_den):
             pixels[y0][x] = (200, 215, 240)
+    # The toolkit draws the logo with its bottom-left pixel's colour see-through:
+    # a colour found nowhere else keeps every other pixel as drawn.
+    pixels[height - 1][0] = (255, 0, 255)
     return width, height, pixels
 
 

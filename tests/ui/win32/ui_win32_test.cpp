@@ -284,6 +284,31 @@ TEST_F(Win32Ui, PostedClicksReachTheControlsHandlers) {
   form.Close();
 }
 
+// Keys typed into the form: Enter presses the focused button, Tab moves on,
+// and the form knows where the focus is.
+TEST_F(Win32Ui, EnterPressesTheFocusedButtonAndTabMovesTheFocus) {
+  TestForm form(app);
+  int next_clicks = 0;
+  form.next.on_click = [&] { ++next_clicks; };
+  form.Show();
+  form.next.SetFocus();
+  HWND next = Win32Backend::WindowOf(form.next);
+  ASSERT_EQ(GetFocus(), next);
+  EXPECT_TRUE(form.next.Focused());
+
+  PostMessageA(next, WM_KEYDOWN, VK_RETURN, 0);
+  PostMessageA(next, WM_KEYUP, VK_RETURN, 0);
+  EXPECT_TRUE(PumpUntil([&] { return next_clicks == 1; }));
+
+  PostMessageA(next, WM_KEYDOWN, VK_TAB, 0);
+  PostMessageA(next, WM_KEYUP, VK_TAB, 0);
+  EXPECT_TRUE(PumpUntil([&] { return GetFocus() != next; }));
+  EXPECT_FALSE(form.next.Focused());
+  ASSERT_NE(form.FocusedControl(), nullptr);
+  EXPECT_EQ(Win32Backend::WindowOf(*form.FocusedControl()), GetFocus());
+  EXPECT_EQ(next_clicks, 1) << "Tab clicks nothing";
+}
+
 TEST_F(Win32Ui, AFailingHandlerShowsTheFailureBoxAndTheProgramGoesOn) {
   TestForm form(app);
   int clicks = 0;
