@@ -22,11 +22,24 @@ void ShowCannotParse(platform::Dialogs& dialogs, const std::string& text) {
                platform::DialogButtons::Ok);
 }
 
+// Sizes the buffer once from the stream's size field, so that it does not grow
+// by doubling (which would hold up to twice the largest entry). A size field
+// past what any entry of an installer holds is left to the decoder.
+void ReserveDecodedSize(const std::uint8_t* block, std::size_t block_size, lh5::Bytes& decoded) {
+  constexpr std::uint32_t kLargestReserve = 64u << 20;
+  if (block_size < 4) return;
+  const std::uint32_t declared =
+      static_cast<std::uint32_t>(block[0]) | static_cast<std::uint32_t>(block[1]) << 8 |
+      static_cast<std::uint32_t>(block[2]) << 16 | static_cast<std::uint32_t>(block[3]) << 24;
+  if (declared <= kLargestReserve && declared > decoded.capacity()) decoded.reserve(declared);
+}
+
 // Installs one entry whose line belongs to the chosen product and version.
 void InstallEntry(const InstallRequest& request, const InstallServices& services,
                   const std::string& destination, const std::uint8_t* block, std::size_t block_size,
                   lh5::Bytes& decoded, FileBackups& backups) {
   decoded.clear();  // the buffer keeps its capacity: one allocation for the largest entry
+  ReserveDecodedSize(block, block_size, decoded);
   lh5::Decode(block, block_size, decoded);
   const std::string directory = DirectoryPart(destination);
 
