@@ -392,19 +392,19 @@ void WindowPeer::PushBounds() {
     rect.right = rect.left + size.cx;
     rect.bottom = rect.top + size.cy;
   }
-  if (!EqualRect(&rect, &placed_)) {
-    placed_ = rect;
-    SetWindowPos(window_, nullptr, rect.left, rect.top, rect.right - rect.left,
-                 rect.bottom - rect.top, SWP_NOZORDER | SWP_NOACTIVATE);
-  }
+  if (EqualRect(&rect, &placed_)) return;
+  placed_ = rect;
+  SetWindowPos(window_, nullptr, rect.left, rect.top, rect.right - rect.left,
+               rect.bottom - rect.top, SWP_NOZORDER | SWP_NOACTIVATE);
   if (browse_ != nullptr) {
     RECT client;
     GetClientRect(window_, &client);
     int side = client.bottom - client.top;
     int edge = (rect.right - rect.left - (client.right - client.left)) / 2;
     HWND above = GetWindow(window_, GW_HWNDPREV);
+    UINT z_order = above == browse_ ? SWP_NOZORDER : 0;  // already just in front
     SetWindowPos(browse_, above != nullptr ? above : HWND_TOP, rect.right - edge - side,
-                 rect.top + edge, side, side, SWP_NOACTIVATE);
+                 rect.top + edge, side, side, SWP_NOACTIVATE | z_order);
     SendMessageA(window_, EM_SETMARGINS, EC_RIGHTMARGIN, MAKELPARAM(0, side + 2));
   }
 }

@@ -173,6 +173,13 @@ TEST_F(Win32Ui, RealisedControlsAreWindowsFoundByClassAndCaption) {
     in_front = in_front || w == browse;
   }
   EXPECT_TRUE(in_front);
+  // It follows the edit when the edit moves.
+  form.directory.SetBounds({30, 210, 200, 21});
+  RECT moved_edit = WindowRectIn(edit, GetParent(edit));
+  RECT moved_button = WindowRectIn(browse, GetParent(edit));
+  EXPECT_EQ(moved_edit.right - moved_button.right, edit_rect.right - button.right);
+  EXPECT_EQ(moved_button.top - moved_edit.top, button.top - edit_rect.top);
+  EXPECT_EQ(GetWindow(edit, GW_HWNDPREV), browse);
   form.directory.SetVisible(false);
   EXPECT_FALSE(StyleHas(browse, WS_VISIBLE)) << "the button comes and goes with its edit";
 }
