@@ -35,21 +35,27 @@ trap kvl_wine_stop EXIT
 
 # The shipped installer is the 32-bit build. Where this kernel runs no 32-bit
 # programs, Wine runs the 64-bit build of the same sources instead.
+# build PRESET DIR TARGET...: the presets' own folders unless KVL_DEMO_BUILD names another root.
+build() {
+  local preset=$1 dir=$2
+  shift 2
+  cmake --preset "$preset" -B "$dir" >/dev/null
+  cmake --build "$dir" -j"$jobs" --target "$@"
+}
+builds=${KVL_DEMO_BUILD:-$root/build}
+
 step "building kvlsetup.exe (32-bit Windows, MinGW-w64)"
-cmake --preset windows >/dev/null
-cmake --build --preset windows -j"$jobs" --target kvlsetup kvl_e2e_driver
-run_build=$root/build/windows
+build windows "$builds/windows" kvlsetup kvl_e2e_driver
+run_build=$builds/windows
 if [ "$KVL_WINE_BITS" = 64 ]; then
   step "building the 64-bit kvlsetup.exe that Wine can run on this machine"
-  cmake --preset windows64 >/dev/null
-  cmake --build --preset windows64 -j"$jobs" --target kvlsetup kvl_e2e_driver
-  run_build=$root/build/windows64
+  build windows64 "$builds/windows64" kvlsetup kvl_e2e_driver
+  run_build=$builds/windows64
 fi
 
 step "building kvlpack (Linux)"
-cmake --preset native >/dev/null
-cmake --build --preset native -j"$jobs" --target kvlpack
-kvlpack=$root/build/native/tools/kvlpack
+build native "$builds/native" kvlpack
+kvlpack=$builds/native/tools/kvlpack
 
 sample=$root/examples/sample
 ini_value() { sed -n "s/^$1=//p" "$sample/kvlsetup.ini" | tr -d '\r'; }
@@ -102,7 +108,7 @@ fi
     wine reg query "HKCU\\Software\\Borland\\$ide\\Known packages" 2>/dev/null || true
     wine reg query "HKCU\\Software\\Borland\\$ide\\Library" /v 'Search Path' 2>/dev/null || true
   done
-} | tr -d '\r' | sed '/^$/d' >"$out/registry.txt"
+} | tr -d '\r' | sed -e '/^$/d' -e '/^reg: /d' >"$out/registry.txt"
 echo "registry:"
 sed 's/^/  /' "$out/registry.txt"
 

@@ -56,8 +56,9 @@ const char kUsage[] =
     "  expect-label TEXT                 a visible static text with that caption\n"
     "  progress N                        the progress bar's position\n"
     "  box CAPTION TEXT ANSWER [nowait]  a message box; ANSWER ok cancel yes no\n"
+    "  expect-box CAPTION TEXT           a message box, left open\n"
     "  shot NAME                         a screenshot (when %E2E_SHOTS% names a Unix folder)\n"
-    "  sleep MS\n"
+    "  sleep MS | windows               (lists the visible top-level windows, topmost first)\n"
     "  exit CODE                         the program ends by itself with that exit code\n"
     " afterwards:\n"
     "  file-exists FILE | file-absent FILE | dir-exists DIR | dir-absent DIR\n"
@@ -384,10 +385,16 @@ class Driver {
     } else if (verb == "progress") {
       Need(w, 2);
       ExpectProgress(std::stoi(w[1]));
+    } else if (verb == "expect-box") {
+      Need(w, 3);
+      WaitForBox(w[1], w[2]);
     } else if (verb == "box") {
       if (w.size() != 4 && !(w.size() == 5 && w[4] == "nowait"))
         throw Failure("box CAPTION TEXT ANSWER [nowait]");
       AnswerBox(w[1], w[2], w[3], w.size() == 5);
+    } else if (verb == "windows") {
+      Need(w, 1);
+      DescribeWindows();
     } else if (verb == "shot") {
       Need(w, 2);
       Sleep(150);  // let the page finish painting
@@ -592,6 +599,18 @@ class Driver {
     return found;
   }
 
+  // The message box that the program shows now, left open.
+  HWND WaitForBox(const std::string& caption, const std::string& text) {
+    HWND box = nullptr;
+    WaitUntil(
+        "a message box", [&] { return (box = FindBox()) != nullptr; }, nullptr, true);
+    std::string seen_caption = WindowText(box), seen_text = BoxText(box);
+    if (seen_caption != caption || seen_text != text)
+      throw Failure("the message box is [" + seen_caption + "] " + Quote(seen_text) +
+                    "\n  expected [" + caption + "] " + Quote(text));
+    return box;
+  }
+
   void AnswerBox(const std::string& caption, const std::string& text, const std::string& answer,
                  bool nowait) {
     static const std::pair<const char*, int> kAnswers[] = {
@@ -619,6 +638,22 @@ class Driver {
     // Window handles are reused: forget the boxes that are gone.
     for (auto it = answered_.begin(); it != answered_.end();)
       it = IsWindow(*it) && IsWindowVisible(*it) ? std::next(it) : answered_.erase(it);
+  }
+
+  // Every visible top-level window of the desktop, topmost first: which of the
+  // program's windows covers which (a diagnostic step).
+  void DescribeWindows() {
+    for (HWND window = GetTopWindow(nullptr); window; window = GetWindow(window, GW_HWNDNEXT)) {
+      if (!IsWindowVisible(window)) continue;
+      DWORD pid = 0;
+      GetWindowThreadProcessId(window, &pid);
+      RECT r;
+      GetWindowRect(window, &r);
+      std::printf("  %s %-10s %-24s (%ld,%ld)-(%ld,%ld) owner %p%s\n", pid == pid_ ? "*" : " ",
+                  ClassOf(window).c_str(), Quote(WindowText(window)).c_str(), r.left, r.top,
+                  r.right, r.bottom, static_cast<void*>(GetWindow(window, GW_OWNER)),
+                  window == GetForegroundWindow() ? " foreground" : "");
+    }
   }
 
   // ---- controls of the current window -----------------------------------
