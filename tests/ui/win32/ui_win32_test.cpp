@@ -8,10 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "tests/ui/recording_dialogs.h"
 #include "ui/ui.h"
@@ -458,6 +461,115 @@ TEST_F(Win32Ui, RunShowsTheMainFormActivatesItAndEndsWhenItCloses) {
   EXPECT_EQ(activations, 1);
   EXPECT_TRUE(was_visible);
   EXPECT_FALSE(IsWindowVisible(Win32Backend::WindowOf(main_form)));
+}
+
+// The client area of a window as it paints itself, one COLORREF a pixel.
+class Rendering {
+ public:
+  explicit Rendering(HWND window) {
+    RECT client;
+    GetClientRect(window, &client);
+    width_ = client.right;
+    height_ = client.bottom;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width_;
+    info.bmiHeader.biHeight = -height_;  // top-down
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    SendMessageA(window, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND);
+    GdiFlush();
+    const auto* pixels = static_cast<const std::uint32_t*>(bits);
+    pixels_.assign(pixels, pixels + width_ * height_);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+  }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  COLORREF At(int x, int y) const {
+    std::uint32_t bgra = pixels_[static_cast<std::size_t>(y * width_ + x)];
+    return RGB((bgra >> 16) & 0xFF, (bgra >> 8) & 0xFF, bgra & 0xFF);
+  }
+  int Count(COLORREF color) const {
+    int count = 0;
+    for (int y = 0; y < height_; ++y) {
+      for (int x = 0; x < width_; ++x) count += At(x, y) == color ? 1 : 0;
+    }
+    return count;
+  }
+
+ private:
+  int width_ = 0, height_ = 0;
+  std::vector<std::uint32_t> pixels_;
+};
+
+std::string WindowsPath(std::string path) {
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return "Z:" + path;
+}
+
+TEST_F(Win32Ui, PanelsLabelsAndImagesPaintThemselves) {
+  ui::Form form(app, "KvlPaintForm");
+  form.client_width = 200;
+  form.client_height = 400;
+  ui::Panel framed(&form, "pnlFramed");
+  framed.bevel_outer = ui::BevelStyle::Raised;
+  framed.bevel_inner = ui::BevelStyle::Lowered;
+  framed.SetColor(0x336699);
+  framed.SetBounds({0, 0, 100, 60});
+  ui::Panel navy(&form, "pnlNavy");
+  navy.bevel_outer = ui::BevelStyle::None;
+  navy.SetColor(ui::kColorNavy);
+  navy.SetBounds({0, 60, 200, 40});
+  ui::ShadowLabel title(&navy, "lblTitle");
+  title.SetCaption("KVL");
+  title.SetFont(ui::Font{"Tahoma", 24, true, false, 1, 0xFFFFFF});
+  title.shadow_color = 0xFF0000;
+  title.shadow_size = 2;
+  title.shadow_position = ui::ShadowLabel::ShadowPosition::BottomRight;
+  title.SetBounds({4, 4, 0, 0});
+  ui::Image logo(&form, "imgLogo");
+  logo.resource = WindowsPath(std::string(KVL_SOURCE_DIR) + "/app/win32/logo.bmp");
+  logo.SetColor(0x00FF00);
+  logo.SetBounds({100, 100, 100, 300});
+  backend.Realise(form);
+
+  Rendering panel(Win32Backend::WindowOf(framed));
+  const COLORREF light = GetSysColor(COLOR_BTNHIGHLIGHT), dark = GetSysColor(COLOR_BTNSHADOW);
+  int right = panel.Width() - 1, bottom = panel.Height() - 1;
+  EXPECT_EQ(panel.At(0, 0), light) << "raised outside: light top-left";
+  EXPECT_EQ(panel.At(right, bottom), dark);
+  EXPECT_EQ(panel.At(1, 1), dark) << "lowered inside: dark top-left";
+  EXPECT_EQ(panel.At(right - 1, bottom - 1), light);
+  EXPECT_EQ(panel.At(right / 2, bottom / 2), RGB(0x33, 0x66, 0x99));
+
+  Rendering label(Win32Backend::WindowOf(title));
+  EXPECT_EQ(label.At(0, 0), RGB(0, 0, 0x80)) << "a label shows its parent's colour around the text";
+  EXPECT_GT(label.Count(RGB(0xFF, 0xFF, 0xFF)), 20) << "the text";
+  EXPECT_GT(label.Count(RGB(0xFF, 0, 0)), 10) << "the shadow";
+  // The shadow lies toward the bottom right: the text's last rows have shadow below them.
+  int lowest_white = 0, lowest_red = 0;
+  for (int y = 0; y < label.Height(); ++y) {
+    for (int x = 0; x < label.Width(); ++x) {
+      if (label.At(x, y) == RGB(0xFF, 0xFF, 0xFF)) lowest_white = y;
+      if (label.At(x, y) == RGB(0xFF, 0, 0)) lowest_red = y;
+    }
+  }
+  EXPECT_EQ(lowest_red, lowest_white + backend.Scale(2));
+
+  Rendering image(Win32Backend::WindowOf(logo));
+  // Centred: the margins above and below are the parent's colour (see-through),
+  // and the picture's middle is drawn.
+  EXPECT_EQ(image.At(image.Width() / 2, 1), GetSysColor(COLOR_BTNFACE));
+  EXPECT_EQ(image.At(image.Width() / 2, image.Height() - 2), GetSysColor(COLOR_BTNFACE));
+  COLORREF middle = image.At(image.Width() / 2, image.Height() / 2);
+  EXPECT_NE(middle, GetSysColor(COLOR_BTNFACE));
+  EXPECT_GT(GetBValue(middle), GetRValue(middle)) << "the logo is blue";
 }
 
 TEST_F(Win32Ui, TheWindowOfADestroyedControlIsGone) {
