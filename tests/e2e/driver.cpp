@@ -55,7 +55,8 @@ const char kUsage[] =
     "  type TEXT | expect-edit TEXT      the window's edit box\n"
     "  expect-label TEXT                 a visible static text with that caption\n"
     "  progress N                        the progress bar's position\n"
-    "  box CAPTION TEXT ANSWER [nowait]  a message box; ANSWER ok cancel yes no\n"
+    "  box CAPTION TEXT ANSWER [then-click CAPTION]\n"
+    "                                    a message box; ANSWER ok cancel yes no\n"
     "  expect-box CAPTION TEXT           a message box, left open\n"
     "  shot NAME                         a screenshot (when %E2E_SHOTS% names a Unix folder)\n"
     "  sleep MS | windows               (lists the visible top-level windows, topmost first)\n"
@@ -389,9 +390,9 @@ class Driver {
       Need(w, 3);
       WaitForBox(w[1], w[2]);
     } else if (verb == "box") {
-      if (w.size() != 4 && !(w.size() == 5 && w[4] == "nowait"))
-        throw Failure("box CAPTION TEXT ANSWER [nowait]");
-      AnswerBox(w[1], w[2], w[3], w.size() == 5);
+      if (w.size() != 4 && !(w.size() == 6 && w[4] == "then-click"))
+        throw Failure("box CAPTION TEXT ANSWER [then-click CAPTION]");
+      AnswerBox(w[1], w[2], w[3], w.size() == 6 ? w[5] : "");
     } else if (verb == "windows") {
       Need(w, 1);
       DescribeWindows();
@@ -611,30 +612,31 @@ class Driver {
     return box;
   }
 
+  // Presses the box's button. With a follow-up control, clicks it right behind
+  // the answer, so that the click waits in the program's queue for whatever
+  // runs next (the installation's message pump, say) rather than racing it.
   void AnswerBox(const std::string& caption, const std::string& text, const std::string& answer,
-                 bool nowait) {
+                 const std::string& then_click) {
     static const std::pair<const char*, int> kAnswers[] = {
         {"ok", IDOK}, {"cancel", IDCANCEL}, {"yes", IDYES}, {"no", IDNO}};
     int id = 0;
     for (const auto& a : kAnswers)
       if (answer == a.first) id = a.second;
     if (!id) throw Failure("unknown answer " + answer);
-    HWND box = nullptr;
-    WaitUntil(
-        "a message box", [&] { return (box = FindBox()) != nullptr; }, nullptr, true);
-    std::string seen_caption = WindowText(box), seen_text = BoxText(box);
-    if (seen_caption != caption || seen_text != text)
-      throw Failure("the message box is [" + seen_caption + "] " + Quote(seen_text) +
-                    "\n  expected [" + caption + "] " + Quote(text));
+    HWND box = WaitForBox(caption, text);
     HWND button = GetDlgItem(box, id);
     if (!button || !IsWindowVisible(button) || !IsWindowEnabled(button))
       throw Failure("the message box has no button " + answer);
+    HWND next = then_click.empty() ? nullptr : Clickable(then_click);
     // Posted: the box closes, and the program goes on, while the driver watches.
     PostMessageA(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
     answered_.insert(box);
-    if (!nowait)
+    if (next) {
+      Click(next);
+    } else {
       WaitUntil(
           "the message box to close", [&] { return !IsWindowVisible(box); }, nullptr, true);
+    }
     // Window handles are reused: forget the boxes that are gone.
     for (auto it = answered_.begin(); it != answered_.end();)
       it = IsWindow(*it) && IsWindowVisible(*it) ? std::next(it) : answered_.erase(it);
