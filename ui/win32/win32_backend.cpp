@@ -46,6 +46,30 @@ void CreateChildren(Win32Backend& backend, Control& parent, HWND parent_window, 
   }
 }
 
+// The DPI of the monitor that shows window, on systems that tell it per
+// monitor (looked up: older systems lack the function); else fallback.
+int WindowDpi(HWND window, int fallback) {
+  using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+  static auto get_dpi = reinterpret_cast<GetDpiForWindowFn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "GetDpiForWindow")));
+  UINT dpi = get_dpi != nullptr ? get_dpi(window) : 0;
+  return dpi > 0 ? static_cast<int>(dpi) : fallback;
+}
+
+// The window rectangle around a client rectangle, at a given DPI.
+void AdjustFrame(RECT& rect, HWND window, int dpi) {
+  using AdjustForDpiFn = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
+  static auto adjust_for_dpi = reinterpret_cast<AdjustForDpiFn>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleA("user32.dll"), "AdjustWindowRectExForDpi")));
+  auto style = static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE));
+  auto ex_style = static_cast<DWORD>(GetWindowLongA(window, GWL_EXSTYLE));
+  if (adjust_for_dpi != nullptr) {
+    adjust_for_dpi(&rect, style, FALSE, ex_style, static_cast<UINT>(dpi));
+  } else {
+    AdjustWindowRectEx(&rect, style, FALSE, ex_style);
+  }
+}
+
 struct DisabledWindows {
   HWND keep;
   std::vector<HWND> windows;
@@ -122,6 +146,7 @@ void Win32Backend::Realise(Form& form) {
   WindowPeer* raw = peer.get();
   form.SetPeer(std::move(peer));
   raw->Create(owner, false);
+  raw->SetDpi(WindowDpi(raw->Window(), dpi_));
   int next_id = 100;
   CreateChildren(*this, form, raw->Window(), next_id);
   raw->StateChanged();
@@ -135,14 +160,16 @@ void Win32Backend::Realise(Form& form) {
 }
 
 void Win32Backend::CenterOnScreen(Form& form, HWND window) {
+  WindowPeer* peer = WindowPeer::FromWindow(window);
+  int dpi = peer != nullptr ? peer->Dpi() : dpi_;
+  auto scale = [dpi](int value) { return MulDiv(value, dpi, 96); };
   Rect client = form.ClientRect();
-  RECT frame{0, 0, Scale(client.width), Scale(client.height)};
-  AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)), FALSE,
-                     static_cast<DWORD>(GetWindowLongA(window, GWL_EXSTYLE)));
+  RECT frame{0, 0, scale(client.width), scale(client.height)};
+  AdjustFrame(frame, window, dpi);
   int width = frame.right - frame.left;
   int height = frame.bottom - frame.top;
-  int x = Scale(form.Bounds().left);
-  int y = Scale(form.Bounds().top);
+  int x = scale(form.Bounds().left);
+  int y = scale(form.Bounds().top);
   if (form.position == Position::ScreenCenter) {
     RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);

@@ -1,7 +1,8 @@
 // The Win32 backend of the form toolkit: realises a form and its controls as
 // real windows, mirrors their state onto those windows and turns what the user
 // does back into the controls' own events. Layout is designed at 96 DPI and
-// scaled to the screen's DPI (the program declares itself DPI-aware).
+// scaled to the DPI of the monitor that shows the form (the program declares
+// itself aware of the DPI per monitor), again when the form moves to another.
 #pragma once
 
 #include <windows.h>
@@ -36,8 +37,10 @@ class Win32Backend : public Backend {
   // The dialog ID that the control's window carries (0 before realisation).
   static int IdOf(const Control& control);
 
+  // The system's DPI. A form is laid out for the DPI of the monitor that
+  // shows it, which differs only on systems with a DPI per monitor.
   int Dpi() const { return dpi_; }
-  // A length of the 96-DPI layout in screen pixels.
+  // A length of the 96-DPI layout in pixels at the system's DPI.
   int Scale(int value) const { return MulDiv(value, dpi_, 96); }
   HINSTANCE Module() const { return module_; }
 

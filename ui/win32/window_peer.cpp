@@ -342,10 +342,10 @@ void WindowPeer::StateChanged() {
 void WindowPeer::PushFont() {
   const Font& font = control_.GetFont();
   if (font_pushed_ && SameFont(font, font_state_)) return;
-  HFONT created = CreateFontA(
-      -backend_.Scale(font.height), 0, 0, 0, font.bold ? FW_BOLD : FW_NORMAL, font.italic, FALSE,
-      FALSE, static_cast<DWORD>(font.charset), OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-      DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, font.name.c_str());
+  HFONT created =
+      CreateFontA(-Scale(font.height), 0, 0, 0, font.bold ? FW_BOLD : FW_NORMAL, font.italic, FALSE,
+                  FALSE, static_cast<DWORD>(font.charset), OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                  DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, font.name.c_str());
   if (kind_ != Kind::Form)
     SendMessageA(window_, WM_SETFONT, reinterpret_cast<WPARAM>(created), TRUE);
   if (browse_ != nullptr) {
@@ -377,16 +377,15 @@ SIZE WindowPeer::MeasureLabel() {
   SelectObject(dc, old);
   ReleaseDC(window_, dc);
   int shadow = 0;
-  if (auto* label = dynamic_cast<ShadowLabel*>(&control_))
-    shadow = backend_.Scale(label->shadow_size);
+  if (auto* label = dynamic_cast<ShadowLabel*>(&control_)) shadow = Scale(label->shadow_size);
   return SIZE{rect.right - rect.left + shadow, rect.bottom - rect.top + shadow};
 }
 
 void WindowPeer::PushBounds() {
   if (kind_ == Kind::Form) return;  // placed by the backend when it shows the form
   const Rect& bounds = control_.Bounds();
-  RECT rect{backend_.Scale(bounds.left), backend_.Scale(bounds.top),
-            backend_.Scale(bounds.left + bounds.width), backend_.Scale(bounds.top + bounds.height)};
+  RECT rect{Scale(bounds.left), Scale(bounds.top), Scale(bounds.left + bounds.width),
+            Scale(bounds.top + bounds.height)};
   if (kind_ == Kind::Label && static_cast<Label&>(control_).auto_size) {
     SIZE size = MeasureLabel();
     rect.right = rect.left + size.cx;
@@ -478,6 +477,27 @@ void WindowPeer::Repaint() {
                RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
 }
 
+int WindowPeer::Dpi() const {
+  if (kind_ == Kind::Form) return dpi_ > 0 ? dpi_ : backend_.Dpi();
+  const Control* top = &control_;
+  while (top->Parent() != nullptr) top = top->Parent();
+  WindowPeer* form = Of(*top);
+  return form != nullptr ? form->Dpi() : backend_.Dpi();
+}
+
+void WindowPeer::Rescale() {
+  if (window_ == nullptr) return;
+  font_pushed_ = false;
+  placed_ = RECT{-1, -1, -1, -1};
+  if (bitmap_ != nullptr) DeleteObject(bitmap_);
+  bitmap_ = nullptr;
+  bitmap_loaded_ = false;
+  StateChanged();
+  for (Control* child : control_.Children()) {
+    if (WindowPeer* peer = Of(*child)) peer->Rescale();
+  }
+}
+
 // ---- Colours and painting -----------------------------------------------------
 
 COLORREF WindowPeer::BackgroundColor() const {
@@ -559,8 +579,8 @@ HBITMAP WindowPeer::LoadBitmap(bool& dpi_specific) {
                                            LR_LOADFROMFILE | LR_CREATEDIBSECTION));
   }
   // A bitmap drawn for this DPI stays sharp; otherwise the 96-DPI one is scaled.
-  if (backend_.Dpi() != 96) {
-    std::string variant = name + "_" + std::to_string(backend_.Dpi());
+  if (Dpi() != 96) {
+    std::string variant = name + "_" + std::to_string(Dpi());
     if (HANDLE found = LoadImageA(backend_.Module(), variant.c_str(), IMAGE_BITMAP, 0, 0,
                                   LR_CREATEDIBSECTION)) {
       dpi_specific = true;
@@ -581,8 +601,8 @@ void WindowPeer::PaintImage(HDC dc, const RECT& area) {
   if (bitmap_ == nullptr) return;
   BITMAP info{};
   GetObjectA(bitmap_, sizeof info, &info);
-  int width = bitmap_dpi_specific_ ? info.bmWidth : backend_.Scale(info.bmWidth);
-  int height = bitmap_dpi_specific_ ? info.bmHeight : backend_.Scale(info.bmHeight);
+  int width = bitmap_dpi_specific_ ? info.bmWidth : Scale(info.bmWidth);
+  int height = bitmap_dpi_specific_ ? info.bmHeight : Scale(info.bmHeight);
   int x = area.left, y = area.top;
   if (image.center) {
     x += (area.right - area.left - width) / 2;
@@ -611,7 +631,7 @@ void WindowPeer::PaintLabel(HDC dc, const RECT& area) {
   RECT text_rect = area;
   if (auto* label = dynamic_cast<ShadowLabel*>(&control_);
       label != nullptr && label->shadow_size > 0) {
-    int offset = backend_.Scale(label->shadow_size);
+    int offset = Scale(label->shadow_size);
     RECT shadow_rect = area;
     if (label->shadow_position == ShadowLabel::ShadowPosition::TopLeft) {
       OffsetRect(&text_rect, offset, offset);
@@ -864,6 +884,18 @@ bool WindowPeer::Handle(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& res
       Guard([&form] { form.Close(); });
       result = 0;
       return true;
+    case WM_DPICHANGED: {
+      // Moved to a monitor of another DPI: lay the form out for it, in the
+      // place the system suggests.
+      dpi_ = LOWORD(wparam);
+      Rescale();
+      const auto* suggested = reinterpret_cast<const RECT*>(lparam);
+      SetWindowPos(window_, nullptr, suggested->left, suggested->top,
+                   suggested->right - suggested->left, suggested->bottom - suggested->top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+      result = 0;
+      return true;
+    }
     case DM_GETDEFID: {
       // The focused push button is the default one, as in a dialog box.
       result = 0;

@@ -57,6 +57,15 @@ class WindowPeer : public Peer {
   bool Handle(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result);
   LRESULT CallOriginal(UINT message, WPARAM wparam, LPARAM lparam);
 
+  // Pixels per inch of the monitor that shows the control's form; the 96-DPI
+  // layout is scaled by it.
+  int Dpi() const;
+  int Scale(int value) const { return MulDiv(value, Dpi(), 96); }
+  // A form's peer: the DPI its windows are laid out for. Rescale lays out and
+  // sizes the fonts of the form and all its controls again.
+  void SetDpi(int dpi) { dpi_ = dpi; }
+  void Rescale();
+
   // The colour this control's window fills its background with (COLORREF).
   COLORREF BackgroundColor() const;
   HBRUSH BackgroundBrush();
@@ -103,6 +112,7 @@ class WindowPeer : public Peer {
   std::string streamed_;
   bool streamed_once_ = false;
   bool pushing_text_ = false;
+  int dpi_ = 0;  // a form's; 0 for the other controls, which ask their form
 };
 
 // Loads a DLL from the system directory, never from the program's or the

@@ -260,6 +260,33 @@ TEST_F(Win32Ui, LayoutIsScaledFromNinetySixDpi) {
   EXPECT_GT(longer.right, label_rect.right) << before;
 }
 
+// Moved to a monitor of another DPI, a form lays itself out for that DPI.
+TEST_F(Win32Ui, AFormMovedToAnotherDpiIsLaidOutAgain) {
+  TestForm form(app);
+  backend.Realise(form);
+  HWND top = Win32Backend::WindowOf(form);
+  const int dpi = backend.Dpi() == 144 ? 192 : 144;
+  auto scale = [dpi](int value) { return MulDiv(value, dpi, 96); };
+  RECT suggested{10, 20, 10 + scale(420), 20 + scale(340)};
+  SendMessageA(top, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+
+  RECT window;
+  GetWindowRect(top, &window);
+  EXPECT_EQ(window.left, 10);
+  EXPECT_EQ(window.right - window.left, scale(420));
+  RECT next = WindowRectIn(Win32Backend::WindowOf(form.next), Win32Backend::WindowOf(form.strip));
+  EXPECT_EQ(next.left, scale(183));
+  EXPECT_EQ(next.right - next.left, scale(183 + 95) - scale(183));
+  auto font =
+      reinterpret_cast<HFONT>(SendMessageA(Win32Backend::WindowOf(form.next), WM_GETFONT, 0, 0));
+  LOGFONTA info{};
+  GetObjectA(font, sizeof info, &info);
+  EXPECT_EQ(info.lfHeight, -scale(15));
+  // Controls created hidden follow too.
+  RECT text = WindowRectIn(Win32Backend::WindowOf(form.text), Win32Backend::WindowOf(form.page));
+  EXPECT_EQ(text.right - text.left, scale(210) - scale(10));
+}
+
 TEST_F(Win32Ui, PostedClicksReachTheControlsHandlers) {
   TestForm form(app);
   int next_clicks = 0, back_clicks = 0;
