@@ -563,9 +563,10 @@ TEST_F(KvlpackStageTest, StageRefusesBadArgumentsAndAnUnreadableRegistry) {
     EXPECT_FALSE(fs::exists(stage_ / "D")) << args.back();
   }
 
-  WriteText(stage_ / "registry.reg",
-            "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_NOWHERE]\r\n");
+  const std::string unreadable = "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_NOWHERE]\r\n";
+  WriteText(stage_ / "registry.reg", unreadable);
   const Outcome bad_registry = StageDelphi5(data_);
+  EXPECT_EQ(ReadText(stage_ / "registry.reg"), unreadable) << "the user's file is not replaced";
   EXPECT_NE(bad_registry.status, 0);
   EXPECT_NE(bad_registry.err.find("registry.reg"), std::string::npos) << bad_registry.err;
   EXPECT_FALSE(fs::exists(stage_ / "D" / "Components" / "readme.txt"))
