@@ -139,7 +139,9 @@ struct Workspace {
 // that beats `bits`, and says whether it did.
 bool WriteAsLiteralsIfSmaller(const std::uint8_t* bytes, std::size_t size, std::uint64_t bits,
                               Workspace& work, BitWriter& out) {
-  if (size > detail::kMaxBlockSymbols) return false;
+  // Below 6 bits a byte the matches clearly pay, and the trial would cost a
+  // pass over the block.
+  if (size > detail::kMaxBlockSymbols || bits < 6 * std::uint64_t{size}) return false;
   Histogram histogram;
   work.literals.clear();
   for (std::size_t i = 0; i < size; ++i) {
