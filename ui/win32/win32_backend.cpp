@@ -114,9 +114,31 @@ Win32Backend::Win32Backend(HINSTANCE module)
     if (init != nullptr) init(&controls);
   }
   LoadSystemLibrary("riched20.dll");  // registers RichEdit20A
+
+  // As programs made with the form toolkit always had: a hidden window of the
+  // application itself, made first, so that the program's first top-level
+  // window is its own rather than whatever else the desktop shows.
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "KvlApplication";
+  RegisterClassExA(&wc);  // fails harmlessly when a second backend registers it again
+  application_window_ =
+      CreateWindowExA(WS_EX_TOOLWINDOW, "KvlApplication", platform::kApplicationTitle, WS_POPUP, 0,
+                      0, 0, 0, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
 }
 
-Win32Backend::~Win32Backend() = default;
+Win32Backend::~Win32Backend() {
+  if (application_window_ != nullptr) DestroyWindow(application_window_);
+}
+
+void Win32Backend::UpdateApplicationTitle(const Form& form) {
+  const std::string& title = form.App().title;
+  if (application_window_ != nullptr && !title.empty()) {
+    SetWindowTextA(application_window_, title.c_str());
+  }
+}
 
 HWND Win32Backend::WindowOf(const Control& control) {
   WindowPeer* peer = WindowPeer::Of(control);
@@ -134,6 +156,7 @@ int Win32Backend::IdOf(const Control& control) {
 }
 
 void Win32Backend::Realise(Form& form) {
+  UpdateApplicationTitle(form);
   if (WindowPeer::Of(form) != nullptr) return;
   form.Realign();
   // A form is owned by the form that is active when it is made (the wizard by

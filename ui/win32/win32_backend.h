@@ -43,6 +43,9 @@ class Win32Backend : public Backend {
   // A length of the 96-DPI layout in pixels at the system's DPI.
   int Scale(int value) const { return MulDiv(value, dpi_, 96); }
   HINSTANCE Module() const { return module_; }
+  // The program's own hidden top-level window, titled with the application's
+  // title: the first of the program's windows, made before any form.
+  HWND ApplicationWindow() const { return application_window_; }
 
   // Routes one message: keyboard navigation within our forms, then the window.
   static void Dispatch(MSG& message);
@@ -53,7 +56,10 @@ class Win32Backend : public Backend {
   bool Pump(Done done);
   void CenterOnScreen(Form& form, HWND window);
 
+  void UpdateApplicationTitle(const Form& form);
+
   HINSTANCE module_;
+  HWND application_window_ = nullptr;
   int dpi_ = 96;
   Form* main_form_ = nullptr;
   std::vector<Form*> modal_;  // the forms whose modal loops run, innermost last

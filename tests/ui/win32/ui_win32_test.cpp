@@ -187,6 +187,18 @@ TEST_F(Win32Ui, RealisedControlsAreWindowsFoundByClassAndCaption) {
   EXPECT_FALSE(StyleHas(browse, WS_VISIBLE)) << "the button comes and goes with its edit";
 }
 
+TEST_F(Win32Ui, TheApplicationHasAHiddenWindowOfItsOwnTitledWithItsTitle) {
+  HWND window = backend.ApplicationWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_FALSE(IsWindowVisible(window));
+  EXPECT_EQ(GetAncestor(window, GA_PARENT), GetDesktopWindow());
+  EXPECT_EQ(TextOf(window), "KVL Installer");
+  app.title = "KVL Installer test";
+  TestForm form(app);
+  backend.Realise(form);
+  EXPECT_EQ(TextOf(window), "KVL Installer test");
+}
+
 TEST_F(Win32Ui, WindowsFollowTheControlsState) {
   TestForm form(app);
   backend.Realise(form);
