@@ -10,7 +10,8 @@
 // backslash is just a backslash); "${NAME}" expands to the environment variable
 // NAME. '#' starts a comment line. The steps are listed in Usage() below.
 //
-// E2E_TRACE=1 prints each step with the time it started.
+// E2E_TRACE=1 prints each step with the time it started; E2E_ALL_WINDOWS=1
+// makes the windows step list hidden windows too.
 //
 // Exit status: 0 when every step held, 1 at the first step that did not (the
 // reason goes to stdout), 2 for a scenario that cannot be read.
@@ -43,6 +44,7 @@ const char kUsage[] =
     " before the start:\n"
     "  reg-set KEY NAME VALUE            KEY is HKCU\\... or HKLM\\...; a REG_SZ value\n"
     "  reg-set-dword KEY NAME NUMBER | reg-delete-tree KEY\n"
+    "  open-window TITLE                 a window of another program (an IDE, say)\n"
     "  write FILE TEXT (\\r \\n \\t) | mkdir DIR | delete FILE | truncate FILE BYTES-TO-DROP\n"
     " the program:\n"
     "  start                             %E2E_SETUP%\\kvlsetup.exe, in that folder\n"
@@ -393,6 +395,9 @@ class Driver {
       if (w.size() != 4 && !(w.size() == 6 && w[4] == "then-click"))
         throw Failure("box CAPTION TEXT ANSWER [then-click CAPTION]");
       AnswerBox(w[1], w[2], w[3], w.size() == 6 ? w[5] : "");
+    } else if (verb == "open-window") {
+      Need(w, 2);
+      OpenWindow(w[1]);
     } else if (verb == "windows") {
       Need(w, 1);
       DescribeWindows();
@@ -510,8 +515,31 @@ class Driver {
       if (elapsed > std::chrono::milliseconds(timeout_ms_))
         throw Failure("timed out after " + std::to_string(timeout_ms_) + " ms waiting for " + what +
                       (detail ? "; " + detail() : ""));
+      PumpOwnWindows();
       Sleep(kPollMs);
     }
+  }
+
+  // The driver's own windows (open-window) stay responsive while it waits.
+  static void PumpOwnWindows() {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+  }
+
+  // A top-level window of another program that the installer may notice, such
+  // as an IDE's main window; it lives as long as the driver.
+  void OpenWindow(const std::string& title) {
+    static const char kClass[] = "KvlE2eOtherProgram";
+    WNDCLASSA window_class{};
+    window_class.lpfnWndProc = DefWindowProcA;
+    window_class.hInstance = GetModuleHandleA(nullptr);
+    window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    window_class.lpszClassName = kClass;
+    RegisterClassA(&window_class);  // fails harmlessly the second time
+    HWND window = CreateWindowA(kClass, title.c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 320,
+                                120, nullptr, nullptr, window_class.hInstance, nullptr);
+    if (!window) throw Failure("cannot open a window " + Quote(title));
+    PumpOwnWindows();
   }
 
   // ---- the program ------------------------------------------------------
@@ -642,11 +670,12 @@ class Driver {
       it = IsWindow(*it) && IsWindowVisible(*it) ? std::next(it) : answered_.erase(it);
   }
 
-  // Every visible top-level window of the desktop, topmost first: which of the
-  // program's windows covers which (a diagnostic step).
+  // Every visible top-level window of the desktop in Z order, as the
+  // installer's running-IDE check walks them (a diagnostic step).
   void DescribeWindows() {
-    for (HWND window = GetTopWindow(nullptr); window; window = GetWindow(window, GW_HWNDNEXT)) {
-      if (!IsWindowVisible(window)) continue;
+    for (HWND window = FindWindowA(nullptr, nullptr); window;
+         window = GetWindow(window, GW_HWNDNEXT)) {
+      if (!IsWindowVisible(window) && !std::getenv("E2E_ALL_WINDOWS")) continue;
       DWORD pid = 0;
       GetWindowThreadProcessId(window, &pid);
       RECT r;
