@@ -207,11 +207,15 @@ class RadioButton : public Control {
   bool checked_ = false;
 };
 
-// A picture: a bitmap from the program's resources (by name) or a file.
+// A picture: a bitmap from the program's resources (by name) or a file (a
+// name that ends in ".bmp"). A resource named "<name>_<dpi>", such as LOGO_144,
+// is drawn in its stead on a screen of that DPI; otherwise the bitmap is scaled.
 class Image : public Control {
  public:
   using Control::Control;
   std::string resource;
+  // Centred in the control's bounds; transparent: the colour of its
+  // bottom-left pixel lets the parent show through.
   bool center = true;
   bool transparent = true;
 };
