@@ -43,6 +43,9 @@ if [ -n "${KVL_E2E_BUILD:-}" ] || [ ! -f "$setup_exe" ] || [ ! -f "$driver_exe" 
     echo "e2e: kvlsetup.exe or the driver does not build:"; tail -20 "$KVL_WINE_ROOT/build.log"; exit 1; }
 fi
 kvlpack=${KVLPACK:-$root/build/native/tools/kvlpack}
+# scripts/test.sh builds the sanitizer preset, whose kvlpack serves as well.
+[ -z "${KVLPACK:-}" ] && [ ! -x "$kvlpack" ] && [ -x build/asan/tools/kvlpack ] &&
+  kvlpack=$root/build/asan/tools/kvlpack
 if [ -n "${KVL_E2E_BUILD:-}" ] || [ ! -x "$kvlpack" ]; then
   [ -f build/native/CMakeCache.txt ] || cmake --preset native >/dev/null
   cmake --build --preset native -j"$jobs" --target kvlpack >"$KVL_WINE_ROOT/build.log" 2>&1 || {
