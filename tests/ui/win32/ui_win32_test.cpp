@@ -419,7 +419,7 @@ TEST_F(Win32Ui, TheBrowseButtonOpensTheFolderDialogAndReportsTheChoice) {
   answer.enabled = false;
 }
 
-class RichEditWindow : public Win32Ui {
+class Win32RichEdit : public Win32Ui {
  protected:
   std::string Load(const std::string& bytes) {
     path_ = ::testing::TempDir() + "kvl_ui_rich_window.txt";
@@ -441,12 +441,12 @@ class RichEditWindow : public Win32Ui {
   std::string path_, second_;
 };
 
-TEST_F(RichEditWindow, LoadsRtfAsFormattedText) {
+TEST_F(Win32RichEdit, LoadsRtfAsFormattedText) {
   EXPECT_EQ(Load("{\\rtf1\\ansi Licence \\b terms\\b0.\\par}"), "Licence terms.");
   EXPECT_EQ(second_, "second");
 }
 
-TEST_F(RichEditWindow, FallsBackToPlainTextWhenTheFileIsNotRtf) {
+TEST_F(Win32RichEdit, FallsBackToPlainTextWhenTheFileIsNotRtf) {
   EXPECT_EQ(Load("Plain {licence} \\text"), "Plain {licence} \\text");
   EXPECT_EQ(Load("{\\rtf1 broken"), "{\\rtf1 broken") << "a broken RTF document reads as text";
 }
