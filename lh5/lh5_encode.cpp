@@ -12,7 +12,6 @@
 #include <exception>
 #include <limits>
 #include <stdexcept>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -230,7 +229,7 @@ Bytes Encode(const std::uint8_t* data, std::size_t size) {
   for (unsigned i = 1; i < ThreadCount(segments); ++i) {
     try {
       helpers.emplace_back(work_off_segments);
-    } catch (const std::system_error&) {
+    } catch (...) {
       break;  // no more threads to be had: the others do the work
     }
   }
