@@ -90,7 +90,8 @@ if [ -n "$interactive" ]; then
 else
   step "the installer, under Xvfb ($DISPLAY), walked by the driver"
   mkdir -p "$out/screenshots"
-  E2E_SHOTS="$out/screenshots" wine "$driver" "$(winpath "$root/tests/e2e/demo.steps")"
+  E2E_SHOTS="$out/screenshots" wine "$driver" "$(winpath "$root/tests/e2e/demo.steps")" ||
+    echo "the walk through the wizard stopped early (see above; screenshots/failure.png)"
 fi
 
 step "what the installation left"
