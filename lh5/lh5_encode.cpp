@@ -1,7 +1,7 @@
 // The -lh5- encoder. The input is handled in segments: the matches of a
-// segment are found once, a greedy parse gives first block codes, a
-// least-cost parse under those codes gives the final symbols, and these are
-// cut into blocks where a new set of codes pays for its header.
+// segment are found once, a greedy parse gives first codes, a least-cost
+// parse under those codes gives the final symbols, and these are cut into
+// blocks where a new set of codes pays for its header.
 //
 // A segment depends only on its own bytes and the window before it, so
 // segments are encoded side by side on the machine's processors; their bits
@@ -158,7 +158,11 @@ void EncodeSegment(const std::uint8_t* data, std::size_t begin, std::size_t end,
   detail::FindMatches(finder, begin, end, kNiceLength, work.table);
   detail::LazyParse(data + begin, end - begin, work.table, work.tokens);
   for (int i = 0; i < kCostIterations; ++i) {
-    ModelsOf(work.tokens, SplitIntoBlocks(work.tokens), work.models, work.model_ends);
+    // One set of codes for the whole segment prices the first least-cost
+    // parse about as well as per-block ones, and saves a block split.
+    const std::vector<BlockRange> whole = {BlockRange{0, work.tokens.size()}};
+    ModelsOf(work.tokens, i == 0 ? whole : SplitIntoBlocks(work.tokens), work.models,
+             work.model_ends);
     detail::OptimalParse(data + begin, end - begin, work.table, work.models, work.model_ends,
                          work.scratch, work.tokens);
   }
