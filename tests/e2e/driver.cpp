@@ -8,7 +8,7 @@
 // A scenario is a text file, one step a line; words are separated by blanks, a
 // word in double quotes keeps its blanks exactly (there are no escapes, so a
 // backslash is just a backslash); "${NAME}" expands to the environment variable
-// NAME. '#' starts a comment line. The steps are listed in Usage() below.
+// NAME. '#' starts a comment line. The steps are listed in kUsage below.
 //
 // E2E_TRACE=1 prints each step with the time it started; E2E_ALL_WINDOWS=1
 // makes the windows step list hidden windows too.
