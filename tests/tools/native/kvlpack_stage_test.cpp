@@ -15,48 +15,12 @@
 #include <vector>
 
 #include "archive/data_file.h"
+#include "tests/tools/native/kvlpack_process.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
-
-const std::string kKvlpack = KVL_BUILD_DIR "/tools/kvlpack";
-const fs::path kSample = fs::path(KVL_SOURCE_DIR) / "examples" / "sample";
+using namespace kvlpack_test;
 const std::string kDescription = "KVL Grid Pack 2.1";
-
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string Quote(const std::string& arg) {
-  std::string quoted = "'";
-  for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-Bytes ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-std::string ReadText(const fs::path& path) {
-  const Bytes bytes = ReadBytes(path);
-  return std::string(bytes.begin(), bytes.end());
-}
-
-void WriteBytes(const fs::path& path, const Bytes& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-}
-
-void WriteText(const fs::path& path, const std::string& text) {
-  WriteBytes(path, Bytes(text.begin(), text.end()));
-}
 
 // inst.log's lines; every line, the last one too, must end with CR LF.
 std::vector<std::string> CrLfLines(const std::string& text) {
@@ -209,38 +173,16 @@ std::string StagedPath(const std::string& windows_path) {
   return path;
 }
 
-class KvlpackStageTest : public ::testing::Test {
+class KvlpackStageTest : public KvlpackProcessTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(fs::exists(kKvlpack)) << "build the kvlpack target first: " << kKvlpack;
-    std::string pattern = (fs::temp_directory_path() / "kvlpack-stage-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    KvlpackProcessTest::SetUp();
+    if (HasFatalFailure()) return;
     stage_ = dir_ / "stage";
     data_ = dir_ / "kvlgrid.dat";
     const Outcome created =
         Run({"create", (kSample / "kvlgrid.manifest").string(), data_.string()});
     ASSERT_EQ(created.status, 0) << created.err;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
-
-  Outcome Run(const std::vector<std::string>& args) {
-    std::string command = Quote(kKvlpack);
-    for (const std::string& arg : args) command += " " + Quote(arg);
-    const fs::path out = dir_ / "stdout.txt";
-    const fs::path err = dir_ / "stderr.txt";
-    command += " >" + Quote(out.string()) + " 2>" + Quote(err.string()) + " </dev/null";
-    const int raw = std::system(command.c_str());
-    Outcome outcome;
-    outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    outcome.out = ReadText(out);
-    outcome.err = ReadText(err);
-    fs::remove(out);
-    fs::remove(err);
-    return outcome;
   }
 
   void SeedDelphi5() { WriteText(stage_ / "registry.reg", kDelphi5Registry); }
@@ -273,7 +215,6 @@ class KvlpackStageTest : public ::testing::Test {
     return CrLfLines(ReadText(stage_ / "D" / "Components" / "inst.log"));
   }
 
-  fs::path dir_;
   fs::path stage_;
   fs::path data_;
 };

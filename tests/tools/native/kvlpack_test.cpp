@@ -14,46 +14,11 @@
 
 #include "archive/data_file.h"
 #include "lh5/lh5.h"
+#include "tests/tools/native/kvlpack_process.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
-
-const std::string kKvlpack = KVL_BUILD_DIR "/tools/kvlpack";
-const fs::path kSample = fs::path(KVL_SOURCE_DIR) / "examples" / "sample";
-
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string Quote(const std::string& arg) {
-  std::string quoted = "'";
-  for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-Bytes ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-std::string ReadText(const fs::path& path) {
-  const Bytes bytes = ReadBytes(path);
-  return std::string(bytes.begin(), bytes.end());
-}
-
-void WriteBytes(const fs::path& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-}
-
-void WriteText(const fs::path& path, const std::string& text) {
-  WriteBytes(path, Bytes(text.begin(), text.end()));
-}
+using namespace kvlpack_test;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -71,35 +36,8 @@ std::map<std::string, std::uintmax_t> Tree(const fs::path& root) {
   return tree;
 }
 
-class KvlpackTest : public ::testing::Test {
+class KvlpackTest : public KvlpackProcessTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(fs::exists(kKvlpack)) << "build the kvlpack target first: " << kKvlpack;
-    std::string pattern = (fs::temp_directory_path() / "kvlpack-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
-
-  Outcome Run(const std::vector<std::string>& args) {
-    std::string command = Quote(kKvlpack);
-    for (const std::string& arg : args) command += " " + Quote(arg);
-    const fs::path out = dir_ / "stdout.txt";
-    const fs::path err = dir_ / "stderr.txt";
-    command += " >" + Quote(out.string()) + " 2>" + Quote(err.string()) + " </dev/null";
-    const int raw = std::system(command.c_str());
-    Outcome outcome;
-    outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    outcome.out = ReadText(out);
-    outcome.err = ReadText(err);
-    fs::remove(out);
-    fs::remove(err);
-    return outcome;
-  }
-
   // The sample library packed by the tool.
   fs::path PackSample() {
     const fs::path data = dir_ / "kvlgrid.dat";
@@ -126,8 +64,6 @@ class KvlpackTest : public ::testing::Test {
     }
     return false;
   }
-
-  fs::path dir_;
 };
 
 // The sample manifest's entries: field 2 and source path, in order.
