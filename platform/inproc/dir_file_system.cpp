@@ -133,10 +133,16 @@ std::vector<std::uint8_t> DirFileSystem::LoadFile(const std::string& path) {
     Fail("Cannot open file", path,
          IsDirectory(host->parent_path()) ? kFileNotFound : kPathNotFound);
   if (Locked(*host)) Fail("Cannot open file", path, kSharingViolation);
+  // Sized from the file's length, so that loading a large data file holds it
+  // once rather than through a vector that doubles while it reads.
+  std::error_code size_error;
+  const std::uintmax_t size = fs::file_size(*host, size_error);
+  if (size_error) Fail("Cannot read file", path, kAccessDenied);
+  std::vector<std::uint8_t> data(static_cast<std::size_t>(size));
   std::ifstream in(*host, std::ios::binary);
-  std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(in)),
-                                 std::istreambuf_iterator<char>());
-  if (in.bad()) Fail("Cannot read file", path, kAccessDenied);
+  in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()));
+  if (!in || in.gcount() != static_cast<std::streamsize>(data.size()))
+    Fail("Cannot read file", path, kAccessDenied);
   return data;
 }
 
