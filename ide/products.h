@@ -27,12 +27,12 @@ inline constexpr std::array<Product, 7> kProducts{{
      "\\Software\\Borland\\Delphi\\5.0", "delphi", "5"},
     {"rdbDelphi6", "Delphi 6", "\\Software\\Borland\\Delphi\\6.0\\Library", "Search Path",
      "\\Software\\Borland\\Delphi\\6.0", "delphi", "6"},
-    {"rdbBuilder3", "C++ Builder 3", "\\Software\\Borland\\C++Builder\\3.0\\Library",
-     "Search Path", "\\Software\\Borland\\C++Builder\\3.0", "builder", "3"},
-    {"rdbBuilder4", "C++ Builder 4", "\\Software\\Borland\\C++Builder\\4.0\\Library",
-     "Search Path", "\\Software\\Borland\\C++Builder\\4.0", "builder", "4"},
-    {"rdbBuilder5", "C++ Builder 5", "\\Software\\Borland\\C++Builder\\5.0\\Library",
-     "Search Path", "\\Software\\Borland\\C++Builder\\5.0", "builder", "5"},
+    {"rdbBuilder3", "C++ Builder 3", "\\Software\\Borland\\C++Builder\\3.0\\Library", "Search Path",
+     "\\Software\\Borland\\C++Builder\\3.0", "builder", "3"},
+    {"rdbBuilder4", "C++ Builder 4", "\\Software\\Borland\\C++Builder\\4.0\\Library", "Search Path",
+     "\\Software\\Borland\\C++Builder\\4.0", "builder", "4"},
+    {"rdbBuilder5", "C++ Builder 5", "\\Software\\Borland\\C++Builder\\5.0\\Library", "Search Path",
+     "\\Software\\Borland\\C++Builder\\5.0", "builder", "5"},
 }};
 
 }  // namespace ide

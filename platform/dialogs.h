@@ -24,8 +24,7 @@ enum class DialogAnswer { Ok, Cancel, Yes, No, Closed };
 class Dialogs {
  public:
   virtual ~Dialogs() = default;
-  virtual DialogAnswer Show(DialogKind kind, const std::string& text,
-                            DialogButtons buttons) = 0;
+  virtual DialogAnswer Show(DialogKind kind, const std::string& text, DialogButtons buttons) = 0;
 };
 
 // The caption of plain boxes and of the failure box.
