@@ -261,7 +261,7 @@ Tfrm_wizard::Creation Tfrm_wizard::FormCreate() {
   install_path_ = settings.install_path;
   install_dir_name_ = settings.install_dir;
 
-  if (services_.files.FileExists(info_path)) ShowInformationFile(info_path);
+  if (show_information && services_.files.FileExists(info_path)) ShowInformationFile(info_path);
 
   if (!services_.files.FileExists(license_path) || !LoadLicense(license_path)) {
     services_.dialogs.Show(platform::DialogKind::Plain, messages::kLicenseMissing,

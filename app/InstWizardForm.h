@@ -37,6 +37,10 @@ class Tfrm_wizard : public ui::Form {
  public:
   Tfrm_wizard(ui::Application& application, const AppServices& services, TfrmMain& backdrop);
 
+  // Whether the creation shows the information text. A silent run, in which
+  // no window waits for the user, clears it before the creation.
+  bool show_information = true;
+
   enum class Creation { Completed, EndProgram };
   // The creation sequence. EndProgram: the licence file is missing or cannot be
   // read; the fatal message has been shown and neither window may be shown.
