@@ -55,7 +55,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   platform::Win32Desktop desktop;
   platform::Win32Dialogs dialogs;
   platform::Win32Environment environment;
-  app::AppServices services{files, registry, desktop, dialogs, environment, {}};
+  app::AppServices services{files, registry, desktop, dialogs, environment};
 
   ui::win32::Win32Backend backend(instance);
   ui::Application application(&backend, dialogs);
