@@ -14,12 +14,15 @@ std::string WithoutTrailingBackslash(const std::string& path) {
   return path;
 }
 
+// Drive letters are A to Z in either case; an 8-bit character is no letter here.
+bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
 }  // namespace
 
 std::string WithTrailingBackslash(const std::string& path) {
   if (path.empty()) return path;
   if (path.back() == ':' || path.back() == '\\') return path;
-  if (path.size() == 1) return path + ":\\";
+  if (path.size() == 1 && IsAsciiLetter(path[0])) return path + ":\\";
   return path + "\\";
 }
 

@@ -10,8 +10,8 @@
 namespace app {
 
 // An empty text stays empty; a text that ends in ":" or "\" is unchanged; a
-// single character becomes that drive's root ("C" -> "C:\"); any other text
-// gets one "\" appended.
+// single letter becomes that drive's root ("C" -> "C:\"); any other text, a
+// single digit among them ("5" -> "5\"), gets one "\" appended.
 std::string WithTrailingBackslash(const std::string& path);
 
 // Whether the name can be the install directory: its first ":\" stands at the

@@ -84,6 +84,12 @@ TEST(InstallDirectory, TrailingBackslashRule) {
     const char* out;
   } cases[] = {{"", ""},
                {"C", "C:\\"},
+               {"d", "d:\\"},
+               // Only a letter names a drive: any other single character is a
+               // name like every other.
+               {"5", "5\\"},
+               {"_", "_\\"},
+               {"\xC4", "\xC4\\"},
                {"C:", "C:"},
                {"C:\\", "C:\\"},
                {"C:\\KVL", "C:\\KVL\\"},

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "tests/archive/engine_fixture.h"
+#include "tests/common/case_names.h"
 
 namespace engine_test {
 namespace {
@@ -92,7 +93,10 @@ INSTANTIATE_TEST_SUITE_P(Products, EngineGroupsTest,
                          ::testing::Values(GroupCase{"delphi", "5", {0, 1, 2, 3, 7}},
                                            GroupCase{"delphi", "3", {0, 2, 3, 7}},
                                            GroupCase{"builder", "4", {0, 4, 6, 7}},
-                                           GroupCase{"builder", "5", {0, 6, 7}}));
+                                           GroupCase{"builder", "5", {0, 6, 7}}),
+                         [](const ::testing::TestParamInfo<GroupCase>& param_info) {
+                           return std::string(param_info.param.product) + param_info.param.version;
+                         });
 
 TEST_F(EngineTest, LogsMissingDirectoriesOutermostFirstThenTheFile) {
   world.MakeDirectories("Components\\lib");
@@ -252,7 +256,10 @@ TEST_P(EngineCancelTest, RollsBackEverythingLoggedAndStillSavesInstLog) {
 
 INSTANTIATE_TEST_SUITE_P(Moments, EngineCancelTest,
                          ::testing::Values(CancelCase{1, 1, {33, 0}},
-                                           CancelCase{3, 3, {33, 66, 100, 0}}));
+                                           CancelCase{3, 3, {33, 66, 100, 0}}),
+                         [](const ::testing::TestParamInfo<CancelCase>& param_info) {
+                           return "CancelAfter" + std::to_string(param_info.param.cancel_after);
+                         });
 
 struct PumpCase {
   std::uint32_t start_tick;
@@ -272,10 +279,14 @@ TEST_P(MessagePumpTest, ProcessesMessagesForFiveMillisecondsAtLeastOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ticks, MessagePumpTest,
-                         ::testing::Values(PumpCase{1000, 1, 5},           // 1 ms a reading
-                                           PumpCase{1000, 2, 3},           // 2, 4, 6 ms
-                                           PumpCase{1000, 50, 1},          // one pass at least
-                                           PumpCase{0xFFFFFFFEu, 1, 2}));  // stops on wrap
+                         ::testing::Values(PumpCase{1000, 1, 5},          // 1 ms a reading
+                                           PumpCase{1000, 2, 3},          // 2, 4, 6 ms
+                                           PumpCase{1000, 50, 1},         // one pass at least
+                                           PumpCase{0xFFFFFFFEu, 1, 2}),  // stops on wrap
+                         [](const ::testing::TestParamInfo<PumpCase>& param_info) {
+                           return "From" + std::to_string(param_info.param.start_tick) + "By" +
+                                  std::to_string(param_info.param.tick_step);
+                         });
 
 struct DirectoryPartCase {
   const char* path;
@@ -294,7 +305,10 @@ INSTANTIATE_TEST_SUITE_P(
                       DirectoryPartCase{"C:\\x.txt", "C:\\"}, DirectoryPartCase{"C:x.txt", "C:"},
                       DirectoryPartCase{"D:\\a\\\\b.txt", "D:\\a\\\\"},
                       DirectoryPartCase{"x.txt", ""},
-                      DirectoryPartCase{"D:\\lib\\searchpathadd", "D:\\lib"}));
+                      DirectoryPartCase{"D:\\lib\\searchpathadd", "D:\\lib"}),
+    [](const ::testing::TestParamInfo<DirectoryPartCase>& param_info) {
+      return kvl_test::Identifier(param_info.param.path);
+    });
 
 }  // namespace
 }  // namespace engine_test

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "archive/install_log.h"
+#include "tests/common/case_names.h"
 #include "tests/common/test_world.h"
 
 namespace {
@@ -27,7 +28,10 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{" dir , D:\\x\\ \t", "dir", "D:\\x\\"},
                       LineCase{"registry,\\Software\\Borland\\Delphi\\5.0\\Library,a,a;b,b",
                                "registry", "\\Software\\Borland\\Delphi\\5.0\\Library,a,a;b,b"},
-                      LineCase{"nocomma", "nocomma", ""}, LineCase{"", "", ""}));
+                      LineCase{"nocomma", "nocomma", ""}, LineCase{"", "", ""}),
+    [](const ::testing::TestParamInfo<LineCase>& param_info) {
+      return kvl_test::Identifier(param_info.param.line);
+    });
 
 archive::FileWritten Written(const std::string& path) {
   return archive::FileWritten{path, {}, {}, archive::FileStamp{3, 7}};

@@ -8,7 +8,8 @@
 // A scenario is a text file, one step a line; words are separated by blanks, a
 // word in double quotes keeps its blanks exactly (there are no escapes, so a
 // backslash is just a backslash); "${NAME}" expands to the environment variable
-// NAME. '#' starts a comment line. The steps are listed in kUsage below.
+// NAME. '#' starts a comment line. The steps are listed in the table of
+// step kinds below (Driver::StepKinds), which also writes the usage.
 //
 // E2E_TRACE=1 prints each step with the time it started; E2E_ALL_WINDOWS=1
 // makes the windows step list hidden windows too.
@@ -35,41 +36,6 @@ namespace {
 
 constexpr int kPollMs = 2;
 constexpr int kStaticTextId = 0xFFFF;  // the text of a message box
-
-const char kUsage[] =
-    "steps (CAPTION, TEXT: one word or one \"quoted\" word):\n"
-    "  include FILE                      run the steps of FILE (relative to this file)\n"
-    "  env NAME VALUE                    set an environment variable (for ${NAME})\n"
-    "  timeout MS                        time allowed for each following wait\n"
-    " before the start:\n"
-    "  reg-set KEY NAME VALUE            KEY is HKCU\\... or HKLM\\...; a REG_SZ value\n"
-    "  reg-set-dword KEY NAME NUMBER | reg-delete-tree KEY\n"
-    "  open-window TITLE                 a window of another program (an IDE, say)\n"
-    "  write FILE TEXT (\\r \\n \\t) | mkdir DIR | delete FILE | truncate FILE BYTES-TO-DROP\n"
-    " the program:\n"
-    "  start                             %E2E_SETUP%\\kvlsetup.exe, in that folder\n"
-    "  window CAPTION                    wait for that top-level window; later steps look in it\n"
-    "  expect CAPTION STATE...           enabled disabled visible hidden checked unchecked\n"
-    "  expect-none CAPTION               no visible control with that caption\n"
-    "  click CAPTION                     a visible, enabled button, check box or radio button\n"
-    "  tick CAPTION | untick CAPTION     a check box\n"
-    "  choose CAPTION                    a radio button\n"
-    "  type TEXT | expect-edit TEXT      the window's edit box\n"
-    "  expect-label TEXT                 a visible static text with that caption\n"
-    "  progress N                        the progress bar's position\n"
-    "  box CAPTION TEXT ANSWER [then-click CAPTION]\n"
-    "                                    a message box; ANSWER ok cancel yes no\n"
-    "  expect-box CAPTION TEXT           a message box, left open\n"
-    "  shot NAME                         a screenshot (when %E2E_SHOTS% names a Unix folder)\n"
-    "  sleep MS | windows               (lists the visible top-level windows, topmost first)\n"
-    "  exit CODE                         the program ends by itself with that exit code\n"
-    " afterwards:\n"
-    "  file-exists FILE | file-absent FILE | dir-exists DIR | dir-absent DIR\n"
-    "  file-text FILE TEXT | file-same FILE OTHER-FILE\n"
-    "  log-has FILE LINE | log-lacks FILE LINE | log-lines FILE N | log-crlf FILE\n"
-    "  log-matches FILE TEMPLATE         the lines of TEMPLATE (expanded; # comments)\n"
-    "  reg-expect KEY NAME VALUE | reg-absent KEY NAME | reg-contains KEY NAME TEXT\n"
-    "  reg-values KEY N                  the key holds N values\n";
 
 struct Failure : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -295,197 +261,304 @@ class Driver {
  private:
   using Words = std::vector<std::string>;
 
-  void Need(const Words& w, size_t count) {
-    if (w.size() != count)
-      throw Failure("this step takes " + std::to_string(count - 1) + " argument(s)");
+  // ---- the steps ------------------------------------------------------------
+
+  // One kind of step: its verb, its arguments and meaning as the usage shows
+  // them, how many arguments it takes, and the member that performs it.
+  struct StepKind {
+    const char* phase;  // the usage's heading above it
+    const char* verb;
+    const char* arguments;
+    const char* meaning;
+    std::size_t least, most;
+    void (Driver::*run)(const Words&);  // null: done while the scenario loads
+  };
+
+  static constexpr std::size_t kAny = 99;
+
+  static const std::vector<StepKind>& StepKinds() {
+    static const std::vector<StepKind> kinds = {
+        {"", "include", "FILE", "run the steps of FILE (relative to this file)", 1, 1, nullptr},
+        {"", "env", "NAME VALUE", "set an environment variable (for ${NAME})", 2, 2,
+         &Driver::SetEnv},
+        {"", "timeout", "MS", "time allowed for each following wait", 1, 1, &Driver::Timeout},
+        {"", "sleep", "MS", "wait that long", 1, 1, &Driver::SleepStep},
+        {"before the start", "reg-set", "KEY NAME VALUE",
+         "KEY is HKCU\\... or HKLM\\...; a REG_SZ value", 3, 3, &Driver::RegSetText},
+        {"before the start", "reg-set-dword", "KEY NAME NUMBER", "a REG_DWORD value", 3, 3,
+         &Driver::RegSetDword},
+        {"before the start", "reg-delete-tree", "KEY", "the key and everything below it", 1, 1,
+         &Driver::DeleteKeyTree},
+        {"before the start", "open-window", "TITLE", "a window of another program (an IDE, say)", 1,
+         1, &Driver::OpenWindowStep},
+        {"before the start", "write", "FILE TEXT", "a file holding TEXT (\\r \\n \\t)", 2, 2,
+         &Driver::Write},
+        {"before the start", "mkdir", "DIR", "a folder and its parents", 1, 1, &Driver::Mkdir},
+        {"before the start", "delete", "FILE", "a file, if it exists", 1, 1, &Driver::Delete},
+        {"before the start", "truncate", "FILE BYTES-TO-DROP", "cut the end off a file", 2, 2,
+         &Driver::TruncateStep},
+        {"the program", "start", "", "%E2E_SETUP%\\kvlsetup.exe, in that folder", 0, 0,
+         &Driver::StartStep},
+        {"the program", "window", "CAPTION",
+         "wait for that top-level window; later steps look in it", 1, 1, &Driver::WindowStep},
+        {"the program", "expect", "CAPTION STATE...",
+         "enabled disabled visible hidden checked unchecked", 2, kAny, &Driver::Expect},
+        {"the program", "expect-none", "CAPTION", "no visible control with that caption", 1, 1,
+         &Driver::ExpectNone},
+        {"the program", "click", "CAPTION", "a visible, enabled button, check box or radio button",
+         1, 1, &Driver::ClickStep},
+        {"the program", "tick", "CAPTION", "a check box, ticked", 1, 1, &Driver::Tick},
+        {"the program", "untick", "CAPTION", "a check box, cleared", 1, 1, &Driver::Tick},
+        {"the program", "choose", "CAPTION", "a radio button", 1, 1, &Driver::Tick},
+        {"the program", "type", "TEXT", "into the window's edit box", 1, 1, &Driver::Type},
+        {"the program", "expect-edit", "TEXT", "the window's edit box holds TEXT", 1, 1,
+         &Driver::ExpectEdit},
+        {"the program", "expect-label", "TEXT", "a visible static text with that caption", 1, 1,
+         &Driver::ExpectLabel},
+        {"the program", "progress", "N", "the progress bar's position", 1, 1, &Driver::Progress},
+        {"the program", "box", "CAPTION TEXT ANSWER [then-click CAPTION]",
+         "a message box; ANSWER ok cancel yes no", 3, 5, &Driver::Box},
+        {"the program", "expect-box", "CAPTION TEXT", "a message box, left open", 2, 2,
+         &Driver::ExpectBox},
+        {"the program", "shot", "NAME", "a screenshot (when %E2E_SHOTS% names a Unix folder)", 1, 1,
+         &Driver::ShotStep},
+        {"the program", "windows", "", "lists the visible top-level windows, topmost first", 0, 0,
+         &Driver::Windows},
+        {"the program", "exit", "CODE", "the program ends by itself with that exit code", 1, 1,
+         &Driver::Exit},
+        {"afterwards", "file-exists", "FILE", "", 1, 1, &Driver::FileExists},
+        {"afterwards", "file-absent", "FILE", "", 1, 1, &Driver::FileExists},
+        {"afterwards", "dir-exists", "DIR", "", 1, 1, &Driver::DirExists},
+        {"afterwards", "dir-absent", "DIR", "", 1, 1, &Driver::DirExists},
+        {"afterwards", "file-text", "FILE TEXT", "the file holds exactly TEXT (\\r \\n \\t)", 2, 2,
+         &Driver::FileText},
+        {"afterwards", "file-same", "FILE OTHER-FILE", "the two files hold the same bytes", 2, 2,
+         &Driver::FileSame},
+        {"afterwards", "log-has", "FILE LINE", "a CR LF line of the file", 2, 2, &Driver::LogHas},
+        {"afterwards", "log-lacks", "FILE LINE", "", 2, 2, &Driver::LogHas},
+        {"afterwards", "log-lines", "FILE N", "the file holds N lines", 2, 2,
+         &Driver::LogLineCount},
+        {"afterwards", "log-crlf", "FILE", "every line ends in CR LF", 1, 1, &Driver::LogCrlf},
+        {"afterwards", "log-matches", "FILE TEMPLATE",
+         "the lines of TEMPLATE (expanded; # comments)", 2, 2, &Driver::LogMatchesStep},
+        {"afterwards", "reg-expect", "KEY NAME VALUE", "a REG_SZ value that is VALUE", 3, 3,
+         &Driver::RegExpect},
+        {"afterwards", "reg-contains", "KEY NAME TEXT", "a REG_SZ value that contains TEXT", 3, 3,
+         &Driver::RegExpect},
+        {"afterwards", "reg-absent", "KEY NAME", "", 2, 2, &Driver::RegAbsent},
+        {"afterwards", "reg-values", "KEY N", "the key holds N values", 2, 2, &Driver::RegValues},
+    };
+    return kinds;
   }
 
+ public:
+  static std::string Usage() {
+    std::string usage = "steps (CAPTION, TEXT: one word or one \"quoted\" word):\n";
+    std::string phase;
+    for (const StepKind& kind : StepKinds()) {
+      if (kind.phase != phase) {
+        phase = kind.phase;
+        usage += " " + phase + ":\n";
+      }
+      std::string call = std::string(kind.verb) + " " + kind.arguments;
+      call.resize(std::max<std::size_t>(call.size() + 1, 34), ' ');
+      usage += "  " + call + kind.meaning + "\n";
+    }
+    return usage;
+  }
+
+ private:
   void Execute(const Words& w) {
-    const std::string& verb = w[0];
-    if (verb == "env") {
-      Need(w, 3);
-      SetEnvironmentVariableA(w[1].c_str(), w[2].c_str());
-    } else if (verb == "timeout") {
-      Need(w, 2);
-      timeout_ms_ = std::stoi(w[1]);
-    } else if (verb == "sleep") {
-      Need(w, 2);
-      Sleep(std::stoi(w[1]));
-    } else if (verb == "reg-set") {
-      Need(w, 4);
-      RegSet(w[1], w[2], REG_SZ, w[3]);
-    } else if (verb == "reg-delete-tree") {
-      Need(w, 2);
-      std::string subkey;
-      HKEY root = SplitKey(w[1], subkey);
-      HKEY parent;
-      std::string parent_path = subkey.substr(0, subkey.rfind('\\'));
-      std::string leaf = subkey.substr(subkey.rfind('\\') + 1);
-      if (RegOpenKeyExA(root, parent_path.c_str(), 0, KEY_ALL_ACCESS | kRegistryView, &parent) ==
-          ERROR_SUCCESS) {
-        RegDeleteTreeA(parent, leaf.c_str());
-        RegCloseKey(parent);
-      }
-      if (ReadRegKeyExists(w[1])) throw Failure("cannot delete " + w[1]);
-    } else if (verb == "reg-set-dword") {
-      Need(w, 4);
-      DWORD number = std::stoul(w[3]);
-      RegSet(w[1], w[2], REG_DWORD,
-             std::string(reinterpret_cast<const char*>(&number), sizeof number));
-    } else if (verb == "write") {
-      Need(w, 3);
-      std::ofstream out(w[1], std::ios::binary | std::ios::trunc);
-      out << Unescape(w[2]);
-      if (!out) throw Failure("cannot write " + w[1]);
-    } else if (verb == "mkdir") {
-      Need(w, 2);
-      MakeDirectories(w[1]);
-    } else if (verb == "delete") {
-      Need(w, 2);
-      if (IsFile(w[1]) && !DeleteFileA(w[1].c_str())) throw Failure("cannot delete " + w[1]);
-    } else if (verb == "truncate") {
-      Need(w, 3);
-      Truncate(w[1], std::stol(w[2]));
-    } else if (verb == "start") {
-      Need(w, 1);
-      Start();
-    } else if (verb == "window") {
-      Need(w, 2);
-      window_ = WaitForWindow(w[1]);
-    } else if (verb == "expect") {
-      if (w.size() < 3) throw Failure("expect CAPTION STATE...");
-      ExpectStates(w[1], Words(w.begin() + 2, w.end()));
-    } else if (verb == "expect-none") {
-      Need(w, 2);
-      WaitUntil("no visible control " + Quote(w[1]), [&] { return FindControl(w[1]) == nullptr; });
-    } else if (verb == "click") {
-      Need(w, 2);
-      Click(Clickable(w[1]));
-    } else if (verb == "tick" || verb == "untick" || verb == "choose") {
-      Need(w, 2);
-      HWND control = Clickable(w[1]);
-      bool want = verb != "untick";
-      if ((SendMessageA(control, BM_GETCHECK, 0, 0) == BST_CHECKED) != want) Click(control);
-      ExpectStates(w[1], {want ? "checked" : "unchecked"});
-    } else if (verb == "type") {
-      Need(w, 2);
-      HWND edit = WaitForEdit();
-      SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(w[1].c_str()));
-      if (EditText(edit) != w[1]) throw Failure("the edit box holds " + Quote(EditText(edit)));
-    } else if (verb == "expect-edit") {
-      Need(w, 2);
-      std::string seen;
-      WaitUntil(
-          "the edit box holds " + Quote(w[1]),
-          [&] {
-            seen = EditText(WaitForEdit());
-            return seen == w[1];
-          },
-          [&] { return "it holds " + Quote(seen); });
-    } else if (verb == "expect-label") {
-      Need(w, 2);
-      WaitUntil("a visible text " + Quote(w[1]), [&] { return FindControl(w[1]) != nullptr; });
-    } else if (verb == "progress") {
-      Need(w, 2);
-      ExpectProgress(std::stoi(w[1]));
-    } else if (verb == "expect-box") {
-      Need(w, 3);
-      WaitForBox(w[1], w[2]);
-    } else if (verb == "box") {
-      if (w.size() != 4 && !(w.size() == 6 && w[4] == "then-click"))
-        throw Failure("box CAPTION TEXT ANSWER [then-click CAPTION]");
-      AnswerBox(w[1], w[2], w[3], w.size() == 6 ? w[5] : "");
-    } else if (verb == "open-window") {
-      Need(w, 2);
-      OpenWindow(w[1]);
-    } else if (verb == "windows") {
-      Need(w, 1);
-      DescribeWindows();
-    } else if (verb == "shot") {
-      Need(w, 2);
-      Sleep(150);  // let the page finish painting
-      Shot(w[1]);
-    } else if (verb == "exit") {
-      Need(w, 2);
-      ExpectExit(std::stoul(w[1]));
-    } else {
-      Check(w);
-    }
+    const auto& kinds = StepKinds();
+    auto kind =
+        std::find_if(kinds.begin(), kinds.end(), [&](const StepKind& k) { return w[0] == k.verb; });
+    if (kind == kinds.end()) throw Failure("unknown step\n" + Usage());
+    std::size_t arguments = w.size() - 1;
+    if (arguments < kind->least || arguments > kind->most)
+      throw Failure(std::string("usage: ") + kind->verb + " " + kind->arguments);
+    if (kind->run != nullptr) (this->*kind->run)(w);
   }
 
-  // The steps that look at what the installation left behind.
-  void Check(const Words& w) {
-    const std::string& verb = w[0];
-    if (verb == "file-exists" || verb == "file-absent") {
-      Need(w, 2);
-      if (IsFile(w[1]) != (verb == "file-exists"))
-        throw Failure(w[1] + (IsFile(w[1]) ? " exists" : " does not exist"));
-    } else if (verb == "dir-exists" || verb == "dir-absent") {
-      Need(w, 2);
-      if (IsDirectory(w[1]) != (verb == "dir-exists"))
-        throw Failure(w[1] + (IsDirectory(w[1]) ? " exists" : " does not exist"));
-    } else if (verb == "file-text") {
-      Need(w, 3);
-      bool ok;
-      std::string bytes = ReadFileBytes(w[1], &ok);
-      if (!ok) throw Failure("cannot read " + w[1]);
-      if (bytes != Unescape(w[2])) throw Failure(w[1] + " holds " + Quote(bytes));
-    } else if (verb == "file-same") {
-      Need(w, 3);
-      bool ok1, ok2;
-      std::string a = ReadFileBytes(w[1], &ok1), b = ReadFileBytes(w[2], &ok2);
-      if (!ok1 || !ok2) throw Failure("cannot read " + (ok1 ? w[2] : w[1]));
-      if (a != b)
-        throw Failure(w[1] + " (" + std::to_string(a.size()) + " bytes) differs from " + w[2] +
-                      " (" + std::to_string(b.size()) + " bytes)");
-    } else if (verb == "log-has" || verb == "log-lacks") {
-      Need(w, 3);
-      Words lines = LogLines(w[1]);
-      bool has = std::find(lines.begin(), lines.end(), w[2]) != lines.end();
-      if (has != (verb == "log-has"))
-        throw Failure(w[1] + (has ? " has the line " : " lacks the line ") + Quote(w[2]) +
-                      "; it holds:\n" + Joined(lines));
-    } else if (verb == "log-matches") {
-      Need(w, 3);
-      LogMatches(w[1], DirectoryOf(current_step_->file) + "\\" + w[2]);
-    } else if (verb == "log-lines") {
-      Need(w, 3);
-      Words lines = LogLines(w[1]);
-      if (lines.size() != std::stoul(w[2]))
-        throw Failure(w[1] + " holds " + std::to_string(lines.size()) + " lines:\n" +
-                      Joined(lines));
-    } else if (verb == "log-crlf") {
-      Need(w, 2);
-      bool ok;
-      std::string bytes = ReadFileBytes(w[1], &ok);
-      if (!ok) throw Failure("cannot read " + w[1]);
-      for (size_t i = 0; i < bytes.size(); ++i) {
-        bool lf_alone = bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r');
-        bool cr_alone = bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n');
-        if (lf_alone || cr_alone) throw Failure(w[1] + ": a line break that is not CR LF");
-      }
-      if (!bytes.empty() && bytes.back() != '\n') throw Failure(w[1] + ": last line unended");
-    } else if (verb == "reg-expect" || verb == "reg-contains") {
-      Need(w, 4);
-      RegValue value = ReadRegValue(w[1], w[2]);
-      if (!value.found) throw Failure(w[1] + " has no value " + Quote(w[2]));
-      if (value.type != REG_SZ) throw Failure(Quote(w[2]) + " is not REG_SZ");
-      bool match =
-          verb == "reg-expect" ? value.text == w[3] : value.text.find(w[3]) != std::string::npos;
-      if (!match) throw Failure(w[1] + " " + Quote(w[2]) + " = " + Quote(value.text));
-    } else if (verb == "reg-absent") {
-      Need(w, 3);
-      RegValue value = ReadRegValue(w[1], w[2]);
-      if (value.found) throw Failure(w[1] + " " + Quote(w[2]) + " = " + Quote(value.text));
-    } else if (verb == "reg-values") {
-      Need(w, 3);
-      Words names = RegValueNames(w[1]);
-      if (names.size() != std::stoul(w[2]))
-        throw Failure(w[1] + " holds " + std::to_string(names.size()) + " values:\n" +
-                      Joined(names));
-    } else {
-      throw Failure("unknown step\n" + std::string(kUsage));
+  // Before the start, and at any time.
+
+  void SetEnv(const Words& w) { SetEnvironmentVariableA(w[1].c_str(), w[2].c_str()); }
+  void Timeout(const Words& w) { timeout_ms_ = std::stoi(w[1]); }
+  void SleepStep(const Words& w) { Sleep(std::stoi(w[1])); }
+  void RegSetText(const Words& w) { RegSet(w[1], w[2], REG_SZ, w[3]); }
+
+  void RegSetDword(const Words& w) {
+    DWORD number = std::stoul(w[3]);
+    RegSet(w[1], w[2], REG_DWORD,
+           std::string(reinterpret_cast<const char*>(&number), sizeof number));
+  }
+
+  void DeleteKeyTree(const Words& w) {
+    std::string subkey;
+    HKEY root = SplitKey(w[1], subkey);
+    HKEY parent;
+    std::string parent_path = subkey.substr(0, subkey.rfind('\\'));
+    std::string leaf = subkey.substr(subkey.rfind('\\') + 1);
+    if (RegOpenKeyExA(root, parent_path.c_str(), 0, KEY_ALL_ACCESS | kRegistryView, &parent) ==
+        ERROR_SUCCESS) {
+      RegDeleteTreeA(parent, leaf.c_str());
+      RegCloseKey(parent);
     }
+    if (ReadRegKeyExists(w[1])) throw Failure("cannot delete " + w[1]);
+  }
+
+  void OpenWindowStep(const Words& w) { OpenWindow(w[1]); }
+
+  void Write(const Words& w) {
+    std::ofstream out(w[1], std::ios::binary | std::ios::trunc);
+    out << Unescape(w[2]);
+    if (!out) throw Failure("cannot write " + w[1]);
+  }
+
+  void Mkdir(const Words& w) { MakeDirectories(w[1]); }
+
+  void Delete(const Words& w) {
+    if (IsFile(w[1]) && !DeleteFileA(w[1].c_str())) throw Failure("cannot delete " + w[1]);
+  }
+
+  void TruncateStep(const Words& w) { Truncate(w[1], std::stol(w[2])); }
+
+  // The program.
+
+  void StartStep(const Words&) { Start(); }
+  void WindowStep(const Words& w) { window_ = WaitForWindow(w[1]); }
+  void Expect(const Words& w) { ExpectStates(w[1], Words(w.begin() + 2, w.end())); }
+
+  void ExpectNone(const Words& w) {
+    WaitUntil("no visible control " + Quote(w[1]), [&] { return FindControl(w[1]) == nullptr; });
+  }
+
+  void ClickStep(const Words& w) { Click(Clickable(w[1])); }
+
+  // tick, untick and choose: click only when the state is not the wanted one.
+  void Tick(const Words& w) {
+    HWND control = Clickable(w[1]);
+    bool want = w[0] != "untick";
+    if ((SendMessageA(control, BM_GETCHECK, 0, 0) == BST_CHECKED) != want) Click(control);
+    ExpectStates(w[1], {want ? "checked" : "unchecked"});
+  }
+
+  void Type(const Words& w) {
+    HWND edit = WaitForEdit();
+    SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(w[1].c_str()));
+    if (EditText(edit) != w[1]) throw Failure("the edit box holds " + Quote(EditText(edit)));
+  }
+
+  void ExpectEdit(const Words& w) {
+    std::string seen;
+    WaitUntil(
+        "the edit box holds " + Quote(w[1]),
+        [&] {
+          seen = EditText(WaitForEdit());
+          return seen == w[1];
+        },
+        [&] { return "it holds " + Quote(seen); });
+  }
+
+  void ExpectLabel(const Words& w) {
+    WaitUntil("a visible text " + Quote(w[1]), [&] { return FindControl(w[1]) != nullptr; });
+  }
+
+  void Progress(const Words& w) { ExpectProgress(std::stoi(w[1])); }
+
+  void Box(const Words& w) {
+    if (w.size() != 4 && !(w.size() == 6 && w[4] == "then-click"))
+      throw Failure("box CAPTION TEXT ANSWER [then-click CAPTION]");
+    AnswerBox(w[1], w[2], w[3], w.size() == 6 ? w[5] : "");
+  }
+
+  void ExpectBox(const Words& w) { WaitForBox(w[1], w[2]); }
+
+  void ShotStep(const Words& w) {
+    Sleep(150);  // let the page finish painting
+    Shot(w[1]);
+  }
+
+  void Windows(const Words&) { DescribeWindows(); }
+  void Exit(const Words& w) { ExpectExit(std::stoul(w[1])); }
+
+  // Afterwards: what the installation left behind.
+
+  void FileExists(const Words& w) {
+    if (IsFile(w[1]) != (w[0] == "file-exists"))
+      throw Failure(w[1] + (IsFile(w[1]) ? " exists" : " does not exist"));
+  }
+
+  void DirExists(const Words& w) {
+    if (IsDirectory(w[1]) != (w[0] == "dir-exists"))
+      throw Failure(w[1] + (IsDirectory(w[1]) ? " exists" : " does not exist"));
+  }
+
+  void FileText(const Words& w) {
+    bool ok;
+    std::string bytes = ReadFileBytes(w[1], &ok);
+    if (!ok) throw Failure("cannot read " + w[1]);
+    if (bytes != Unescape(w[2])) throw Failure(w[1] + " holds " + Quote(bytes));
+  }
+
+  void FileSame(const Words& w) {
+    bool ok1, ok2;
+    std::string a = ReadFileBytes(w[1], &ok1), b = ReadFileBytes(w[2], &ok2);
+    if (!ok1 || !ok2) throw Failure("cannot read " + (ok1 ? w[2] : w[1]));
+    if (a != b)
+      throw Failure(w[1] + " (" + std::to_string(a.size()) + " bytes) differs from " + w[2] + " (" +
+                    std::to_string(b.size()) + " bytes)");
+  }
+
+  // log-has and log-lacks.
+  void LogHas(const Words& w) {
+    Words lines = LogLines(w[1]);
+    bool has = std::find(lines.begin(), lines.end(), w[2]) != lines.end();
+    if (has != (w[0] == "log-has"))
+      throw Failure(w[1] + (has ? " has the line " : " lacks the line ") + Quote(w[2]) +
+                    "; it holds:\n" + Joined(lines));
+  }
+
+  void LogMatchesStep(const Words& w) {
+    LogMatches(w[1], DirectoryOf(current_step_->file) + "\\" + w[2]);
+  }
+
+  void LogLineCount(const Words& w) {
+    Words lines = LogLines(w[1]);
+    if (lines.size() != std::stoul(w[2]))
+      throw Failure(w[1] + " holds " + std::to_string(lines.size()) + " lines:\n" + Joined(lines));
+  }
+
+  void LogCrlf(const Words& w) {
+    bool ok;
+    std::string bytes = ReadFileBytes(w[1], &ok);
+    if (!ok) throw Failure("cannot read " + w[1]);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      bool lf_alone = bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r');
+      bool cr_alone = bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n');
+      if (lf_alone || cr_alone) throw Failure(w[1] + ": a line break that is not CR LF");
+    }
+    if (!bytes.empty() && bytes.back() != '\n') throw Failure(w[1] + ": last line unended");
+  }
+
+  // reg-expect and reg-contains.
+  void RegExpect(const Words& w) {
+    RegValue value = ReadRegValue(w[1], w[2]);
+    if (!value.found) throw Failure(w[1] + " has no value " + Quote(w[2]));
+    if (value.type != REG_SZ) throw Failure(Quote(w[2]) + " is not REG_SZ");
+    bool match =
+        w[0] == "reg-expect" ? value.text == w[3] : value.text.find(w[3]) != std::string::npos;
+    if (!match) throw Failure(w[1] + " " + Quote(w[2]) + " = " + Quote(value.text));
+  }
+
+  void RegAbsent(const Words& w) {
+    RegValue value = ReadRegValue(w[1], w[2]);
+    if (value.found) throw Failure(w[1] + " " + Quote(w[2]) + " = " + Quote(value.text));
+  }
+
+  void RegValues(const Words& w) {
+    Words names = RegValueNames(w[1]);
+    if (names.size() != std::stoul(w[2]))
+      throw Failure(w[1] + " holds " + std::to_string(names.size()) + " values:\n" + Joined(names));
   }
 
   // ---- waiting ----------------------------------------------------------
@@ -951,7 +1024,7 @@ void PublishSystemFolders() {
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   if (argc < 2) {
-    std::printf("usage: kvl_e2e_driver SCENARIO-FILE...\n%s", kUsage);
+    std::printf("usage: kvl_e2e_driver SCENARIO-FILE...\n%s", Driver::Usage().c_str());
     return 2;
   }
   PublishSystemFolders();

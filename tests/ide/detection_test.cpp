@@ -231,7 +231,17 @@ TEST_P(NothingFoundPrompt, OnlyOkCancelsTheInstallation) {
 INSTANTIATE_TEST_SUITE_P(Answers, NothingFoundPrompt,
                          ::testing::Values(PromptCase{platform::DialogAnswer::Ok, true},
                                            PromptCase{platform::DialogAnswer::Cancel, false},
-                                           PromptCase{platform::DialogAnswer::Closed, false}));
+                                           PromptCase{platform::DialogAnswer::Closed, false}),
+                         [](const ::testing::TestParamInfo<PromptCase>& param_info) {
+                           switch (param_info.param.answer) {
+                             case platform::DialogAnswer::Ok:
+                               return "Ok";
+                             case platform::DialogAnswer::Cancel:
+                               return "Cancel";
+                             default:
+                               return "Closed";
+                           }
+                         });
 
 TEST(TargetIde, FollowsTheSelectedChoice) {
   ide::DetectionResults results;

@@ -65,7 +65,10 @@ INSTANTIATE_TEST_SUITE_P(
                               "\\Software\\Borland\\C++Builder\\5.0\\Known packages",
                               "\\Software\\Borland\\C++Builder\\5.0\\Library", "Search Path"},
                       KeyCase{"Delphi", "6", "\\Software\\Borland\\Delphi\\6.0\\Known packages",
-                              "\\Software\\Borland\\Delphi\\6.0\\Library", "Search Path"}));
+                              "\\Software\\Borland\\Delphi\\6.0\\Library", "Search Path"}),
+    [](const ::testing::TestParamInfo<KeyCase>& param_info) {
+      return std::string(param_info.param.product) + param_info.param.version;
+    });
 
 std::string LowerAscii(std::string text) {
   for (char& ch : text) {
