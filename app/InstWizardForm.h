@@ -118,7 +118,7 @@ class Tfrm_wizard : public ui::Form {
   bool OnPage(const ui::Panel& page) const;
   void RunInstallation();
   std::optional<std::size_t> SelectedProduct() const;
-  std::string DocumentHostPath(const std::string& path) const;
+  std::optional<std::string> ReadDocument(const std::string& path) const;
 
   const AppServices& services_;
   TfrmMain& backdrop_;

@@ -56,7 +56,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   platform::Win32Desktop desktop;
   platform::Win32Dialogs dialogs;
   platform::Win32Environment environment;
-  app::AppServices services{files, registry, desktop, dialogs, environment, {}};
+  app::AppServices services{files, registry, desktop, dialogs, environment};
 
   const std::string command_line = GetCommandLineA();
   const app::ParsedCommandLine parsed = app::ParseCommandLine(command_line);
