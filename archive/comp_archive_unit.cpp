@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "archive/data_file.h"
+#include "archive/listing_line.h"
 #include "ide/registry_updates.h"
 #include "lh5/lh5.h"
 
@@ -22,25 +23,11 @@ void ShowCannotParse(platform::Dialogs& dialogs, const std::string& text) {
                platform::DialogButtons::Ok);
 }
 
-// Sizes the buffer once from the stream's size field, so that it does not grow
-// by doubling (which would hold up to twice the largest entry). A size field
-// past what any entry of an installer holds is left to the decoder.
-void ReserveDecodedSize(const std::uint8_t* block, std::size_t block_size, lh5::Bytes& decoded) {
-  constexpr std::uint32_t kLargestReserve = 64u << 20;
-  if (block_size < 4) return;
-  const std::uint32_t declared =
-      static_cast<std::uint32_t>(block[0]) | static_cast<std::uint32_t>(block[1]) << 8 |
-      static_cast<std::uint32_t>(block[2]) << 16 | static_cast<std::uint32_t>(block[3]) << 24;
-  if (declared <= kLargestReserve && declared > decoded.capacity()) decoded.reserve(declared);
-}
-
 // Installs one entry whose line belongs to the chosen product and version.
 void InstallEntry(const InstallRequest& request, const InstallServices& services,
                   const std::string& destination, const std::uint8_t* block, std::size_t block_size,
                   lh5::Bytes& decoded, FileBackups& backups) {
-  decoded.clear();  // the buffer keeps its capacity: one allocation for the largest entry
-  ReserveDecodedSize(block, block_size, decoded);
-  lh5::Decode(block, block_size, decoded);
+  DecodeBlock(block, block_size, decoded);
   const std::string directory = DirectoryPart(destination);
 
   if (IsPackageLine(destination) && request.register_packages) {
@@ -67,30 +54,29 @@ void Run(const InstallRequest& request, const InstallServices& services, FileBac
 
   const std::vector<std::uint8_t> data = services.files.LoadFile(request.data_file_path);
   DataFileReader reader(data);
-  const std::vector<std::string> listing = reader.ReadListing();
+  Listing listing = reader.OpenListing();
   const Directories directories{request.install_dir, request.windows_dir, request.system_dir,
                                 request.ide_root_dir};
 
   lh5::Bytes decoded;
   for (std::size_t i = 0; i < listing.size(); ++i) {
     if (request.cancel.set) break;
-    const std::string& line = listing[i];
+    const std::string_view line = listing.NextLine();
     const std::size_t line_number = i + 1;
     const auto [block, block_size] = reader.NextEntry(EntrySize(line, line_number), line_number);
 
-    const Destination destination = ResolveDestination(line, directories);
-    if (destination.status == Destination::Status::Unparseable) {
-      ShowCannotParse(services.dialogs, destination.text);
+    const LineDecision decision =
+        DecideLine(line, directories, request.product_key, request.version_key);
+    if (decision.verdict == LineDecision::Verdict::Stop) {
+      ShowCannotParse(services.dialogs, decision.text);
       break;
     }
-    if (destination.status == Destination::Status::Unsafe) {
-      // A ".." segment would put a file outside the directory its macro names.
-      throw DataFileError("line " + std::to_string(line_number) +
-                          ": destination leaves its directory: " + destination.text);
+    if (decision.verdict == LineDecision::Verdict::Fail) {
+      throw DataFileError("listing line " + std::to_string(line_number) + ": " + decision.text);
     }
-    if (!BelongsToGroup(line, request.product_key, request.version_key)) continue;
+    if (decision.verdict == LineDecision::Verdict::PassOver) continue;
 
-    InstallEntry(request, services, destination.path, block, block_size, decoded, backups);
+    InstallEntry(request, services, decision.destination, block, block_size, decoded, backups);
     request.progress.SetPosition(ProgressAfterLine(i, listing.size()));
     PumpMessages(services.desktop);
   }

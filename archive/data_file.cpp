@@ -1,7 +1,9 @@
 #include "archive/data_file.h"
 
 #include <limits>
+#include <utility>
 
+#include "archive/message_text.h"
 #include "lh5/lh5.h"
 
 namespace archive {
@@ -81,22 +83,45 @@ std::string LowerAscii(std::string_view text) {
   return lower;
 }
 
-std::vector<std::string> SplitListing(std::string_view text) {
-  const std::size_t nul = text.find('\0');
-  if (nul != std::string_view::npos) text = text.substr(0, nul);
+namespace {
 
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string_view::npos) {
-      lines.emplace_back(text.substr(start));
+// The line that starts at `start` of text[0, end): where it ends and where
+// the next one starts.
+void FindLineEnd(const std::uint8_t* text, std::size_t end, std::size_t start,
+                 std::size_t& line_end, std::size_t& next_start) {
+  std::size_t at = start;
+  while (at < end && text[at] != '\r' && text[at] != '\n') ++at;
+  line_end = at;
+  const bool crlf = at + 1 < end && text[at] == '\r' && text[at + 1] == '\n';
+  next_start = at < end ? at + (crlf ? 2 : 1) : end;
+}
+
+}  // namespace
+
+Listing::Listing(std::vector<std::uint8_t> text) : text_(std::move(text)) {
+  end_ = text_.size();
+  for (std::size_t i = 0; i < text_.size(); ++i) {
+    if (text_[i] == 0) {
+      end_ = i;
       break;
     }
-    lines.emplace_back(text.substr(start, end - start));
-    const bool crlf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
-    start = end + (crlf ? 2 : 1);
   }
+  for (std::size_t start = 0, line_end = 0; start < end_; ++count_) {
+    FindLineEnd(text_.data(), end_, start, line_end, start);
+  }
+}
+
+std::string_view Listing::NextLine() {
+  std::size_t line_end = 0;
+  const std::size_t start = next_;
+  FindLineEnd(text_.data(), end_, start, line_end, next_);
+  return std::string_view(reinterpret_cast<const char*>(text_.data()) + start, line_end - start);
+}
+
+std::vector<std::string> SplitListing(std::string_view text) {
+  Listing listing(std::vector<std::uint8_t>(text.begin(), text.end()));
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i < listing.size(); ++i) lines.emplace_back(listing.NextLine());
   return lines;
 }
 
@@ -202,9 +227,14 @@ bool IsSearchPathLine(std::string_view destination) {
 }
 
 std::size_t EntrySize(std::string_view line, std::size_t line_number) {
-  const std::string field = CommaField(line, 1);
-  const auto fail = [&](const std::string& what) {
-    return DataFileError(LineLabel(line_number) + ": entry size \"" + field + "\" " + what);
+  // Field 1, trimmed as CommaField trims it, without copying a line that may
+  // be huge.
+  std::string_view field = line.substr(0, line.find(','));
+  while (!field.empty() && IsBlankOrControl(field.front())) field.remove_prefix(1);
+  while (!field.empty() && IsBlankOrControl(field.back())) field.remove_suffix(1);
+  const auto fail = [&](const char* what) {
+    return DataFileError(LineLabel(line_number) + ": entry size " + QuoteForMessage(field) + " " +
+                         what);
   };
   if (field.empty()) throw fail("is missing");
   std::uint64_t value = 0;
@@ -227,7 +257,7 @@ DataFileReader::DataFileReader(const std::vector<std::uint8_t>& bytes) : bytes_(
   position_ = kLengthOffset;
 }
 
-std::vector<std::string> DataFileReader::ReadListing() {
+Listing DataFileReader::OpenListing() {
   const std::int32_t length = ReadInt32Le(bytes_.data() + kLengthOffset);
   if (length <= 0) {
     throw DataFileError("listing block length " + std::to_string(length) + " is not positive");
@@ -239,9 +269,34 @@ std::vector<std::string> DataFileReader::ReadListing() {
                         std::to_string(bytes_.size()) + " bytes)");
   }
   lh5::Bytes text;
-  lh5::Decode(bytes_.data() + kHeadSize, size, text);
+  DecodeBlock(bytes_.data() + kHeadSize, size, text);
   position_ = kHeadSize + size;
-  return SplitListing(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+  return Listing(std::move(text));
+}
+
+std::vector<std::string> DataFileReader::ReadListing() {
+  Listing listing = OpenListing();
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i < listing.size(); ++i) lines.emplace_back(listing.NextLine());
+  return lines;
+}
+
+std::size_t StatedDecodedSize(const std::uint8_t* block, std::size_t size) {
+  if (size < 4) return 0;
+  const std::int32_t stated = ReadInt32Le(block);
+  return stated > 0 ? static_cast<std::size_t>(stated) : 0;
+}
+
+void DecodeBlock(const std::uint8_t* block, std::size_t size, std::vector<std::uint8_t>& out) {
+  out.clear();
+  const std::size_t stated = StatedDecodedSize(block, size);
+  if (stated > out.capacity()) {
+    // A new buffer rather than reserve(): reserve would copy nothing but still
+    // hold the old storage and the new one at once.
+    std::vector<std::uint8_t>().swap(out);
+    out.reserve(stated);
+  }
+  lh5::Decode(block, size, out);
 }
 
 std::pair<const std::uint8_t*, std::size_t> DataFileReader::NextEntry(std::size_t size,
@@ -261,7 +316,8 @@ std::vector<std::uint8_t> BuildDataFile(const std::vector<DataFileEntry>& entrie
   std::string listing;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const DataFileEntry& entry = entries[i];
-    const std::string label = "entry " + std::to_string(i + 1) + " (" + entry.field2 + ")";
+    const std::string label =
+        "entry " + std::to_string(i + 1) + " (" + ShownText(entry.field2) + ")";
     if (entry.field2.find_first_of(std::string(",\r\n\0", 4)) != std::string::npos) {
       throw std::invalid_argument(label + ": a listing field holds no comma or line break");
     }

@@ -30,9 +30,31 @@ class DataFileError : public std::runtime_error {
 // Lower-cases the letters A to Z only.
 std::string LowerAscii(std::string_view text);
 
-// Splits listing text into lines at CR LF, a lone CR or a lone LF; a NUL ends
+// The listing text, split into lines as they are read: memory follows the
+// text, not the count of its lines (a few bytes of line breaks decode to
+// millions of lines). Lines break at CR LF, a lone CR or a lone LF; a NUL ends
 // the text; a last line without a break is a line; a break at the very end
 // adds no empty line.
+class Listing {
+ public:
+  Listing() = default;
+  explicit Listing(std::vector<std::uint8_t> text);
+
+  // The number of lines, counted once without keeping them.
+  std::size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  // The next line, in the order of the text; valid while the listing lives.
+  // Called after the last line, it gives an empty line.
+  std::string_view NextLine();
+
+ private:
+  std::vector<std::uint8_t> text_;
+  std::size_t end_ = 0;  // where the text ends: its size or its first NUL
+  std::size_t count_ = 0;
+  std::size_t next_ = 0;
+};
+
+// Every line of listing text (see Listing), for texts known to be small.
 std::vector<std::string> SplitListing(std::string_view text);
 
 // Field n (from 1) between commas, with characters below 33 trimmed from both
@@ -83,6 +105,15 @@ const char* GroupName(Group group);  // "common", "demo", "without-source", "wit
 bool IsPackageLine(std::string_view destination);     // lower-cased contains ".bpl"
 bool IsSearchPathLine(std::string_view destination);  // contains "searchpathadd"
 
+// Decodes an LH5 stream into `out` (emptied first), its storage sized once
+// from the stream's stated size, so that it never grows by doubling: an entry
+// costs its decoded size. Throws lh5::DecodeError.
+void DecodeBlock(const std::uint8_t* block, std::size_t size, std::vector<std::uint8_t>& out);
+
+// The decoded size that a stream's 4-byte head states; 0 for a head that
+// states 0 or below, or a stream shorter than its head.
+std::size_t StatedDecodedSize(const std::uint8_t* block, std::size_t size);
+
 // Field 1 as a block size: a positive decimal number of at most 2^31 - 1
 // (digits only, blanks around them trimmed), or DataFileError naming the line
 // (1-based) and what is wrong.
@@ -95,8 +126,10 @@ class DataFileReader {
   // Checks the 9-byte head; throws DataFileError.
   explicit DataFileReader(const std::vector<std::uint8_t>& bytes);
 
-  // Decodes the listing block and splits it into lines (throws DataFileError
-  // or lh5::DecodeError). Leaves the read position at the first entry block.
+  // Decodes the listing block (throws DataFileError or lh5::DecodeError).
+  // Leaves the read position at the first entry block.
+  Listing OpenListing();
+  // OpenListing's lines all at once, for listings known to be small.
   std::vector<std::string> ReadListing();
   // The next `size` bytes as an entry block (a whole LH5 stream); throws
   // DataFileError naming the line when it runs past the end of the file.

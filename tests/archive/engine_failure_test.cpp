@@ -163,6 +163,32 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     {20, 40, 60}},
         FailureCase{
+            "SearchPathDirectoryHoldsFurtherEntries",
+            [](EngineTest& fixture) {
+              Fixture(fixture).WriteDataFile(With(
+                  {"[common_files]\\[installpath]\\lib;\\\\host\\share;c:\\evil\\searchpathadd",
+                   ""}));
+            },
+            {20, 40, 60}},
+        FailureCase{"DestinationIsADevice",
+                    [](EngineTest& fixture) {
+                      Fixture(fixture).WriteDataFile(
+                          With({"[common_files]\\[installpath]\\Lib\\Con", "console"}));
+                    },
+                    {20, 40, 60}},
+        FailureCase{"DestinationNamesNoFile",
+                    [](EngineTest& fixture) {
+                      Fixture(fixture).WriteDataFile(
+                          With({"[common_files]\\[installpath]\\Lib\\", "nameless"}));
+                    },
+                    {20, 40, 60}},
+        FailureCase{"DestinationHoldsAWildcard",
+                    [](EngineTest& fixture) {
+                      Fixture(fixture).WriteDataFile(
+                          With({"[common_files]\\[installpath]\\Lib\\*.dcu", "any"}));
+                    },
+                    {20, 40, 60}},
+        FailureCase{
             "SearchPathValueIsNotText",
             [](EngineTest& fixture) {
               auto& f = Fixture(fixture);
@@ -300,6 +326,19 @@ TEST_F(EngineTest, RegisteredPackagesAndSearchPathStayAfterAFailure) {
                      "file," + package, "dir," + lib + "\\",
                      "registry," + library + ",$(DELPHI)\\Lib,$(DELPHI)\\Lib;" + lib + "," + lib}));
   EXPECT_FALSE(world.Files().DirectoryExists(lib));
+}
+
+TEST_F(EngineTest, ASearchPathDirectoryWithASemicolonLeavesTheSearchPathAlone) {
+  const std::string key = "\\Software\\Borland\\Delphi\\5.0\\Library";
+  world.SeedString(platform::RootKey::CurrentUser, key, "Search Path", "$(DELPHI)\\Lib");
+  WriteDataFile({{"[common_files]\\[installpath]\\lib;c:\\evil\\searchpathadd", ""}});
+
+  EXPECT_THROW(Run(), archive::InstallationError);
+
+  EXPECT_EQ(world.Registry().ReadValue(platform::RootKey::CurrentUser, key, "Search Path").text,
+            "$(DELPHI)\\Lib");
+  EXPECT_TRUE(log.empty());
+  EXPECT_FALSE(world.Files().DirectoryExists(InstallDir() + "lib;c:"));
 }
 
 TEST_F(EngineTest, PackagesAreRegisteredOnlyWhenTheRequestAsks) {

@@ -5,12 +5,15 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "archive/data_file.h"
+#include "archive/message_text.h"
 #include "lh5/lh5.h"
 #include "tools/kvlpack/kvlpack.h"
+#include "tools/kvlpack/output_file.h"
 
 namespace kvlpack {
 namespace {
@@ -33,12 +36,13 @@ fs::path ExtractPath(const std::string& line, const std::string& where) {
   const std::optional<std::string> group = BracketWord(field2);
   const std::string r = archive::BracketSubstitution(field2, "");
   const std::optional<std::string> macro = BracketWord(r);
-  if (!group || !macro) throw ToolError(where + ": \"" + field2 + "\" has no [group]\\[macro]\\");
+  const std::string quoted = archive::QuoteForMessage(field2);
+  if (!group || !macro) throw ToolError(where + ": " + quoted + " has no [group]\\[macro]\\");
   const std::string relative = archive::BracketSubstitution(r, "");
   fs::path path;
   for (const std::string& part : {*group, *macro, relative}) {
     const auto refuse = [&](const std::string& why) {
-      return ToolError(where + ": refusing \"" + field2 + "\": " + why);
+      return ToolError(where + ": refusing " + quoted + ": " + why);
     };
     if (part.find(':') != std::string::npos) throw refuse("a colon names a drive or stream");
     if (archive::HasParentSegment(part)) throw refuse("\"..\" leaves the folder");
@@ -52,54 +56,110 @@ fs::path ExtractPath(const std::string& line, const std::string& where) {
       start = end + 1;
     }
   }
-  if (relative.empty()) throw ToolError(where + ": \"" + field2 + "\" names no file");
+  if (relative.empty()) throw ToolError(where + ": " + quoted + " names no file");
   return path;
+}
+
+// A folder that is removed with everything in it unless it was emptied.
+class StagingFolder {
+ public:
+  explicit StagingFolder(fs::path path) : path_(std::move(path)) {}
+  ~StagingFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  StagingFolder(const StagingFolder&) = delete;
+  StagingFolder& operator=(const StagingFolder&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+void CreateFolders(const fs::path& folder) {
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (error) throw ToolError(folder.string() + ": cannot create the folder: " + error.message());
+}
+
+// Writes one entry below `root`; the path has been checked to stay inside it.
+void WriteBelow(const fs::path& root, const fs::path& relative, const lh5::Bytes& contents) {
+  const fs::path target = root / relative;
+  CreateFolders(target.parent_path());
+  WriteFileAtomically(target.string(), contents);
+}
+
+// Moves what `staging` holds into `folder`: the whole folder when `folder`
+// does not exist yet, else file by file, replacing files of the same name.
+void MoveInto(const fs::path& staging, const fs::path& folder) {
+  std::error_code error;
+  if (!fs::exists(fs::symlink_status(folder, error))) {
+    if (folder.has_parent_path()) CreateFolders(folder.parent_path());
+    fs::rename(staging, folder, error);
+    if (!error) return;
+    throw ToolError(folder.string() +
+                    ": cannot move the extracted files into place: " + error.message());
+  }
+  std::vector<fs::path> files;
+  for (fs::recursive_directory_iterator it(staging), end; it != end; ++it) {
+    if (it->is_regular_file()) files.push_back(it->path());
+  }
+  for (const fs::path& file : files) {
+    const fs::path target = folder / fs::relative(file, staging);
+    CreateFolders(target.parent_path());
+    fs::rename(file, target, error);
+    if (error) {
+      throw ToolError(target.string() +
+                      ": cannot move the extracted file into place: " + error.message());
+    }
+  }
 }
 
 }  // namespace
 
+// The entries go into a fresh folder beside DIR first; only when every one of
+// them is written do they move into DIR, so that a failure leaves DIR as it was.
 int RunExtract(int argc, char** argv) {
   if (argc != 3) throw UsageError("wants a data file and a folder");
   const std::string data_path = argv[1];
-  const fs::path folder(argv[2]);
+  const fs::path folder = fs::path(argv[2]).lexically_normal();
   const Bytes bytes = ReadWholeFile(data_path);
+  std::vector<fs::path> paths;
+  std::vector<std::pair<const std::uint8_t*, std::size_t>> blocks;
   try {
     archive::DataFileReader reader(bytes);
-    const std::vector<std::string> lines = reader.ReadListing();
-
+    archive::Listing listing = reader.OpenListing();
     // Every path and block is checked before anything is written.
-    std::vector<fs::path> paths;
-    std::vector<std::pair<const std::uint8_t*, std::size_t>> blocks;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      blocks.push_back(reader.NextEntry(archive::EntrySize(lines[i], i + 1), i + 1));
-      paths.push_back(ExtractPath(lines[i], data_path + ": listing line " + std::to_string(i + 1)));
+    for (std::size_t i = 0; i < listing.size(); ++i) {
+      const std::string_view line = listing.NextLine();
+      blocks.push_back(reader.NextEntry(archive::EntrySize(line, i + 1), i + 1));
+      paths.push_back(
+          ExtractPath(std::string(line), data_path + ": listing line " + std::to_string(i + 1)));
     }
-
-    Progress progress("extracting", lines.size());
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      lh5::Bytes decoded;
-      try {
-        lh5::Decode(blocks[i].first, blocks[i].second, decoded);
-      } catch (const lh5::DecodeError& error) {
-        throw ToolError(data_path + ": listing line " + std::to_string(i + 1) +
-                        ": entry block: " + error.what());
-      }
-      const fs::path target = folder / paths[i];
-      std::error_code error;
-      fs::create_directories(target.parent_path(), error);
-      if (error) {
-        throw ToolError(target.parent_path().string() +
-                        ": cannot create the folder: " + error.message());
-      }
-      WriteFileAtomically(target.string(), decoded);
-      progress.Step(i + 1);
-    }
-    std::printf("%zu entries written under %s\n", lines.size(), folder.string().c_str());
   } catch (const archive::DataFileError& error) {
     throw ToolError(data_path + ": " + error.what());
   } catch (const lh5::DecodeError& error) {
     throw ToolError(data_path + ": listing block: " + error.what());
   }
+
+  const fs::path base = folder.has_filename() ? folder : folder.parent_path();
+  StagingFolder staging(CreateUniqueFolder(base.string()));
+  {
+    Progress progress("extracting", paths.size());
+    lh5::Bytes decoded;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      try {
+        archive::DecodeBlock(blocks[i].first, blocks[i].second, decoded);
+      } catch (const lh5::DecodeError& error) {
+        throw ToolError(data_path + ": listing line " + std::to_string(i + 1) +
+                        ": entry block: " + error.what());
+      }
+      WriteBelow(staging.path(), paths[i], decoded);
+      progress.Step(i + 1);
+    }
+  }
+  MoveInto(staging.path(), folder);
+  std::printf("%zu entries written under %s\n", paths.size(), folder.string().c_str());
   return 0;
 }
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "tools/kvlpack/kvlpack.h"
+#include "tools/kvlpack/output_file.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -32,30 +33,9 @@ Bytes ReadWholeFile(const std::string& path) {
 }
 
 void WriteFileAtomically(const std::string& path, const Bytes& data) {
-  const fs::path target(path);
-  fs::path temp = target;
-  temp += ".kvlpack-tmp";
-  const auto discard = [&] {
-    std::error_code ignored;
-    fs::remove(temp, ignored);
-  };
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) throw ToolError(path + ": cannot create the file");
-    out.write(reinterpret_cast<const char*>(data.data()),
-              static_cast<std::streamsize>(data.size()));
-    out.close();
-    if (!out) {
-      discard();
-      throw ToolError(path + ": cannot write the file");
-    }
-  }
-  std::error_code error;
-  fs::rename(temp, target, error);
-  if (error) {
-    discard();
-    throw ToolError(path + ": cannot replace the file: " + error.message());
-  }
+  OutputFile out(path);
+  out.Write(data.data(), data.size());
+  out.Commit();
 }
 
 Progress::Progress(std::string label, std::size_t total)

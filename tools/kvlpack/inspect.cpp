@@ -3,11 +3,15 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "archive/comp_archive_unit.h"
 #include "archive/data_file.h"
+#include "archive/listing_line.h"
+#include "archive/message_text.h"
 #include "ide/products.h"
 #include "lh5/lh5.h"
 #include "tools/kvlpack/kvlpack.h"
@@ -15,19 +19,19 @@
 namespace kvlpack {
 namespace {
 
-// The listing of a data file, read as the installer reads it; errors name
-// the data file.
+// The listing of a data file, read as the installer reads it, a line at a
+// time; errors name the data file.
 struct OpenedDataFile {
   std::string path;
   Bytes bytes;
   std::optional<archive::DataFileReader> reader;
-  std::vector<std::string> lines;
+  archive::Listing listing;
 
   explicit OpenedDataFile(std::string file_path) : path(std::move(file_path)) {
     bytes = ReadWholeFile(path);
     try {
       reader.emplace(bytes);
-      lines = reader->ReadListing();
+      listing = reader->OpenListing();
     } catch (const archive::DataFileError& error) {
       throw ToolError(path + ": " + error.what());
     } catch (const lh5::DecodeError& error) {
@@ -37,13 +41,23 @@ struct OpenedDataFile {
   OpenedDataFile(const OpenedDataFile&) = delete;
   OpenedDataFile& operator=(const OpenedDataFile&) = delete;
 
-  // The entry block of line `index` (from 0): its size from field 1.
-  std::pair<const std::uint8_t*, std::size_t> NextEntry(std::size_t index) {
+  // The next line and its entry block (its size from field 1); `index` counts
+  // the lines read so far, from 0.
+  struct Line {
+    std::string_view text;
+    const std::uint8_t* block = nullptr;
+    std::size_t block_size = 0;
+  };
+  Line NextLine(std::size_t index) {
+    Line line;
+    line.text = listing.NextLine();
     try {
-      return reader->NextEntry(archive::EntrySize(lines[index], index + 1), index + 1);
+      std::tie(line.block, line.block_size) =
+          reader->NextEntry(archive::EntrySize(line.text, index + 1), index + 1);
     } catch (const archive::DataFileError& error) {
       throw ToolError(path + ": " + error.what());
     }
+    return line;
   }
 
   std::string LineLabel(std::size_t index) const {
@@ -60,46 +74,70 @@ std::optional<std::int32_t> StatedSize(const std::uint8_t* stream, std::size_t s
   return static_cast<std::int32_t>(value);
 }
 
+// A block that states more than this many decoded bytes for each of its own
+// bytes is no file a vendor packs: LH5 reaches about 1:200 on the most
+// repetitive data, while a stream of single-symbol blocks reaches 1:2,000,000.
+constexpr std::size_t kSuspiciousRatio = 1000;
+
+// The note for a block whose stated size is out of proportion to it, or "".
+std::string SuspiciousNote(const std::uint8_t* block, std::size_t block_size) {
+  const std::size_t stated = archive::StatedDecodedSize(block, block_size);
+  if (stated / kSuspiciousRatio <= block_size) return {};
+  return "suspicious: the entry block of " + std::to_string(block_size) + " bytes states " +
+         std::to_string(stated) + " decoded bytes, over " + std::to_string(kSuspiciousRatio) +
+         " times its size";
+}
+
+// Lines are checked as for any installation: a destination as short as it can
+// be ("C:\" for every directory), so that a path too long here is too long on
+// every machine.
+const archive::Directories kShortestDirectories{"C:\\", "C:", "C:", "C:"};
+
 }  // namespace
 
 int RunList(int argc, char** argv) {
   if (argc != 2) throw UsageError("wants a data file");
   OpenedDataFile data(argv[1]);
   std::printf("%5s %9s %9s  %s\n", "line", "entry", "decoded", "listing line");
-  for (std::size_t i = 0; i < data.lines.size(); ++i) {
-    const auto [stream, size] = data.NextEntry(i);
-    const std::optional<std::int32_t> decoded = StatedSize(stream, size);
+  for (std::size_t i = 0; i < data.listing.size(); ++i) {
+    const OpenedDataFile::Line line = data.NextLine(i);
+    const std::optional<std::int32_t> decoded = StatedSize(line.block, line.block_size);
     const std::string decoded_text = decoded ? std::to_string(*decoded) : "?";
-    std::printf("%5zu %9zu %9s  %s\n", i + 1, size, decoded_text.c_str(), data.lines[i].c_str());
+    std::printf("%5zu %9zu %9s  %s\n", i + 1, line.block_size, decoded_text.c_str(),
+                archive::ShownText(line.text).c_str());
   }
-  std::printf("%zu lines\n", data.lines.size());
+  std::printf("%zu lines\n", data.listing.size());
   return 0;
 }
 
 int RunVerify(int argc, char** argv) {
   if (argc != 2) throw UsageError("wants a data file");
   OpenedDataFile data(argv[1]);
-  const archive::Directories dirs{"C:\\install\\", "C:\\windows", "C:\\windows\\system", "C:\\ide"};
   std::size_t problems = 0;
   std::size_t decoded_total = 0;
   const auto report = [&](std::size_t index, const std::string& what) {
     std::fprintf(stderr, "%s: %s\n", data.LineLabel(index).c_str(), what.c_str());
     ++problems;
   };
-  Progress progress("verifying", data.lines.size());
-  for (std::size_t i = 0; i < data.lines.size(); ++i) {
-    const auto [stream, size] = data.NextEntry(i);  // a bad size or length ends the check
-    const archive::Destination destination = archive::ResolveDestination(data.lines[i], dirs);
+  Progress progress("verifying", data.listing.size());
+  lh5::Bytes decoded;
+  for (std::size_t i = 0; i < data.listing.size(); ++i) {
+    const OpenedDataFile::Line line = data.NextLine(i);  // a bad size or length ends the check
+    const archive::Destination destination =
+        archive::ResolveDestination(line.text, archive::ShortestDirectories());
     if (destination.status == archive::Destination::Status::Unparseable) {
-      report(i, "Cannot parse string: " + destination.text);
-    } else if (destination.status == archive::Destination::Status::Unsafe) {
-      report(i, "the destination leaves its folder through \"..\": " + destination.text);
+      report(i, "Cannot parse string: " + archive::ShownText(destination.text));
+    } else if (const auto unsafe = archive::UnsafeReason(destination)) {
+      report(i, *unsafe);
+    } else if (const auto uncreatable = archive::UncreatableDestinationReason(destination.path)) {
+      report(i, *uncreatable);
     }
-    lh5::Bytes decoded;
+    const std::string note = SuspiciousNote(line.block, line.block_size);
+    if (!note.empty()) std::printf("%s: %s\n", data.LineLabel(i).c_str(), note.c_str());
     try {
-      lh5::Decode(stream, size, decoded);
+      archive::DecodeBlock(line.block, line.block_size, decoded);
       decoded_total += decoded.size();
-      const std::int32_t stated = StatedSize(stream, size).value_or(0);
+      const std::int32_t stated = StatedSize(line.block, line.block_size).value_or(0);
       if (decoded.size() != static_cast<std::size_t>(stated < 0 ? 0 : stated)) {
         report(i, "decoded " + std::to_string(decoded.size()) + " bytes, the stream states " +
                       std::to_string(stated));
@@ -118,7 +156,7 @@ int RunVerify(int argc, char** argv) {
     std::fprintf(stderr, "%s: %zu problems\n", data.path.c_str(), problems);
     return 1;
   }
-  std::printf("%s: sound: %zu entries, %zu bytes decoded\n", data.path.c_str(), data.lines.size(),
+  std::printf("%s: sound: %zu entries, %zu bytes decoded\n", data.path.c_str(), data.listing.size(),
               decoded_total);
   return 0;
 }
@@ -131,6 +169,17 @@ struct PlanOptions {
   std::string version;
   archive::Directories dirs;
 };
+
+// What to add to a failure when the line's destination is the IDE's root
+// directory and none was named: the installer would have read it.
+std::string RootDirectoryHint(std::string_view line, const PlanOptions& options) {
+  const std::string field2 = archive::LowerAscii(archive::CommaField(line, 2));
+  if (!options.dirs.ide_root_dir.empty() || field2.find("_root_dir]") == std::string::npos) {
+    return {};
+  }
+  return " (no IDE root directory: the installer reads it from the registry; name it with "
+         "--root-dir)";
+}
 
 PlanOptions ParsePlanOptions(int argc, char** argv) {
   PlanOptions options;
@@ -175,9 +224,9 @@ PlanOptions ParsePlanOptions(int argc, char** argv) {
   }
   options.dirs.windows_dir = value_or("--windows-dir", "C:\\WINDOWS");
   options.dirs.system_dir = value_or("--system-dir", "C:\\WINDOWS\\SYSTEM");
-  const std::string ide_folder = options.product == "delphi" ? "Delphi" : "CBuilder";
-  options.dirs.ide_root_dir =
-      value_or("--root-dir", "C:\\Program Files\\Borland\\" + ide_folder + options.version);
+  // The installer reads the IDE's root directory from the registry; without
+  // --root-dir it is empty here, as it is for `stage`.
+  options.dirs.ide_root_dir = value_or("--root-dir", "");
   return options;
 }
 
@@ -193,49 +242,51 @@ int RunPlan(int argc, char** argv) {
 
   OpenedDataFile data(options.data_path);
   std::size_t installed = 0;
-  for (std::size_t i = 0; i < data.lines.size(); ++i) {
-    const std::string& line = data.lines[i];
+  lh5::Bytes decoded;
+  for (std::size_t i = 0; i < data.listing.size(); ++i) {
     char label_text[32];
     std::snprintf(label_text, sizeof label_text, "line %3zu", i + 1);
     const std::string label = label_text;
-    std::pair<const std::uint8_t*, std::size_t> entry;
+    OpenedDataFile::Line line;
     try {
-      entry = data.NextEntry(i);
+      line = data.NextLine(i);
     } catch (const ToolError& error) {
       return fail(label, error.what());
     }
-    const archive::Destination destination = archive::ResolveDestination(line, options.dirs);
-    if (destination.status == archive::Destination::Status::Unparseable) {
-      std::printf("%s: stop: Cannot parse string: %s\n", label.c_str(), destination.text.c_str());
-      std::printf("the installation stops here; what the lines before installed stays\n");
-      return 1;
+    const archive::LineDecision decision =
+        archive::DecideLine(line.text, options.dirs, options.product, options.version);
+    switch (decision.verdict) {
+      case archive::LineDecision::Verdict::Stop:
+        std::printf("%s: stop: Cannot parse string: %s\n", label.c_str(),
+                    archive::ShownText(decision.text).c_str());
+        std::printf("the installation stops here; what the lines before installed stays\n");
+        return 1;
+      case archive::LineDecision::Verdict::Fail:
+        return fail(label, decision.text + RootDirectoryHint(line.text, options));
+      case archive::LineDecision::Verdict::Install:
+        try {
+          archive::DecodeBlock(line.block, line.block_size, decoded);
+        } catch (const lh5::DecodeError& error) {
+          return fail(label, std::string("the entry cannot be decoded: ") + error.what());
+        }
+        ++installed;
+        break;
+      case archive::LineDecision::Verdict::PassOver:
+        break;
     }
-    if (destination.status == archive::Destination::Status::Unsafe) {
-      return fail(label, "the destination leaves its folder through \"..\": " + destination.text);
-    }
-    const archive::Group group = archive::GroupOf(line, options.product, options.version);
-    const bool installs = group != archive::Group::None;
-    std::string kind;
-    std::string target = destination.path;
-    if (archive::IsSearchPathLine(destination.path)) {
-      kind = "  (search path)";
-      target = archive::DirectoryPart(destination.path);
-    } else if (archive::IsPackageLine(destination.path)) {
-      kind = "  (package)";
-    }
-    if (installs) {
-      lh5::Bytes decoded;
-      try {
-        lh5::Decode(entry.first, entry.second, decoded);
-      } catch (const lh5::DecodeError& error) {
-        return fail(label, std::string("the entry cannot be decoded: ") + error.what());
-      }
-      ++installed;
-    }
+    const bool installs = decision.verdict == archive::LineDecision::Verdict::Install;
+    const bool search_path = decision.kind == archive::LineKind::SearchPath;
+    const std::string kind = search_path                                   ? "  (search path)"
+                             : decision.kind == archive::LineKind::Package ? "  (package)"
+                                                                           : "";
+    const std::string target = search_path ? decision.directory : decision.destination;
     std::printf("%s: %-9s %-14s %s%s\n", label.c_str(), installs ? "install" : "pass over",
-                archive::GroupName(group), target.c_str(), kind.c_str());
+                archive::GroupName(decision.group), archive::ShownText(target).c_str(),
+                kind.c_str());
+    const std::string note = SuspiciousNote(line.block, line.block_size);
+    if (!note.empty()) std::printf("%s: %s\n", label.c_str(), note.c_str());
   }
-  std::printf("%zu of %zu lines installed for %s %s\n", installed, data.lines.size(),
+  std::printf("%zu of %zu lines installed for %s %s\n", installed, data.listing.size(),
               options.product.c_str(), options.version.c_str());
   return 0;
 }

@@ -29,8 +29,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 Bytes ReadWholeFile(const std::string& path);
 
-// Writes through a temporary file in the destination's folder and renames it
-// over the destination, so that a failure leaves no half-written file behind.
+// Writes through an OutputFile (output_file.h): a failure leaves no
+// half-written file behind, and no link at a temporary name is followed.
 void WriteFileAtomically(const std::string& path, const Bytes& data);
 
 // A progress bar on stderr, drawn only when stderr is a terminal.
@@ -53,5 +53,6 @@ int RunExtract(int argc, char** argv);
 int RunVerify(int argc, char** argv);
 int RunLh5Encode(int argc, char** argv);
 int RunLh5Decode(int argc, char** argv);
+int RunBundle(int argc, char** argv);
 
 }  // namespace kvlpack

@@ -3,6 +3,8 @@
 #include <filesystem>
 
 #include "archive/data_file.h"
+#include "archive/listing_line.h"
+#include "archive/message_text.h"
 #include "ide/products.h"
 #include "tools/kvlpack/kvlpack.h"
 
@@ -26,25 +28,26 @@ bool InstalledBySomeIde(const std::string& listing_line) {
 }
 
 void CheckField2(const std::string& field2, const std::string& where) {
+  const std::string quoted = archive::QuoteForMessage(field2);
   for (char c : field2) {
-    if (c == ',') throw ToolError(where + ": \"" + field2 + "\" holds a comma");
+    if (c == ',') throw ToolError(where + ": " + quoted + " holds a comma");
     if (static_cast<unsigned char>(c) < 32) {
-      throw ToolError(where + ": \"" + field2 + "\" holds a control character");
+      throw ToolError(where + ": " + quoted + " holds a control character");
     }
   }
-  const archive::Directories dirs{"C:\\install\\", "C:\\windows", "C:\\windows\\system", "C:\\ide"};
-  const archive::Destination destination = archive::ResolveDestination("1," + field2, dirs);
-  switch (destination.status) {
-    case archive::Destination::Status::Resolved:
-      return;
-    case archive::Destination::Status::Unparseable:
-      throw ToolError(where + ": \"" + field2 +
-                      "\" names no destination: want [group]\\[installpath|window|window_sys|"
-                      "..._root_dir]\\path (the installer reports \"Cannot parse string: " +
-                      destination.text + "\")");
-    case archive::Destination::Status::Unsafe:
-      throw ToolError(where + ": \"" + field2 + "\" leaves its folder through \"..\" in \"" +
-                      destination.text + "\"");
+  const archive::Destination destination =
+      archive::ResolveDestination("1," + field2, archive::ShortestDirectories());
+  if (destination.status == archive::Destination::Status::Unparseable) {
+    throw ToolError(where + ": " + quoted +
+                    " names no destination: want [group]\\[installpath|window|window_sys|"
+                    "..._root_dir]\\path (the installer reports \"Cannot parse string: " +
+                    archive::ShownText(destination.text) + "\")");
+  }
+  if (const auto unsafe = archive::UnsafeReason(destination)) {
+    throw ToolError(where + ": " + quoted + ": " + *unsafe);
+  }
+  if (const auto uncreatable = archive::UncreatableDestinationReason(destination.path)) {
+    throw ToolError(where + ": " + quoted + ": " + *uncreatable);
   }
 }
 
@@ -74,8 +77,8 @@ Manifest ParseManifest(const std::string& text, const std::string& name) {
     if (entry.field2.empty()) throw ToolError(where + ": no destination before \"=\"");
     CheckField2(entry.field2, where);
     if (!InstalledBySomeIde("1," + entry.field2)) {
-      manifest.warnings.push_back(where + ": \"" + entry.field2 +
-                                  "\" belongs to no group for any IDE; it is never installed");
+      manifest.warnings.push_back(where + ": " + archive::QuoteForMessage(entry.field2) +
+                                  " belongs to no group for any IDE; it is never installed");
     }
     manifest.lines.push_back(std::move(entry));
   }

@@ -1,0 +1,68 @@
+#include "archive/listing_line.h"
+
+#include "archive/comp_archive_unit.h"
+#include "archive/message_text.h"
+#include "archive/windows_names.h"
+
+namespace archive {
+
+std::optional<std::string> UnsafeReason(const Destination& destination) {
+  if (destination.status == Destination::Status::Unsafe) {
+    return "the destination leaves its directory through \"..\": " +
+           QuoteForMessage(destination.text);
+  }
+  if (destination.status != Destination::Status::Resolved) return std::nullopt;
+  if (IsSearchPathLine(destination.path)) {
+    const std::string directory = DirectoryPart(destination.path);
+    if (directory.find(';') != std::string::npos) {
+      return "the search-path directory " + QuoteForMessage(directory) +
+             " holds \";\", which would add further directories to the IDE's search path";
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> UncreatableDestinationReason(std::string_view destination) {
+  const std::string path(destination);
+  const bool search_path = IsSearchPathLine(path);
+  const std::string created = search_path ? DirectoryPart(path) : path;
+  const std::optional<std::string> reason =
+      UncreatableReason(created, search_path ? PathRole::Directory : PathRole::File);
+  if (!reason) return std::nullopt;
+  return "Windows cannot create " + QuoteForMessage(created) + ": it " + *reason;
+}
+
+Directories ShortestDirectories() { return Directories{"C:\\", "C:", "C:", "C:"}; }
+
+LineDecision DecideLine(std::string_view line, const Directories& dirs,
+                        std::string_view product_key, std::string_view version_key) {
+  LineDecision decision;
+  const Destination destination = ResolveDestination(line, dirs);
+  if (destination.status == Destination::Status::Unparseable) {
+    decision.verdict = LineDecision::Verdict::Stop;
+    decision.text = destination.text;
+    return decision;
+  }
+  if (std::optional<std::string> unsafe = UnsafeReason(destination)) {
+    decision.text = *unsafe;
+    return decision;
+  }
+  decision.destination = destination.path;
+  decision.directory = DirectoryPart(destination.path);
+  decision.kind = IsSearchPathLine(destination.path) ? LineKind::SearchPath
+                  : IsPackageLine(destination.path)  ? LineKind::Package
+                                                     : LineKind::File;
+  decision.group = GroupOf(line, product_key, version_key);
+  if (decision.group == Group::None) {
+    decision.verdict = LineDecision::Verdict::PassOver;
+    return decision;
+  }
+  if (std::optional<std::string> uncreatable = UncreatableDestinationReason(destination.path)) {
+    decision.text = *uncreatable;
+    return decision;
+  }
+  decision.verdict = LineDecision::Verdict::Install;
+  return decision;
+}
+
+}  // namespace archive

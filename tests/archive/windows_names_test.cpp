@@ -1,0 +1,177 @@
+// The rule for names Windows cannot create, and the one decision for a listing
+// line that the engine and the vendor's tool share.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "archive/listing_line.h"
+#include "archive/windows_names.h"
+
+namespace archive {
+namespace {
+
+TEST(UncreatableReason, RefusesWhatWindowsCannotCreateAndAcceptsTheRest) {
+  struct Case {
+    std::string path;
+    PathRole role;
+    const char* reason;  // a part of the reason, or nullptr for a path Windows creates
+  };
+  const std::string long_name(259 - 3, 'a');
+  const Case cases[] = {
+      {"D:\\Components\\lib\\grid.dcu", PathRole::File, nullptr},
+      {"C:\\x.txt", PathRole::File, nullptr},
+      {"C:\\\\doubled\\x.txt", PathRole::File, nullptr},  // a doubled backslash is one
+      {"\\\\server\\share\\lib\\x.dcu", PathRole::File, nullptr},
+      {"C:\\" + long_name, PathRole::File, nullptr},  // 259 characters: the most
+      {"C:\\" + long_name + "b", PathRole::File, "260 characters long"},
+      {"D:\\Components\\", PathRole::Directory, nullptr},
+      {"D:\\Components\\", PathRole::File, "names no file"},
+      {"D:\\Components\\lib\\", PathRole::File, "names no file"},
+      {"\\bin\\x.dll", PathRole::File, "no full path"},
+      {"lib\\x.dll", PathRole::File, "no full path"},
+      {"\\\\server", PathRole::File, "no full path"},
+      {"D:\\lib/sub\\x.dcu", PathRole::File, "forward slash"},
+      {"D:\\lib\\x.txt:stream", PathRole::File, "colon"},
+      {"D:\\lib\\c:\\x.txt", PathRole::File, "colon"},
+      {"D:\\lib\\*.dcu", PathRole::File, "character *"},
+      {"D:\\lib\\what?.txt", PathRole::File, "character ?"},
+      {"D:\\lib\\a<b", PathRole::File, "character <"},
+      {"D:\\lib\\a|b", PathRole::File, "character |"},
+      {"D:\\lib\\a\"b", PathRole::File, "character \""},
+      {"D:\\lib\\a\tb.txt", PathRole::File, "control character"},
+      {std::string("D:\\lib\\a\0b", 10), PathRole::File, "control character"},
+      {"D:\\lib\\con", PathRole::File, "device \"con\""},
+      {"D:\\lib\\NUL", PathRole::File, "device"},
+      {"D:\\lib\\com1", PathRole::File, "device"},
+      {"D:\\lib\\lpt1.dat", PathRole::File, "device \"lpt1.dat\""},
+      {"D:\\aux\\x.txt", PathRole::File, "device \"aux\""},
+      {"D:\\lib\\prn.tar.gz", PathRole::Directory, "device"},
+      {"D:\\lib\\console.txt", PathRole::File, nullptr},
+      {"D:\\lib\\com10", PathRole::File, nullptr},
+      {"D:\\lib\\lpt", PathRole::File, nullptr},
+      {"D:\\lib\\xnul.txt", PathRole::File, nullptr},
+  };
+  for (const Case& c : cases) {
+    const std::optional<std::string> reason = UncreatableReason(c.path, c.role);
+    if (c.reason == nullptr) {
+      EXPECT_EQ(reason, std::nullopt) << c.path;
+    } else {
+      ASSERT_TRUE(reason.has_value()) << c.path;
+      EXPECT_NE(reason->find(c.reason), std::string::npos) << c.path << ": " << *reason;
+    }
+  }
+}
+
+TEST(IsDeviceName, EveryDeviceWithAnyExtensionCaseOrTrailingBlanks) {
+  for (const char* device : {"con", "CON", "Prn", "aux", "nul", "com1", "COM9", "lpt1", "lpt9",
+                             "nul.txt", "con.", "lpt1.dat", "aux ", "com1 .x"}) {
+    EXPECT_TRUE(IsDeviceName(device)) << device;
+  }
+  for (const char* name : {"", "co", "conn", "com0", "com", "lpt10", "comx", ".con", "a.con"}) {
+    EXPECT_FALSE(IsDeviceName(name)) << name;
+  }
+}
+
+const Directories kDirs{"D:\\Components\\", "C:\\WINDOWS", "C:\\WINDOWS\\SYSTEM",
+                        "C:\\Program Files\\Borland\\Delphi5"};
+
+TEST(DecideLine, TheVerdictForEachKindOfLine) {
+  using V = LineDecision::Verdict;
+  struct Case {
+    std::string line;
+    V verdict;
+    const char* text;  // Stop: R whole; Fail: a part of the reason; else the destination
+  };
+  const Case cases[] = {
+      {"1,[common_files]\\[installpath]\\Lib\\Grid.dcu", V::Install,
+       "D:\\Components\\lib\\grid.dcu"},
+      {"1,[demo_builder_4]\\[installpath]\\Lib\\Grid.obj", V::PassOver,
+       "D:\\Components\\lib\\grid.obj"},
+      {"1,[demo_files][installpath]\\x.txt", V::Stop, "installpath]\\x.txt"},
+      // Unparseable comes first, even for a line that no group takes.
+      {"1,[demo_builder_4]\\nowhere\\x", V::Stop, "nowhere\\x"},
+      // Unsafe lines fail whether or not a group takes them.
+      {"1,[demo_builder_4]\\[installpath]\\..\\x.txt", V::Fail, "\"..\""},
+      {"1,[common_files]\\[installpath]\\lib;\\\\host\\share;c:\\evil\\searchpathadd", V::Fail,
+       "holds \";\""},
+      {"1,[demo_builder_4]\\[installpath]\\a;b\\searchpathadd", V::Fail, "holds \";\""},
+      // A ";" in a file's name adds nothing to a search path: Windows creates it.
+      {"1,[common_files]\\[installpath]\\a;b.txt", V::Install, "D:\\Components\\a;b.txt"},
+      // Names Windows cannot create fail a line that installs...
+      {"1,[common_files]\\[installpath]\\con", V::Fail, "device \"con\""},
+      {"1,[common_files]\\[installpath]\\aux\\x.txt", V::Fail, "device \"aux\""},
+      {"1,[common_files]\\[installpath]\\lib\\", V::Fail, "names no file"},
+      {"1,[common_files]\\[installpath]\\", V::Fail, "names no file"},
+      {"1,[common_files]\\[installpath]\\lib/x.dcu", V::Fail, "forward slash"},
+      {"1,[common_files]\\[installpath]\\x.txt:alt", V::Fail, "colon"},
+      {"1,[common_files]\\[installpath]\\*.dcu", V::Fail, "character *"},
+      {"1,[common_files]\\[installpath]\\" + std::string(250, 'x'), V::Fail, "characters long"},
+      {"1,[common_files]\\[installpath]\\a\x7f"
+       "b.txt",
+       V::Install,
+       "D:\\Components\\a\x7f"
+       "b.txt"},
+      // ...but not one that is passed over: no installation writes it.
+      {"1,[demo_builder_4]\\[installpath]\\con", V::PassOver, "D:\\Components\\con"},
+      // A search-path line makes its directory only: its own name is no file.
+      {"1,[common_files]\\[installpath]\\lib\\searchpathadd", V::Install,
+       "D:\\Components\\lib\\searchpathadd"},
+      {"1,[common_files]\\[installpath]\\nul\\searchpathadd", V::Fail, "device \"nul\""},
+  };
+  for (const Case& c : cases) {
+    const LineDecision decision = DecideLine(c.line, kDirs, "delphi", "5");
+    EXPECT_EQ(decision.verdict, c.verdict) << c.line << ": " << decision.text;
+    switch (c.verdict) {
+      case V::Stop:
+        EXPECT_EQ(decision.text, c.text) << c.line;
+        break;
+      case V::Fail:
+        EXPECT_NE(decision.text.find(c.text), std::string::npos) << c.line << ": " << decision.text;
+        break;
+      case V::Install:
+      case V::PassOver:
+        EXPECT_EQ(decision.destination, c.text) << c.line;
+        break;
+    }
+  }
+}
+
+TEST(DecideLine, KindDirectoryAndGroupOfInstalledLines) {
+  struct Case {
+    const char* line;
+    LineKind kind;
+    Group group;
+    const char* directory;
+  };
+  const Case cases[] = {
+      {"1,[common_files]\\[installpath]\\Readme.txt", LineKind::File, Group::Common,
+       "D:\\Components"},
+      {"1,[with_source_delphi_files]\\[window_sys]\\Grid50.BPL", LineKind::Package,
+       Group::WithSource, "C:\\WINDOWS\\SYSTEM"},
+      {"1,[common_delphi_files]\\[installpath]\\Lib\\searchpathadd", LineKind::SearchPath,
+       Group::Common, "D:\\Components\\lib"},
+      {"1,[demo_delphi_5]\\[delphi_root_dir]\\Bin\\x.dll", LineKind::File, Group::Demo,
+       "C:\\Program Files\\Borland\\Delphi5\\bin"},
+  };
+  for (const Case& c : cases) {
+    const LineDecision decision = DecideLine(c.line, kDirs, "delphi", "5");
+    EXPECT_EQ(decision.verdict, LineDecision::Verdict::Install) << c.line << decision.text;
+    EXPECT_EQ(decision.kind, c.kind) << c.line;
+    EXPECT_EQ(decision.group, c.group) << c.line;
+    EXPECT_EQ(decision.directory, c.directory) << c.line;
+  }
+}
+
+TEST(DecideLine, AnEmptyIdeRootDirectoryGivesNoFullPathAndFails) {
+  Directories no_root = kDirs;
+  no_root.ide_root_dir.clear();
+  const LineDecision decision =
+      DecideLine("1,[common_files]\\[delphi_root_dir]\\Bin\\x.dll", no_root, "delphi", "5");
+  EXPECT_EQ(decision.verdict, LineDecision::Verdict::Fail);
+  EXPECT_NE(decision.text.find("\"\\bin\\x.dll\""), std::string::npos) << decision.text;
+  EXPECT_NE(decision.text.find("no full path"), std::string::npos) << decision.text;
+}
+
+}  // namespace
+}  // namespace archive
