@@ -53,8 +53,7 @@ class SwitchedRun {
       : settings_(settings),
         boxes_(boxes),
         log_(log),
-        services_{services.files, services.registry,    services.desktop,
-                  boxes,          services.environment, services.document_host_path},
+        services_{services.files, services.registry, services.desktop, boxes, services.environment},
         application_(backend, boxes) {}
 
   int Run() {
