@@ -234,8 +234,15 @@ int Install(int argc, char** argv) {
   archive::InstallLog log;
   archive::CancelFlag cancel;
   const archive::InstallRequest request{
-      log,           "D:\\setup.dat",       product, version, "D:\\inst\\", "C:\\IDE",
-      "C:\\WINDOWS", "C:\\WINDOWS\\SYSTEM", bar,     true,    "KVL bench",  cancel};
+      log,
+      archive::DataFilePath("D:\\setup.dat"),
+      ide::TargetIde{product, version, "C:\\IDE"},
+      {archive::InstallDir("D:\\inst\\"), archive::WindowsDir("C:\\WINDOWS"),
+       archive::SystemDir("C:\\WINDOWS\\SYSTEM")},
+      bar,
+      true,
+      "KVL bench",
+      cancel};
   const archive::InstallServices services{files, registry, desktop, dialogs};
 
   const auto start = Clock::now();

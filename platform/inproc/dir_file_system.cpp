@@ -89,9 +89,26 @@ bool IsDirectory(const fs::path& host) {
   return fs::is_directory(host, error);
 }
 
+// A file, or a link (which counts as a file whatever it points to).
 bool IsFile(const fs::path& host) {
   std::error_code error;
-  return fs::is_regular_file(host, error);
+  const fs::file_status own = fs::symlink_status(host, error);
+  if (error) return false;
+  if (fs::is_symlink(own)) return !fs::is_directory(host, error);
+  return fs::is_regular_file(own);
+}
+
+bool IsReadOnly(const fs::path& host) {
+  std::error_code error;
+  const fs::file_status own = fs::symlink_status(host, error);
+  if (error || fs::is_symlink(own)) return false;
+  return (own.permissions() & fs::perms::owner_write) == fs::perms::none;
+}
+
+// The last level of a Windows path as written (its letter case kept).
+std::string LastLevel(const std::string& path) {
+  const std::size_t last = path.find_last_of("\\/");
+  return last == std::string::npos ? path : path.substr(last + 1);
 }
 
 [[noreturn]] void Fail(const std::string& action, const std::string& path, const char* reason) {
@@ -115,6 +132,8 @@ std::optional<fs::path> DirFileSystem::HostPath(const std::string& path) const {
 }
 
 bool DirFileSystem::Locked(const fs::path& host) const { return locked_.count(host) != 0; }
+
+bool DirFileSystem::Hidden(const fs::path& host) const { return hidden_.count(host) != 0; }
 
 void DirFileSystem::Lock(const std::string& path) {
   if (auto host = HostPath(path)) locked_.insert(*host);
@@ -153,6 +172,9 @@ void DirFileSystem::WriteFile(const std::string& path, const std::vector<std::ui
   if (IsDirectory(*host)) Fail("Cannot create file", path, kAccessDenied);
   if (NamesDirectory(path)) Fail("Cannot create file", path, kBadName);
   if (Locked(*host)) Fail("Cannot create file", path, kSharingViolation);
+  // Windows refuses to recreate a read-only or a hidden file in place.
+  if (IsFile(*host) && (IsReadOnly(*host) || Hidden(*host)))
+    Fail("Cannot create file", path, kAccessDenied);
   std::ofstream out(*host, std::ios::binary | std::ios::trunc);
   if (!out) Fail("Cannot create file", path, kAccessDenied);
   out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
@@ -162,9 +184,12 @@ void DirFileSystem::WriteFile(const std::string& path, const std::vector<std::ui
 
 bool DirFileSystem::DeleteFile(const std::string& path) {
   const std::optional<fs::path> host = HostPath(path);
-  if (!host || NamesDirectory(path) || !IsFile(*host) || Locked(*host)) return false;
+  if (!host || NamesDirectory(path) || !IsFile(*host) || Locked(*host) || IsReadOnly(*host))
+    return false;
   std::error_code error;
-  return fs::remove(*host, error);
+  if (!fs::remove(*host, error)) return false;
+  hidden_.erase(*host);
+  return true;
 }
 
 bool DirFileSystem::MoveFile(const std::string& from, const std::string& to) {
@@ -175,9 +200,18 @@ bool DirFileSystem::MoveFile(const std::string& from, const std::string& to) {
   if (ParseWindowsPath(from)->drive != ParseWindowsPath(to)->drive) return false;
   if (!IsFile(*source) || Locked(*source) || Locked(*target)) return false;
   if (IsDirectory(*target) || !IsDirectory(target->parent_path())) return false;
+  if (IsFile(*target) && IsReadOnly(*target) && *target != *source) return false;
+  // A target that names the source itself in other letters changes the case
+  // of the stored name only.
+  const fs::path renamed = *source == *target ? target->parent_path() / LastLevel(to) : *target;
   std::error_code error;
-  fs::rename(*source, *target, error);
-  return !error;
+  fs::rename(*source, renamed, error);
+  if (error) return false;
+  if (Hidden(*source)) {
+    hidden_.erase(*source);
+    hidden_.insert(renamed);
+  }
+  return true;
 }
 
 bool DirFileSystem::CreateDirectory(const std::string& path) {
@@ -201,6 +235,43 @@ bool DirFileSystem::RemoveDirectory(const std::string& path) {
 bool DirFileSystem::DirectoryExists(const std::string& path) {
   const std::optional<fs::path> host = HostPath(path);
   return host && IsDirectory(*host);
+}
+
+std::optional<FileStatus> DirFileSystem::StatFile(const std::string& path) {
+  const std::optional<fs::path> host = HostPath(path);
+  if (!host || NamesDirectory(path) || !IsFile(*host)) return std::nullopt;
+  std::error_code error;
+  FileStatus status;
+  status.name = host->filename().string();
+  status.link = fs::is_symlink(fs::symlink_status(*host, error));
+  if (!status.link) {
+    status.size = fs::file_size(*host, error);
+    if (error) return std::nullopt;
+    status.write_time =
+        static_cast<std::int64_t>(fs::last_write_time(*host, error).time_since_epoch().count());
+    if (error) return std::nullopt;
+  }
+  status.read_only = IsReadOnly(*host);
+  status.hidden = Hidden(*host);
+  return status;
+}
+
+bool DirFileSystem::SetAttributes(const std::string& path, bool read_only, bool hidden) {
+  const std::optional<fs::path> host = HostPath(path);
+  if (!host || NamesDirectory(path) || !IsFile(*host) || Locked(*host)) return false;
+  std::error_code error;
+  if (!fs::is_symlink(fs::symlink_status(*host, error))) {
+    const fs::perms write = fs::perms::owner_write | fs::perms::group_write;
+    fs::permissions(*host, write, read_only ? fs::perm_options::remove : fs::perm_options::add,
+                    error);
+    if (error) return false;
+  }
+  if (hidden) {
+    hidden_.insert(*host);
+  } else {
+    hidden_.erase(*host);
+  }
+  return true;
 }
 
 bool DirFileSystem::FileExists(const std::string& path) {

@@ -9,6 +9,12 @@
 // letter (relative, rooted "\x", UNC "\\server\share") or with a character that
 // Windows forbids in names fails. A path that ends with a separator names a
 // directory, never a file. A drive exists when its folder does (AddDrive).
+//
+// Read-only is the host file's lack of write permission (so a staging folder
+// keeps it in its file modes); as on Windows, such a file cannot be written
+// over or deleted, but it can be renamed. Hidden lives in this object only,
+// and follows its file through a rename. A host symbolic link is a link: a
+// rename or a delete acts on the link itself.
 #pragma once
 
 #include <filesystem>
@@ -34,6 +40,8 @@ class DirFileSystem : public FileSystem {
   bool RemoveDirectory(const std::string& path) override;
   bool DirectoryExists(const std::string& path) override;
   bool FileExists(const std::string& path) override;
+  std::optional<FileStatus> StatFile(const std::string& path) override;
+  bool SetAttributes(const std::string& path, bool read_only, bool hidden) override;
 
   // Creates the folder of drive letter 'C'..'Z' (either case).
   void AddDrive(char letter);
@@ -49,8 +57,10 @@ class DirFileSystem : public FileSystem {
 
  private:
   bool Locked(const std::filesystem::path& host) const;
+  bool Hidden(const std::filesystem::path& host) const;
   std::filesystem::path root_;
   std::set<std::filesystem::path> locked_;
+  std::set<std::filesystem::path> hidden_;
 };
 
 }  // namespace platform

@@ -95,10 +95,10 @@ TEST_P(EngineFailureTest, RollsBackTheLogAsItStoodAndRaisesTheInstallationError)
   EXPECT_EQ(progress.positions, c.positions);
   // The log still lists what was done (and undone).
   ASSERT_GE(log.size(), 4u);
-  EXPECT_EQ(log[0], "dir," + i + "lib\\");
-  EXPECT_EQ(log[1], "file," + i + "lib\\a.txt");
-  EXPECT_EQ(log[2], "file," + i + "keep.txt");
-  EXPECT_EQ(log[3], "file," + i + "keep.txt");
+  EXPECT_EQ(log.Lines()[0], "dir," + i + "lib\\");
+  EXPECT_EQ(log.Lines()[1], "file," + i + "lib\\a.txt");
+  EXPECT_EQ(log.Lines()[2], "file," + i + "keep.txt");
+  EXPECT_EQ(log.Lines()[3], "file," + i + "keep.txt");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -206,8 +206,8 @@ TEST_F(EngineTest, FailedEntryLeavesItsDirLinesInTheLogAndTheRollbackPassesOverT
 
   EXPECT_THROW(Run(), archive::InstallationError);
 
-  EXPECT_EQ(log, (std::vector<std::string>{"file," + i + "a.txt", "dir," + i + "a.txt\\",
-                                           "dir," + i + "a.txt\\sub\\"}));
+  EXPECT_EQ(log.Lines(), (std::vector<std::string>{"file," + i + "a.txt", "dir," + i + "a.txt\\",
+                                                   "dir," + i + "a.txt\\sub\\"}));
   EXPECT_FALSE(world.Files().FileExists(i + "a.txt"));
   EXPECT_TRUE(world.Files().DirectoryExists(i));
 }
@@ -298,7 +298,8 @@ TEST_F(EngineTest, FailureAfterACancelLeavesTheRestoredFilesAlone) {
   EXPECT_EQ(progress.positions, (std::vector<int>{50, 0}));
 }
 
-TEST_F(EngineTest, RegisteredPackagesAndSearchPathStayAfterAFailure) {
+// The IDE must not be left naming files the rollback has deleted.
+TEST_F(EngineTest, RegisteredPackagesAndSearchPathAreUndoneAfterAFailure) {
   register_packages = true;
   const std::string library = "\\Software\\Borland\\Delphi\\5.0\\Library";
   world.SeedString(platform::RootKey::CurrentUser, library, "Search Path", "$(DELPHI)\\Lib");
@@ -313,18 +314,18 @@ TEST_F(EngineTest, RegisteredPackagesAndSearchPathStayAfterAFailure) {
 
   const std::string package = SystemDir() + "\\gridpack50.bpl";
   EXPECT_FALSE(world.Files().FileExists(package));
-  const platform::RegistryValue known = world.Registry().ReadValue(
-      platform::RootKey::CurrentUser, "\\Software\\Borland\\Delphi\\5.0\\Known packages", package);
-  EXPECT_EQ(known.kind, platform::RegistryValue::Kind::Text);
-  EXPECT_EQ(known.text, "KVL Components 2.0");
+  // The run created the Known packages key for its value: both are gone.
+  EXPECT_FALSE(world.Registry().KeyExists(platform::RootKey::CurrentUser,
+                                          "\\Software\\Borland\\Delphi\\5.0\\Known packages"));
   const std::string lib = InstallDir() + "lib";
   EXPECT_EQ(world.Registry().ReadValue(platform::RootKey::CurrentUser, library, "Search Path").text,
-            "$(DELPHI)\\Lib;" + lib);
+            "$(DELPHI)\\Lib");
   // The search-path line made its directory with a "dir," line, wrote no file,
   // and the rollback removed the directory.
-  EXPECT_EQ(log, (std::vector<std::string>{
-                     "file," + package, "dir," + lib + "\\",
-                     "registry," + library + ",$(DELPHI)\\Lib,$(DELPHI)\\Lib;" + lib + "," + lib}));
+  EXPECT_EQ(log.Lines(),
+            (std::vector<std::string>{
+                "file," + package, "dir," + lib + "\\",
+                "registry," + library + ",$(DELPHI)\\Lib,$(DELPHI)\\Lib;" + lib + "," + lib}));
   EXPECT_FALSE(world.Files().DirectoryExists(lib));
 }
 
@@ -354,7 +355,7 @@ TEST_F(EngineTest, PackagesAreRegisteredOnlyWhenTheRequestAsks) {
             (std::vector<std::string>{InstallDir() + "bin\\pack.bpl"}));
 }
 
-TEST_F(EngineTest, CancelledRunKeepsTheSearchPathAndLogsItsRegistryLine) {
+TEST_F(EngineTest, CancelledRunPutsTheSearchPathBackAndLogsItsRegistryLine) {
   const std::string library = "\\Software\\Borland\\C++Builder\\4.0\\Library";
   product_key = "builder";
   version_key = "4";
@@ -366,8 +367,10 @@ TEST_F(EngineTest, CancelledRunKeepsTheSearchPathAndLogsItsRegistryLine) {
   Run();
 
   const std::string lib = InstallDir() + "lib";
-  EXPECT_EQ(world.Registry().ReadValue(platform::RootKey::CurrentUser, library, "Search Path").text,
-            ";" + lib);
+  const platform::RegistryValue path =
+      world.Registry().ReadValue(platform::RootKey::CurrentUser, library, "Search Path");
+  EXPECT_TRUE(path.IsText()) << "the value was there, empty, before the run";
+  EXPECT_EQ(path.text, "");
   EXPECT_EQ(SavedInstLog(),
             CrLfJoined({"dir," + lib + "\\", "registry," + library + ",,;" + lib + "," + lib}));
   EXPECT_FALSE(world.Files().DirectoryExists(lib));

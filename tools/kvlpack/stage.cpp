@@ -218,7 +218,14 @@ void SaveRegistry(const platform::InMemoryRegistry& registry, const fs::path& re
   WriteFileAtomically(registry_file.string(), Bytes(contents.begin(), contents.end()));
 }
 
-// Runs the engine; true when the run returned, false after the installation error.
+// What a rollback could not undo, one line each.
+void ReportStayed(const archive::UndoReport& rollback) {
+  if (rollback.Complete()) return;
+  std::cerr << "the rollback could not undo:\n" << archive::DescribeStayed(rollback);
+}
+
+// Runs the engine; true when the run returned and its rollback, if any, undid
+// everything; false after the installation error or an incomplete rollback.
 bool Install(const StageOptions& options, platform::InMemoryRegistry& registry) {
   StagingFileSystem files(options.staging_dir, options.data_path);
   AddDrives(files, options.staging_dir, options);
@@ -232,31 +239,32 @@ bool Install(const StageOptions& options, platform::InMemoryRegistry& registry) 
   ConsoleDialogs dialogs;
   std::optional<ConsoleProgress> progress(std::in_place);
   StagingDesktop desktop(*progress, cancel, options.cancel_after);
-  const archive::InstallRequest request{log,
-                                        kDataFilePath,
-                                        options.product_key,
-                                        options.version_key,
-                                        options.install_dir,
-                                        options.ide_root_dir,
-                                        options.windows_dir,
-                                        options.system_dir,
-                                        *progress,
-                                        options.register_packages,
-                                        options.package_description,
-                                        cancel};
+  const archive::InstallRequest request{
+      log,
+      archive::DataFilePath(kDataFilePath),
+      ide::TargetIde{options.product_key, options.version_key, options.ide_root_dir},
+      {archive::InstallDir(options.install_dir), archive::WindowsDir(options.windows_dir),
+       archive::SystemDir(options.system_dir)},
+      *progress,
+      options.register_packages,
+      options.package_description,
+      cancel};
   const archive::InstallServices services{files, registry, desktop, dialogs};
+  archive::RunOutcome outcome;
   try {
-    archive::RunInstallation(request, services);
+    outcome = archive::RunInstallation(request, services);
   } catch (const archive::InstallationError& failure) {
     progress.reset();  // ends the bar's line
     std::cerr << failure.what() << "\n";
     if (!failure.cause().empty()) std::cerr << "cause: " << failure.cause() << "\n";
+    ReportStayed(failure.rollback());
     return false;
   }
   progress.reset();
-  std::cout << (cancel.set ? "cancelled" : "installed") << ": " << log.size()
+  std::cout << (outcome.cancelled ? "cancelled" : "installed") << ": " << log.Lines().size()
             << " log lines, inst.log in " << options.install_dir << "\n";
-  return true;
+  ReportStayed(outcome.rollback);
+  return outcome.rollback.Complete();
 }
 
 }  // namespace
