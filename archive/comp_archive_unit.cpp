@@ -251,6 +251,8 @@ void PumpMessages(platform::Desktop& desktop) {
     desktop.ProcessMessages();
     const std::uint32_t now = desktop.TickCount();
     if (now < start || now - start >= kPumpMilliseconds) return;
+    // Between messages the processor idles instead of polling.
+    desktop.WaitForMessages(kPumpMilliseconds - (now - start));
   }
 }
 

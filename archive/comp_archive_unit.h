@@ -98,6 +98,7 @@ void CreateMissingDirectories(const std::string& directory, platform::FileSystem
 
 // The message pump after each installed entry: processes pending window
 // messages until 5 ms have passed or the tick count wraps; at least one pass.
+// Between passes it waits for the next message, for at most the time left.
 void PumpMessages(platform::Desktop& desktop);
 
 // How a run that returned ended. After a cancel, `rollback` tells what could

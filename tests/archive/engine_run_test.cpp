@@ -149,10 +149,11 @@ TEST_F(EngineTest, ProgressCountsEveryLineAndMovesOnlyForInstalledOnes) {
 
   EXPECT_EQ(progress.positions, (std::vector<int>{50, 100}));
   // The bar moves before the pump; one pump for the one installed entry (the
-  // scripted tick moves 1 ms a reading: five passes); lines passed over pump
-  // nothing.
-  EXPECT_EQ(pumps_when_set, (std::vector<int>{0, 5}));
-  EXPECT_EQ(world.Desktop().ProcessMessagesCalls(), 5);
+  // scripted tick moves 1 ms a reading: a pass, a wait for the 4 ms left, a
+  // pass); lines passed over pump nothing.
+  EXPECT_EQ(pumps_when_set, (std::vector<int>{0, 2}));
+  EXPECT_EQ(world.Desktop().ProcessMessagesCalls(), 2);
+  EXPECT_EQ(world.Desktop().Waits(), std::vector<std::uint32_t>{4});
   EXPECT_EQ(log.Lines(), (std::vector<std::string>{"file," + InstallDir() + "b.txt"}));
 }
 
@@ -262,31 +263,40 @@ INSTANTIATE_TEST_SUITE_P(Moments, EngineCancelTest,
                          });
 
 struct PumpCase {
+  const char* name;
   std::uint32_t start_tick;
-  std::uint32_t tick_step;
+  std::uint32_t tick_step;      // ms that each reading of the tick takes
+  std::uint32_t message_every;  // a wait ends after this long (a message came)
   int passes;
+  std::vector<std::uint32_t> waits;  // the time left that each wait is given
 };
 
 class MessagePumpTest : public ::testing::TestWithParam<PumpCase> {};
 
-TEST_P(MessagePumpTest, ProcessesMessagesForFiveMillisecondsAtLeastOnce) {
+// Between passes the pump waits for messages, for no longer than what is left
+// of its 5 ms, and passes again after each wait.
+TEST_P(MessagePumpTest, HandlesMessagesForFiveMillisecondsAtLeastOnceWaitingBetweenPasses) {
   const PumpCase& c = GetParam();
   platform::ScriptedDesktop desktop;
   desktop.SetTick(c.start_tick);
   desktop.SetTickStep(c.tick_step);
+  desktop.SetMessageEvery(c.message_every);
   archive::PumpMessages(desktop);
   EXPECT_EQ(desktop.ProcessMessagesCalls(), c.passes);
+  EXPECT_EQ(desktop.Waits(), c.waits);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ticks, MessagePumpTest,
-                         ::testing::Values(PumpCase{1000, 1, 5},          // 1 ms a reading
-                                           PumpCase{1000, 2, 3},          // 2, 4, 6 ms
-                                           PumpCase{1000, 50, 1},         // one pass at least
-                                           PumpCase{0xFFFFFFFEu, 1, 2}),  // stops on wrap
-                         [](const ::testing::TestParamInfo<PumpCase>& param_info) {
-                           return "From" + std::to_string(param_info.param.start_tick) + "By" +
-                                  std::to_string(param_info.param.tick_step);
-                         });
+constexpr std::uint32_t kNoMessage = UINT32_MAX;
+
+INSTANTIATE_TEST_SUITE_P(
+    Ticks, MessagePumpTest,
+    ::testing::Values(PumpCase{"WaitsOutTheRest", 1000, 1, kNoMessage, 2, {4}},
+                      PumpCase{"AMessageEndsEachWait", 1000, 1, 1, 3, {4, 2}},
+                      PumpCase{"TimeMovesOnlyWhileWaiting", 1000, 0, 2, 4, {5, 3, 1}},
+                      PumpCase{"OnePassAtLeast", 1000, 50, kNoMessage, 1, {}},
+                      PumpCase{"StopsOnWrap", 0xFFFFFFFEu, 1, kNoMessage, 2, {4}},
+                      PumpCase{"WrapsWhileWaiting", 0xFFFFFFFDu, 0, kNoMessage, 2, {5}}),
+    [](const ::testing::TestParamInfo<PumpCase>& param_info) { return param_info.param.name; });
 
 struct DirectoryPartCase {
   const char* path;

@@ -1,7 +1,6 @@
 #include "tools/kvlpack/stage.h"
 
 #include <cctype>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -10,7 +9,6 @@
 #include <iterator>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "archive/comp_archive_unit.h"
@@ -144,29 +142,27 @@ class ConsoleProgress : public archive::ProgressSink {
   long calls_ = 0;
 };
 
-// The real tick count; the pump has no window messages to process, but it can
-// play the user who cancels after the Nth installed entry.
+// No window, so no message can come while the pump waits: its clock moves on
+// by each wait at once instead of sleeping through it. The pump can play the
+// user who cancels after the Nth installed entry.
 class StagingDesktop : public platform::Desktop {
  public:
   StagingDesktop(const ConsoleProgress& progress, archive::CancelFlag& cancel,
                  std::optional<long> cancel_after)
       : progress_(progress), cancel_(cancel), cancel_after_(cancel_after) {}
 
-  std::uint32_t TickCount() override {
-    const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    return static_cast<std::uint32_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
-  }
+  std::uint32_t TickCount() override { return tick_; }
   void ProcessMessages() override {
     if (cancel_after_ && progress_.Calls() >= *cancel_after_) cancel_.set = true;
-    std::this_thread::yield();
   }
+  void WaitForMessages(std::uint32_t milliseconds) override { tick_ += milliseconds; }
   std::vector<std::string> TopLevelWindowTitles() override { return {}; }
 
  private:
   const ConsoleProgress& progress_;
   archive::CancelFlag& cancel_;
   std::optional<long> cancel_after_;
+  std::uint32_t tick_ = 0;
 };
 
 void AddDrives(StagingFileSystem& files, const fs::path& staging_dir, const StageOptions& options) {
