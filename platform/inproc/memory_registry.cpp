@@ -178,6 +178,26 @@ void InMemoryRegistry::WriteString(RootKey root, const std::string& key, const s
   SeedValue(root, key, StoredValue{name, reg_type::kString, data});
 }
 
+std::optional<std::uint32_t> InMemoryRegistry::ReadDword(RootKey root, const std::string& key,
+                                                         const std::string& name) {
+  Key* node = Find(root, key);
+  StoredValue* value = node ? node->Value(name) : nullptr;
+  if (value == nullptr || value->type != reg_type::kDword || value->data.size() != 4) {
+    return std::nullopt;
+  }
+  std::uint32_t data = 0;
+  for (int i = 3; i >= 0; --i) data = (data << 8) | static_cast<std::uint8_t>(value->data[i]);
+  return data;
+}
+
+void InMemoryRegistry::WriteDword(RootKey root, const std::string& key, const std::string& name,
+                                  std::uint32_t data) {
+  Key* node = Find(root, key);
+  if (node == nullptr || WritesDenied(root, key)) Fail("Cannot open key", root, key);
+  if (ValueWritesDenied(root, key, name)) Fail("Cannot store value \"" + name + "\" in", root, key);
+  SeedValue(root, key, StoredValue{name, reg_type::kDword, LittleEndian(data)});
+}
+
 void InMemoryRegistry::SeedKey(RootKey root, const std::string& key) {
   CreatePath(root, key, /*check_rights=*/false);
 }

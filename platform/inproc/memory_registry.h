@@ -56,6 +56,10 @@ class InMemoryRegistry : public Registry {
   void CreateKey(RootKey root, const std::string& key) override;
   void WriteString(RootKey root, const std::string& key, const std::string& name,
                    const std::string& data) override;
+  std::optional<std::uint32_t> ReadDword(RootKey root, const std::string& key,
+                                         const std::string& name) override;
+  void WriteDword(RootKey root, const std::string& key, const std::string& name,
+                  std::uint32_t data) override;
 
   // Seeding, for tests and for loading registry files: creates the key with its
   // parents and stores the value, on either root, whatever is denied.
