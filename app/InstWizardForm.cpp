@@ -436,7 +436,7 @@ void Tfrm_wizard::RunInstallation() {
       cancel_};
   const archive::InstallServices engine_services{services_.files, services_.registry,
                                                  services_.desktop, services_.dialogs};
-  archive::RunInstallation(request, engine_services);
+  last_run_ = archive::RunInstallation(request, engine_services);
 
   btnCancel.SetCaption(kDoneCaption);
   // A run that the user cancelled has undone its changes: say so rather than
