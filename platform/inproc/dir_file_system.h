@@ -9,12 +9,23 @@
 // letter (relative, rooted "\x", UNC "\\server\share") or with a character that
 // Windows forbids in names fails. A path that ends with a separator names a
 // directory, never a file. A drive exists when its folder does (AddDrive).
+//
+// Nothing is reached through a symbolic link on the host: a path any level of
+// which (the drive's folder included) is a link names nothing, as a malformed
+// path does, so that every file operation stays inside the root.
+//
+// Finding an entry whatever its case looks the folder up in a table of its
+// names, read once and kept while the folder's modification time stays what
+// it was when the table was read or this object last changed the folder;
+// folders of thousands of entries cost no scan per new name.
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -49,8 +60,20 @@ class DirFileSystem : public FileSystem {
 
  private:
   bool Locked(const std::filesystem::path& host) const;
+  // The entry of `folder` that `name` matches without regard to case, or
+  // `name` itself when none does.
+  std::string MatchEntry(const std::filesystem::path& folder, const std::string& name) const;
+  // Keeps the table of names of the entry's folder current after this object
+  // created (present) or removed (!present) the entry.
+  void NoteEntry(const std::filesystem::path& host, bool present);
+
+  struct FolderNames {
+    std::filesystem::file_time_type stamp;
+    std::unordered_map<std::string, std::string> by_folded;  // upper-cased name -> name
+  };
   std::filesystem::path root_;
   std::set<std::filesystem::path> locked_;
+  mutable std::map<std::filesystem::path, FolderNames> folders_;
 };
 
 }  // namespace platform
