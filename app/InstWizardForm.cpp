@@ -1,5 +1,7 @@
 #include "app/InstWizardForm.h"
 
+#include <cstdint>
+
 #include "app/MainUnit.h"
 #include "app/frmAdvert.h"
 #include "app/install_directory.h"
@@ -261,7 +263,7 @@ Tfrm_wizard::Creation Tfrm_wizard::FormCreate() {
   install_path_ = settings.install_path;
   install_dir_name_ = settings.install_dir;
 
-  if (services_.files.FileExists(info_path)) ShowInformationFile(info_path);
+  if (show_information && services_.files.FileExists(info_path)) ShowInformationFile(info_path);
 
   if (!services_.files.FileExists(license_path) || !LoadLicense(license_path)) {
     services_.dialogs.Show(platform::DialogKind::Plain, messages::kLicenseMissing,
@@ -282,20 +284,31 @@ Tfrm_wizard::Creation Tfrm_wizard::FormCreate() {
   return Creation::Completed;
 }
 
-std::string Tfrm_wizard::DocumentHostPath(const std::string& path) const {
-  return services_.document_host_path ? services_.document_host_path(path) : path;
+// A document's bytes; nullopt when the file cannot be read.
+std::optional<std::string> Tfrm_wizard::ReadDocument(const std::string& path) const {
+  try {
+    std::vector<std::uint8_t> bytes = services_.files.LoadFile(path);
+    return std::string(bytes.begin(), bytes.end());
+  } catch (const platform::FileError&) {
+    return std::nullopt;
+  }
 }
 
 void Tfrm_wizard::ShowInformationFile(const std::string& path) {
-  TfrmShowAdvert dialog(App());
   // A file that is there but cannot be read is passed over without a word:
   // the information text is optional.
-  if (!dialog.rtfAd.LoadFromFile(DocumentHostPath(path))) return;
+  TfrmShowAdvert dialog(App());
+  std::optional<std::string> document = ReadDocument(path);
+  if (!document) return;
+  dialog.rtfAd.SetDocument(std::move(*document));
   dialog.ShowModal();
 }
 
 bool Tfrm_wizard::LoadLicense(const std::string& path) {
-  return rtfLicense.LoadFromFile(DocumentHostPath(path));
+  std::optional<std::string> document = ReadDocument(path);
+  if (!document) return false;
+  rtfLicense.SetDocument(std::move(*document));
+  return true;
 }
 
 void Tfrm_wizard::CheckForDataFile() {

@@ -37,6 +37,10 @@ class Tfrm_wizard : public ui::Form {
  public:
   Tfrm_wizard(ui::Application& application, const AppServices& services, TfrmMain& backdrop);
 
+  // Whether the creation shows the information text. A silent run, in which
+  // no window waits for the user, clears it before the creation.
+  bool show_information = true;
+
   enum class Creation { Completed, EndProgram };
   // The creation sequence. EndProgram: the licence file is missing or cannot be
   // read; the fatal message has been shown and neither window may be shown.
@@ -114,7 +118,7 @@ class Tfrm_wizard : public ui::Form {
   bool OnPage(const ui::Panel& page) const;
   void RunInstallation();
   std::optional<std::size_t> SelectedProduct() const;
-  std::string DocumentHostPath(const std::string& path) const;
+  std::optional<std::string> ReadDocument(const std::string& path) const;
 
   const AppServices& services_;
   TfrmMain& backdrop_;

@@ -3,9 +3,6 @@
 // stand-ins of the native tests.
 #pragma once
 
-#include <functional>
-#include <string>
-
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
 #include "platform/environment.h"
@@ -20,10 +17,6 @@ struct AppServices {
   platform::Desktop& desktop;
   platform::Dialogs& dialogs;
   platform::Environment& environment;
-  // The rich-text boxes load their documents straight from the host's file
-  // system. Unset, a document's Windows path is used as it is (the program);
-  // the native tests map it into the folder that stands for the drives.
-  std::function<std::string(const std::string& path)> document_host_path;
 };
 
 }  // namespace app

@@ -39,6 +39,11 @@ constexpr int kCostIterations = 1;
 constexpr unsigned kMaxThreads = 8;
 // Block borders are chosen among multiples of this many symbols.
 constexpr std::size_t kSplitChunk = 1024;
+// Zero bytes after the last bit. Some readers fetch their next 16 bits as soon
+// as they have taken a symbol, and treat the end of the input there as the end
+// of the data, dropping the last block (a long run of one byte ends in a block
+// of a few bits): the padding keeps that fetch inside the stream.
+constexpr std::size_t kEndPadding = 2;
 
 struct BlockRange {
   std::size_t begin, end;  // token indices
@@ -247,6 +252,7 @@ Bytes Encode(const std::uint8_t* data, std::size_t size) {
     Bytes().swap(segment.bytes);
   }
   bits.Flush();
+  out.insert(out.end(), kEndPadding, 0);
   return out;
 }
 

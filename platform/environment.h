@@ -1,10 +1,17 @@
 // The process's surroundings as the installer's start-up reads them: where the
-// program lives, the Windows and system directories, and the settings file.
+// program lives, the Windows, system and temporary directories, the settings
+// file and the local time.
 #pragma once
 
 #include <string>
 
 namespace platform {
+
+// A moment of the local clock, to the second.
+struct LocalTime {
+  int year = 0, month = 0, day = 0;  // month and day from 1
+  int hour = 0, minute = 0, second = 0;
+};
 
 class Environment {
  public:
@@ -21,6 +28,10 @@ class Environment {
   // reads as the empty string; at most 2047 characters of a value are read.
   virtual std::string ProfileString(const std::string& ini_path, const std::string& section,
                                     const std::string& key) = 0;
+  // The folder for temporary files (%TEMP%), without a trailing backslash
+  // unless it is a drive's root.
+  virtual std::string TempDirectory() = 0;
+  virtual LocalTime Now() = 0;
 };
 
 }  // namespace platform

@@ -22,6 +22,9 @@ step() { printf '\n== %s\n' "$*"; }
 
 step "packages"
 bash scripts/install-deps.sh
+# The shipped installer is 32-bit: the demo runs where the kernel runs 32-bit
+# programs, through qemu's emulator where it does not by itself.
+[ -n "${KVL_DEMO_IN_I386:-}" ] || KVL_DEMO_IN_I386=1 exec bash scripts/with-i386.sh bash scripts/demo.sh "$@"
 
 interactive=
 if [ -n "${DISPLAY:-}" ] && [ -z "${KVL_DEMO_HEADLESS:-}" ] && xdpyinfo >/dev/null 2>&1; then
@@ -33,8 +36,6 @@ step "Wine prefix (throwaway)"
 source scripts/wine-env.sh
 trap kvl_wine_stop EXIT
 
-# The shipped installer is the 32-bit build. Where this kernel runs no 32-bit
-# programs, Wine runs the 64-bit build of the same sources instead.
 # build PRESET DIR TARGET...: the presets' own folders unless KVL_DEMO_BUILD names another root.
 build() {
   local preset=$1 dir=$2
@@ -47,18 +48,13 @@ builds=${KVL_DEMO_BUILD:-$root/build}
 step "building kvlsetup.exe (32-bit Windows, MinGW-w64)"
 build windows "$builds/windows" kvlsetup kvl_e2e_driver
 run_build=$builds/windows
-if [ "$KVL_WINE_BITS" = 64 ]; then
-  step "building the 64-bit kvlsetup.exe that Wine can run on this machine"
-  build windows64 "$builds/windows64" kvlsetup kvl_e2e_driver
-  run_build=$builds/windows64
-fi
 
 step "building kvlpack (Linux)"
 build native "$builds/native" kvlpack
 kvlpack=$builds/native/tools/kvlpack
 
 sample=$root/examples/sample
-ini_value() { sed -n "s/^$1=//p" "$sample/kvlsetup.ini" | tr -d '\r'; }
+ini_value() { kvl_ini_value "$sample/kvlsetup.ini" "$1"; }
 data_name=$(ini_value ArchiveFile)
 rm -rf "$out"
 mkdir -p "$out"
@@ -74,13 +70,12 @@ cp "$run_build/app/kvlsetup.exe" "$setup_dir/"
 cp "$sample/kvlsetup.ini" "$sample/$(ini_value LicenseFile)" "$sample/$(ini_value InfoFile)" \
   "$out/$data_name" "$setup_dir/"
 
-winpath() { local p=$1; printf 'Z:%s' "${p//\//\\}"; }
 driver=$run_build/tests/e2e/kvl_e2e_driver.exe
 export E2E_SETUP='C:\KVL Grid Pack Setup' E2E_ROOT='C:\Program Files'
 export TITLE=$(ini_value Title)
 
 step "seeding the registry: Delphi 5 and C++Builder 5 installed"
-wine "$driver" "$(winpath "$root/tests/e2e/scenarios/common/ides-installed.inc")"
+wine "$driver" "$(kvl_winpath "$root/tests/e2e/scenarios/common/ides-installed.inc")"
 
 date_mark=$(mktemp)
 if [ -n "$interactive" ]; then
@@ -90,7 +85,7 @@ if [ -n "$interactive" ]; then
 else
   step "the installer, under Xvfb ($DISPLAY), walked by the driver"
   mkdir -p "$out/screenshots"
-  E2E_SHOTS="$out/screenshots" wine "$driver" "$(winpath "$root/tests/e2e/demo.steps")" ||
+  E2E_SHOTS="$out/screenshots" wine "$driver" "$(kvl_winpath "$root/tests/e2e/demo.steps")" ||
     echo "the walk through the wizard stopped early (see above; screenshots/failure.png)"
 fi
 

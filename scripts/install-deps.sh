@@ -26,3 +26,32 @@ fi
 if ! locale -a 2>/dev/null | grep -qi '^ru_RU.utf8$'; then
   localedef -i ru_RU -f UTF-8 ru_RU.UTF-8 || true
 fi
+
+# Where the kernel runs no 32-bit programs, scripts/with-i386.sh runs them
+# through qemu's user-mode emulator. Debian 12's own (7.2) takes minutes to
+# start each Wine program; the backports' 10.x does not. It is fetched with a
+# private package list, so that the machine's own sources stay as they are.
+qemu_dir=/usr/local/lib/kvl-qemu
+if ! /usr/lib/wine/wine --version >/dev/null 2>&1 && [ ! -x "$qemu_dir/qemu-i386" ]; then
+  echo "install-deps: fetching qemu-i386 (bookworm-backports) into $qemu_dir" >&2
+  mirror=$({
+    grep -hs '^URIs:' /etc/apt/sources.list.d/*.sources | awk '{print $2}' || true
+    grep -hs '^deb ' /etc/apt/sources.list /etc/apt/sources.list.d/*.list | sed 's/\[[^]]*\]//' | awk '{print $2}' || true
+  } | grep -E '/debian/?$' | head -1)
+  [ -n "$mirror" ] || { echo "install-deps: no Debian mirror in the apt sources" >&2; exit 1; }
+  apt_dir=$(mktemp -d)
+  trap 'rm -rf "$apt_dir"' EXIT
+  mkdir -p "$apt_dir/lists/partial" "$apt_dir/archives/partial" "$apt_dir/deb"
+  echo "deb [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror bookworm-backports main" \
+    >"$apt_dir/sources.list"
+  private_apt=(-o "Dir::Etc::SourceList=$apt_dir/sources.list" -o Dir::Etc::SourceParts=/dev/null
+    -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache::archives=$apt_dir/archives"
+    -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache= -o APT::Sandbox::User=root)
+  apt-get "${private_apt[@]}" update -qq
+  (cd "$apt_dir/deb" && apt-get "${private_apt[@]}" download -qq qemu-user/bookworm-backports)
+  mkdir -p "$apt_dir/root" "$qemu_dir"
+  dpkg-deb --fsys-tarfile "$apt_dir"/deb/qemu-user_*.deb | tar -x -C "$apt_dir/root" ./usr/bin/qemu-i386
+  install -m 755 "$apt_dir/root/usr/bin/qemu-i386" "$qemu_dir/qemu-i386.new"
+  mv "$qemu_dir/qemu-i386.new" "$qemu_dir/qemu-i386"
+  ln -sfn qemu-i386 "$qemu_dir/i386-binfmt-P"
+fi

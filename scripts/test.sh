@@ -7,17 +7,16 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
 bash scripts/install-deps.sh
+# The shipped program is 32-bit: everything below runs where the kernel runs
+# 32-bit programs, through qemu's emulator where it does not by itself.
+[ -n "${KVL_TEST_IN_I386:-}" ] || KVL_TEST_IN_I386=1 exec bash scripts/with-i386.sh bash scripts/test.sh "$@"
 
 step() { printf '\n== %s\n' "$*"; }
 
 step "Wine prefix and display"
 source scripts/wine-env.sh
 trap kvl_wine_stop EXIT
-# The Windows build that Wine can run here: the shipped 32-bit one, or the
-# 64-bit build of the same sources where the kernel runs no 32-bit programs.
-win_preset=windows
-[ "$KVL_WINE_BITS" = 64 ] && win_preset=windows64
-export KVL_WIN_BUILD="$PWD/build/$win_preset"
+[ "$KVL_WIN_PRESET" = windows ] || { echo "test: Wine cannot run the shipped 32-bit program here" >&2; exit 1; }
 
 step "native build (ASan/UBSan)"
 cmake --preset asan >/dev/null
@@ -30,11 +29,11 @@ if [ -f build/windows/app/kvlsetup.exe ]; then
   i686-w64-mingw32-objdump -f build/windows/app/kvlsetup.exe | grep -q 'file format pei-i386'
 fi
 
-if [ "$win_preset" = windows64 ]; then
-  step "Windows build, 64-bit (to run the Windows suite under wine64)"
-  cmake --preset windows64 >/dev/null
-  cmake --build --preset windows64 -j"$jobs"
-fi
+# The same sources built 64-bit: pointers and handles twice as wide show
+# truncations that the 32-bit build hides.
+step "Windows build, 64-bit"
+cmake --preset windows64 >/dev/null
+cmake --build --preset windows64 -j"$jobs"
 
 step "fuzz build (clang, libFuzzer)"
 cmake --preset fuzz >/dev/null
@@ -46,10 +45,13 @@ ctest --preset asan -j"$jobs"
 step "fuzzers (short run)"
 bash scripts/fuzz.sh 20
 
-step "Windows suite under Wine ($win_preset)"
-ctest --preset "$win_preset" -j"$jobs"
+step "Windows suite under 32-bit Wine (the shipped build)"
+ctest --preset windows -j"$jobs"
+
+step "Windows suite under 64-bit Wine"
+kvl_wine64 ctest --preset windows64 -j"$jobs"
 
 if [ -x tests/e2e/run.sh ]; then
-  step "end-to-end scenarios under Wine"
+  step "end-to-end scenarios under 32-bit Wine"
   bash tests/e2e/run.sh
 fi

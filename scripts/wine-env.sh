@@ -2,29 +2,44 @@
 # Xvfb display, and a wineserver that stays up, so that tests start Windows
 # programs in about 0.1 s each and nothing waits for a prompt.
 #   source scripts/wine-env.sh   ->  WINEPREFIX, DISPLAY, WINEDEBUG set; kvl_wine_stop to end.
+# It also tells which Windows build Wine runs here (KVL_WIN_PRESET, below).
 
 KVL_WINE_ROOT=${KVL_WINE_ROOT:-$(mktemp -d /tmp/kvl-wine.XXXXXX)}
 export WINEPREFIX="$KVL_WINE_ROOT/prefix"
 export WINEARCH=win64
 export WINEDEBUG=-all,err+winediag
 export WINEDLLOVERRIDES="mscoree,mshtml="
-# Some kernels run no 32-bit programs (no IA32 emulation): Wine's 32-bit loader
-# then fails with "Exec format error", and Wine can run 64-bit Windows programs
-# only. KVL_WINE_BITS tells the scripts which Windows build to run (32 or 64);
-# with 64, a `wine` shim first in PATH starts the 64-bit loader.
+kvl_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+# A shim folder whose `wine` starts the 64-bit loader directly: 64-bit programs
+# then start without the 32-bit loader (which may run under an emulator).
+mkdir -p "$KVL_WINE_ROOT/bin64"
+for shim in wine wine-stable; do
+  printf '#!/bin/sh\nexec /usr/lib/wine/wine64 "$@"\n' >"$KVL_WINE_ROOT/bin64/$shim"
+  chmod +x "$KVL_WINE_ROOT/bin64/$shim"
+done
+# kvl_wine64 COMMAND...: runs COMMAND with `wine` being the 64-bit loader.
+kvl_wine64() { PATH="$KVL_WINE_ROOT/bin64:$PATH" WINELOADER=/usr/lib/wine/wine64 "$@"; }
+
+# The Windows build that Wine runs here: the shipped 32-bit one (preset
+# `windows`) where 32-bit programs run, natively or under scripts/with-i386.sh.
+# Elsewhere Wine runs 64-bit Windows programs only: the same sources built
+# 64-bit (preset `windows64`), and `wine` is the 64-bit loader.
+#   KVL_WINE_BITS 32|64, KVL_WIN_PRESET, KVL_WIN_BUILD (its build folder).
 if /usr/lib/wine/wine --version >/dev/null 2>&1; then
-  export KVL_WINE_BITS=32
+  export KVL_WINE_BITS=32 KVL_WIN_PRESET=windows
 else
-  export KVL_WINE_BITS=64
-  mkdir -p "$KVL_WINE_ROOT/bin"
-  for shim in wine wine-stable; do
-    printf '#!/bin/sh\nexec /usr/lib/wine/wine64 "$@"\n' >"$KVL_WINE_ROOT/bin/$shim"
-    chmod +x "$KVL_WINE_ROOT/bin/$shim"
-  done
+  export KVL_WINE_BITS=64 KVL_WIN_PRESET=windows64
   export WINELOADER=/usr/lib/wine/wine64
-  case ":$PATH:" in *":$KVL_WINE_ROOT/bin:"*) ;; *) export PATH="$KVL_WINE_ROOT/bin:$PATH" ;; esac
-  echo "wine-env: this kernel cannot run 32-bit programs; Wine runs 64-bit Windows programs only here: use the windows64 preset (build/windows64) for tests" >&2
+  case ":$PATH:" in *":$KVL_WINE_ROOT/bin64:"*) ;; *) export PATH="$KVL_WINE_ROOT/bin64:$PATH" ;; esac
+  echo "wine-env: this kernel runs no 32-bit programs, so Wine runs the 64-bit build (windows64) here; run under scripts/with-i386.sh for the shipped 32-bit one" >&2
 fi
+export KVL_WIN_BUILD=${KVL_WIN_BUILD:-$kvl_root/build/$KVL_WIN_PRESET}
+
+# kvl_ini_value FILE KEY: the value of KEY=VALUE in an ini file (no CR).
+kvl_ini_value() { sed -n "s/^$2=//p" "$1" | tr -d '\r'; }
+# kvl_winpath PATH: a Linux path as Wine's drive Z: shows it.
+kvl_winpath() { local p=$1; printf 'Z:%s' "${p//\//\\}"; }
 
 # Code page 1251 for the A functions (Cyrillic file names and texts).
 if locale -a 2>/dev/null | grep -qi '^ru_RU.utf8$'; then export LANG=ru_RU.UTF-8 LC_MESSAGES=C; fi

@@ -4,7 +4,6 @@
 #include "ui/ui.h"
 
 #include <algorithm>
-#include <fstream>
 #include <iterator>
 #include <utility>
 
@@ -240,15 +239,10 @@ void RadioButton::Click() {
 
 // ---- RichEdit, ProgressBar, DirectoryEdit -------------------------------------
 
-bool RichEdit::LoadFromFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  if (file.bad()) return false;
+void RichEdit::SetDocument(std::string bytes) {
   text_ = std::move(bytes);
   is_rtf_ = text_.compare(0, 5, "{\\rtf") == 0;
   Changed();
-  return true;
 }
 
 void ProgressBar::SetPosition(int position) {

@@ -227,10 +227,10 @@ class RichEdit : public Control {
   bool read_only = true;
   bool vertical_scroll = true;
   bool center_paragraphs = false;
-  // Loads the file as RTF, or as plain text when it is not RTF. False when the
-  // file cannot be opened or read.
-  bool LoadFromFile(const std::string& path);
-  const std::string& Text() const { return text_; }  // the file's bytes as loaded
+  // Shows the document: RTF when it starts as RTF does, else plain text. The
+  // toolkit reads no files; the form that owns the box reads the document.
+  void SetDocument(std::string bytes);
+  const std::string& Text() const { return text_; }  // the document's bytes
   bool IsRtf() const { return is_rtf_; }
 
  private:

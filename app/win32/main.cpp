@@ -1,14 +1,15 @@
 // kvlsetup.exe: the program entry. It narrows where DLLs may come from before
 // anything else runs (an installer is often started from a download folder
-// that holds other files), then hands the Windows services and the window
-// toolkit to the installer.
+// that holds other files), then reads the command line and hands the Windows
+// services and (unless no window is wanted) the window toolkit to the program.
 #include <windows.h>
 
 #include <exception>
-#include <stdexcept>
+#include <optional>
 #include <string>
 
-#include "app/installer.h"
+#include "app/command_line.h"
+#include "app/program.h"
 #include "platform/win32/environment_win32.h"
 #include "platform/win32/win32_desktop.h"
 #include "platform/win32/win32_dialogs.h"
@@ -55,18 +56,24 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   platform::Win32Desktop desktop;
   platform::Win32Dialogs dialogs;
   platform::Win32Environment environment;
-  app::AppServices services{files, registry, desktop, dialogs, environment, {}};
+  app::AppServices services{files, registry, desktop, dialogs, environment};
 
-  ui::win32::Win32Backend backend(instance);
-  ui::Application application(&backend, dialogs);
+  const std::string command_line = GetCommandLineA();
+  const app::ParsedCommandLine parsed = app::ParseCommandLine(command_line);
+  // /VERYSILENT shows no window, so it gets no window toolkit either.
+  std::optional<ui::win32::Win32Backend> backend;
+  if (app::ShowsWindows(parsed)) backend.emplace(instance);
   try {
-    return app::RunInstaller(application, services);
+    return app::RunProgram(command_line, parsed, backend ? &*backend : nullptr, services);
   } catch (const std::exception& error) {
     // Nothing should reach here: the toolkit shows a handler's failure and
     // goes on. Should the start-up itself fail, say so, and fail.
-    application.ShowException(error);
+    if (backend)
+      dialogs.Show(platform::DialogKind::Failure, error.what(), platform::DialogButtons::Ok);
   } catch (...) {
-    application.ShowException(std::runtime_error("Unknown failure."));
+    if (backend) {
+      dialogs.Show(platform::DialogKind::Failure, "Unknown failure.", platform::DialogButtons::Ok);
+    }
   }
   return 1;
 }

@@ -1,6 +1,6 @@
-// The environment for the native tests: fixed directories and a program path,
-// and settings files read through a FileSystem the way the Windows
-// profile-string reader reads them.
+// The environment for the native tests: fixed directories, a program path and
+// a clock that stands still until a test moves it, and settings files read through a FileSystem the
+// way the Windows profile-string reader reads them.
 #pragma once
 
 #include <string>
@@ -21,16 +21,22 @@ class InProcEnvironment : public Environment {
   std::string SystemDirectory() override { return system_dir_; }
   std::string ProfileString(const std::string& ini_path, const std::string& section,
                             const std::string& key) override;
+  std::string TempDirectory() override { return temp_dir_; }
+  LocalTime Now() override { return now_; }
 
   void SetProgramPath(std::string path) { program_path_ = std::move(path); }
   void SetWindowsDirectory(std::string dir) { windows_dir_ = std::move(dir); }
   void SetSystemDirectory(std::string dir) { system_dir_ = std::move(dir); }
+  void SetTempDirectory(std::string dir) { temp_dir_ = std::move(dir); }
+  void SetNow(const LocalTime& now) { now_ = now; }
 
  private:
   FileSystem& files_;
   std::string program_path_;
   std::string windows_dir_;
   std::string system_dir_;
+  std::string temp_dir_ = "C:\\TEMP";
+  LocalTime now_{2026, 12, 15, 9, 5, 7};
 };
 
 // Finds a value in INI text as the profile-string reader does: the first

@@ -45,4 +45,21 @@ std::string Win32Environment::ProfileString(const std::string& ini_path, const s
   return std::string(buffer.data(), length);
 }
 
+// GetTempPathA answers with a trailing backslash ("C:\TEMP\"); the
+// directory is kept without it, as the Windows and system directories are.
+std::string Win32Environment::TempDirectory() {
+  std::vector<char> buffer(MAX_PATH + 1, '\0');
+  const DWORD length = GetTempPathA(static_cast<DWORD>(buffer.size()), buffer.data());
+  if (length == 0 || length >= buffer.size()) return {};
+  std::string directory(buffer.data(), length);
+  if (directory.size() > 3 && directory.back() == '\\') directory.pop_back();
+  return directory;
+}
+
+LocalTime Win32Environment::Now() {
+  SYSTEMTIME time{};
+  GetLocalTime(&time);
+  return {time.wYear, time.wMonth, time.wDay, time.wHour, time.wMinute, time.wSecond};
+}
+
 }  // namespace platform

@@ -12,6 +12,8 @@ class Win32Environment : public Environment {
   std::string SystemDirectory() override;
   std::string ProfileString(const std::string& ini_path, const std::string& section,
                             const std::string& key) override;
+  std::string TempDirectory() override;
+  LocalTime Now() override;
 };
 
 }  // namespace platform

@@ -46,4 +46,13 @@ void RemoveFolderTree(const std::string& folder) {
   RemoveDirectoryA(base.c_str());
 }
 
+HeldFile::HeldFile(const std::string& path)
+    : handle_(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL, nullptr)) {
+  if (handle_ == INVALID_HANDLE_VALUE)
+    throw FileError("Cannot hold \"" + path + "\" open: " + SystemMessage(GetLastError()));
+}
+
+HeldFile::~HeldFile() { CloseHandle(handle_); }
+
 }  // namespace platform

@@ -65,9 +65,7 @@ class AppWorld {
       : environment(world.Files(), world.Path("Setup\\kvlsetup.exe"), world.Path("WINDOWS"),
                     world.Path("WINDOWS\\SYSTEM")),
         application(&backend, world.Dialogs()),
-        services{world.Files(),   world.Registry(),
-                 world.Desktop(), world.Dialogs(),
-                 environment,     [this](const std::string& path) { return HostPath(path); }} {
+        services{world.Files(), world.Registry(), world.Desktop(), world.Dialogs(), environment} {
     world.Dialogs().on_show = [this](const platform::DialogRecord& box) {
       events.push_back(std::string(platform::ToString(box.kind)) + " " + box.text);
     };
@@ -121,15 +119,6 @@ class AppWorld {
     } catch (const std::exception& error) {
       application.ShowException(error);
     }
-  }
-
-  // Where the toolkit finds a document: on the real platform the path itself,
-  // natively the file in the folder that stands for its drive.
-  std::string HostPath(const std::string& path) {
-    platform::DirFileSystem* folders = world.DirFiles();
-    if (folders == nullptr) return path;
-    auto host = folders->HostPath(path);
-    return host ? host->string() : std::string();
   }
 
   TestWorld world;

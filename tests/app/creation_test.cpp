@@ -160,14 +160,10 @@ TEST(Creation, LoadsTheInformationTextIntoTheDialogAndTheLicenceIntoItsPage) {
   EXPECT_TRUE(app.wizard->rtfLicense.IsRtf());
 }
 
-// The toolkit reads documents from the host's files: a path it cannot map
-// stands for a file that exists but cannot be opened.
 TEST(Creation, AnInformationFileThatCannotBeReadIsPassedOverSilently) {
   AppWorld app(Ship(true, true, true, true));
   app.InstallDelphi5();
-  app.services.document_host_path = [&app](const std::string& path) {
-    return path.find("info.rtf") != std::string::npos ? std::string() : app.HostPath(path);
-  };
+  app.world.Lock(app.world.Path("Setup\\info.rtf"));
 
   EXPECT_EQ(app.Create(), Creation::Completed);
   EXPECT_TRUE(app.events.empty()) << app.events.front();
@@ -177,12 +173,11 @@ TEST(Creation, AnInformationFileThatCannotBeReadIsPassedOverSilently) {
 TEST(Creation, ALicenceFileThatCannotBeReadEndsTheProgramLikeAMissingOne) {
   AppWorld app(Ship(true, true, true, true));
   app.InstallDelphi5();
-  app.services.document_host_path = [&app](const std::string& path) {
-    return path.find("license.rtf") != std::string::npos ? std::string() : app.HostPath(path);
-  };
+  app.world.Lock(app.world.Path("Setup\\license.rtf"));
 
   EXPECT_EQ(app.Create(), Creation::EndProgram);
   EXPECT_EQ(app.events, (std::vector<std::string>{kInfoDialog, kFatal}));
+  EXPECT_TRUE(app.wizard->rtfLicense.Text().empty());
 }
 
 TEST(Creation, AppliesTheTitleToTheBackdropTheCaptionAndThePackageDescription) {

@@ -58,7 +58,10 @@ class TestWorld {
   static constexpr bool kNative = false;
 
   TestWorld() : root_(platform::CreateScratchFolder("kvl-")), registry_(sandbox_) {}
-  ~TestWorld() { platform::RemoveFolderTree(root_); }
+  ~TestWorld() {
+    held_.clear();
+    platform::RemoveFolderTree(root_);
+  }
 #else
   static constexpr bool kNative = true;
 
@@ -124,6 +127,17 @@ class TestWorld {
               {name, platform::reg_type::kBinary, std::string(data.begin(), data.end())});
   }
 
+  // Makes the file behave as one that another program holds open without
+  // sharing, for as long as the world lasts: it cannot be read, written,
+  // deleted or moved.
+  void Lock(const std::string& path) {
+#ifdef _WIN32
+    held_.push_back(std::make_unique<platform::HeldFile>(path));
+#else
+    files_.Lock(path);
+#endif
+  }
+
   // File helpers over Files().
   void WriteText(const std::string& path, const std::string& text) {
     files_.WriteFile(path, std::vector<std::uint8_t>(text.begin(), text.end()));
@@ -152,6 +166,7 @@ class TestWorld {
   platform::Win32FileSystem files_;
   platform::RegistrySandbox sandbox_;
   platform::Win32Registry registry_;
+  std::vector<std::unique_ptr<platform::HeldFile>> held_;
 #else
   static std::filesystem::path FreshHostFolder() {
     static std::atomic<int> counter{0};

@@ -17,6 +17,9 @@
 set -o pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
+# The shipped 32-bit program: where the kernel runs no 32-bit programs itself,
+# the scenarios run under qemu's emulator (a no-op where it already does).
+[ -n "${KVL_E2E_IN_I386:-}" ] || KVL_E2E_IN_I386=1 exec bash scripts/with-i386.sh bash tests/e2e/run.sh "$@"
 e2e=$root/tests/e2e
 jobs=$(nproc)
 
@@ -32,9 +35,8 @@ else
 fi
 
 # The Windows build that Wine runs here (see scripts/wine-env.sh).
-preset=windows
-[ "${KVL_WINE_BITS:-32}" = 64 ] && preset=windows64
-win_build=${KVL_WIN_BUILD:-$root/build/$preset}
+preset=$KVL_WIN_PRESET
+win_build=$KVL_WIN_BUILD
 setup_exe=$win_build/app/kvlsetup.exe
 driver_exe=$win_build/tests/e2e/kvl_e2e_driver.exe
 if [ -n "${KVL_E2E_BUILD:-}" ] || [ ! -f "$setup_exe" ] || [ ! -f "$driver_exe" ]; then
@@ -54,14 +56,12 @@ if [ -n "${KVL_E2E_BUILD:-}" ] || [ ! -x "$kvlpack" ]; then
 fi
 
 sample=$root/examples/sample
-ini_value() { sed -n "s/^$1=//p" "$sample/kvlsetup.ini" | tr -d '\r'; }
+ini_value() { kvl_ini_value "$sample/kvlsetup.ini" "$1"; }
 data_name=$(ini_value ArchiveFile)
 work=$KVL_WINE_ROOT/e2e
 mkdir -p "$work"
 "$kvlpack" create "$sample/kvlgrid.manifest" "$work/$data_name" >/dev/null || {
   echo "e2e: kvlpack cannot pack the sample"; exit 1; }
-
-winpath() { local p=$1; printf 'Z:%s' "${p//\//\\}"; }
 
 drive_c=$WINEPREFIX/drive_c
 # Everything a scenario may have written outside C:\kvl-e2e.
@@ -99,7 +99,7 @@ after_scenario() {
 }
 
 export E2E_SETUP='C:\kvl-e2e\setup' E2E_ROOT='C:\kvl-e2e'
-export E2E_SAMPLE=$(winpath "$sample") TITLE=$(ini_value Title)
+export E2E_SAMPLE=$(kvl_winpath "$sample") TITLE=$(ini_value Title)
 
 if [ $# -gt 0 ]; then
   scenarios=()
@@ -131,8 +131,8 @@ for scenario in "${scenarios[@]}"; do
   start=$(date +%s.%N)
   clean_drive_c
   prepare_setup_folder
-  E2E_SHOTS=$out timeout 120 wine "$driver_exe" "$(winpath "$e2e/scenarios/common/fresh-machine.inc")" \
-    "$(winpath "$scenario")" >"$out/driver.log" 2>&1
+  E2E_SHOTS=$out timeout 120 wine "$driver_exe" "$(kvl_winpath "$e2e/scenarios/common/fresh-machine.inc")" \
+    "$(kvl_winpath "$scenario")" >"$out/driver.log" 2>&1
   status=$?
   [ $status -eq 0 ] && { after_scenario "$name" >>"$out/driver.log" 2>&1 || status=1; }
   seconds=$(since "$start")

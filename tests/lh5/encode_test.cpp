@@ -202,10 +202,17 @@ class StrictReader {
         ++facts_.matches;
       }
     }
-    // Only the padding of the last byte may follow, and it is zero.
+    // Zero bits fill the last byte, then exactly two zero bytes end the
+    // stream, for readers that fetch 16 bits ahead.
     const std::size_t total_bits = 8 * (stream_.size() - 4);
-    if (total_bits - bit_ >= 8) throw std::string("whole bytes after the last block");
-    if (bit_ < total_bits && Bits(static_cast<int>(total_bits - bit_)) != 0) {
+    if (facts_.blocks == 0) {
+      if (total_bits != 0) throw std::string("bytes after an empty stream's size field");
+      return;
+    }
+    const std::size_t after = total_bits - bit_;
+    if (after < 16) throw std::string("fewer than two zero bytes after the last block");
+    if (after >= 24) throw std::string("more than two whole bytes after the last block");
+    if (Bits(static_cast<int>(after - 16)) != 0 || Bits(16) != 0) {
       throw std::string("padding bits are not zero");
     }
   }

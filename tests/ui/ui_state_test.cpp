@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -195,23 +194,7 @@ TEST_F(UiState, DirectoryEditTakesTheNameOnlyWhenTheHandlerLeavesActionTrue) {
   EXPECT_EQ(edit.Text(), "F:\\Plain");
 }
 
-class RichEditLoad : public UiState {
- protected:
-  std::string WriteTemp(const std::string& name, const std::string& bytes) {
-    std::string path = ::testing::TempDir() + name;
-    std::ofstream(path, std::ios::binary) << bytes;
-    written_.push_back(path);
-    return path;
-  }
-  void TearDown() override {
-    for (const auto& path : written_) std::remove(path.c_str());
-  }
-
- private:
-  std::vector<std::string> written_;
-};
-
-TEST_F(RichEditLoad, TellsRtfFromPlainTextByItsSignature) {
+TEST_F(UiState, RichEditTellsRtfFromPlainTextByItsSignature) {
   ui::RichEdit edit(&form, "rtfLicense");
   const std::pair<std::string, bool> cases[] = {
       {"{\\rtf1\\ansi Licence \\par}", true},
@@ -222,18 +205,10 @@ TEST_F(RichEditLoad, TellsRtfFromPlainTextByItsSignature) {
       {std::string("{\\rtf1 \0 after a zero}", 21), true},
   };
   for (const auto& [bytes, rtf] : cases) {
-    ASSERT_TRUE(edit.LoadFromFile(WriteTemp("kvl_ui_rich.txt", bytes)));
+    edit.SetDocument(bytes);
     EXPECT_EQ(edit.Text(), bytes);
     EXPECT_EQ(edit.IsRtf(), rtf) << bytes;
   }
-}
-
-TEST_F(RichEditLoad, FailsOnAMissingFileAndKeepsWhatItHeld) {
-  ui::RichEdit edit(&form, "rtfAd");
-  ASSERT_TRUE(edit.LoadFromFile(WriteTemp("kvl_ui_kept.rtf", "{\\rtf1 kept}")));
-  EXPECT_FALSE(edit.LoadFromFile(::testing::TempDir() + "kvl_ui_no_such_file.rtf"));
-  EXPECT_EQ(edit.Text(), "{\\rtf1 kept}");
-  EXPECT_TRUE(edit.IsRtf());
 }
 
 TEST_F(UiState, FormWithoutABackendNeverShowsAndRecordsTheCloseRequest) {

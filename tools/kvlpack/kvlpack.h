@@ -53,5 +53,6 @@ int RunExtract(int argc, char** argv);
 int RunVerify(int argc, char** argv);
 int RunLh5Encode(int argc, char** argv);
 int RunLh5Decode(int argc, char** argv);
+int RunBundle(int argc, char** argv);
 
 }  // namespace kvlpack

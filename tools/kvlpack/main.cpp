@@ -34,6 +34,10 @@ const Command kCommands[] = {
      "       [--windows-dir W] [--system-dir S] [--register-packages]\n"
      "       [--package-description T] [--cancel-after N]\n"
      "                                install into a staging folder with the real engine"},
+    {"bundle", kvlpack::RunBundle,
+     "bundle MANIFEST OUT_DIR --title T --licence FILE [--info FILE]\n"
+     "       [--install-path P] [--install-dir D] [--program FILE]\n"
+     "                                lay out the installer's folder, ready to ship"},
 };
 
 void PrintUsage(std::FILE* out) {

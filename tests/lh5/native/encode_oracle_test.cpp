@@ -1,7 +1,8 @@
 // The -lh5- encoder against the LHA tools (native only): our bits, wrapped in
 // an LHA member header with the data's CRC-16, extract with lhasa byte for
-// byte with the CRC accepted; and the standard archiver (jlha) on the same
-// data makes streams our decoder reads, and no smaller than ours.
+// byte with the CRC accepted, and with the standard archiver (jlha) too; and
+// that archiver on the same data makes streams our decoder reads, and no
+// smaller than ours.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -107,6 +108,36 @@ TEST(Lh5EncodeNativeOracle, LhasaExtractsOurStreamsWithTheirCrc) {
   }
 }
 
+// The archiver's reader fetches bits ahead of the symbol it decodes and takes
+// the end of the input there for the end of the data: without padding after
+// the last bit it dropped the final block of a long run of one byte, silently.
+TEST(Lh5EncodeNativeOracle, ArchiverExtractsOurStreamsByteForByte) {
+  ASSERT_TRUE(OnPath("jlha")) << "jlha is missing (scripts/install-deps.sh installs jlha-utils)";
+  std::vector<Sample> cases = Samples();
+  cases.push_back({"repeated_x_1MiB", Bytes(std::size_t{1} << 20, 'x')});
+  cases.push_back({"repeated_nul_2MiB", Bytes(std::size_t{2} << 20, 0)});
+  cases.push_back({"repeated_x_512KiB", Bytes(std::size_t{1} << 19, 'x')});
+  TempDir dir;
+  std::string names;
+  for (const Sample& sample : cases) {
+    if (sample.data.empty()) continue;  // an empty member: nothing for the reader to decode
+    const std::string archive = dir.File(std::string(sample.name) + ".lzh");
+    WriteBytes(archive, kvl_test::WrapLh5Stream(lh5::Encode(sample.data), sample.data, sample.name,
+                                                LhaHeaderLevel::kLevel2));
+    names += " " + std::string(sample.name) + ".lzh";
+  }
+  // x extracts each archive in turn into out/; f overwrites without asking.
+  const CommandResult extract =
+      RunCommand("mkdir -p " + dir.File("out") + " && cd " + dir.File("out") + " && for a in" +
+                 names + "; do jlha xqf ../$a || exit 1; done");
+  ASSERT_EQ(extract.status, 0) << extract.output;
+  for (const Sample& sample : cases) {
+    if (sample.data.empty()) continue;
+    SCOPED_TRACE(sample.name);
+    EXPECT_EQ(kvl_test::ReadFileBytes(dir.File("out/") + sample.name), sample.data);
+  }
+}
+
 TEST(Lh5EncodeNativeOracle, LhasaRejectsAWrongCrc) {
   // The check above means something only if lhasa does compare the CRC.
   ASSERT_TRUE(OnPath("lhasa"));
@@ -141,8 +172,11 @@ TEST(Lh5EncodeNativeOracle, ArchiverStreamsDecodeAndAreNoSmallerThanOurs) {
     ASSERT_EQ(members[0].method, "-lh5-");
     EXPECT_EQ(lh5::Decode(kvl_test::ToLh5Stream(members[0])), sample.data);
 
+    // Our coded bits: less the size field and the two zero bytes of padding
+    // that end each of our streams.
     const Bytes ours = lh5::Encode(sample.data);
-    EXPECT_LE(ours.size() - 4, members[0].packed.size());
+    ASSERT_GE(ours.size(), 6u);
+    EXPECT_LE(ours.size() - 6, members[0].packed.size());
   }
 }
 

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 
 #include "platform/win32/desktop_probe.h"
+#include "platform/win32/environment_win32.h"
 #include "platform/win32/registry_sandbox.h"
 #include "platform/win32/win32_desktop.h"
 #include "platform/win32/win32_dialogs.h"
@@ -140,6 +142,38 @@ TEST(Win32DesktopWindowsOnly, TickCountMovesWithTime) {
   while (std::chrono::steady_clock::now() < until) {
   }
   EXPECT_GE(desktop.TickCount() - start, 30u);
+}
+
+TEST(Win32EnvironmentWindowsOnly, TempDirectoryIsAnExistingFolderWithoutItsTrailingBackslash) {
+  platform::Win32Environment environment;
+  platform::Win32FileSystem files;
+  const std::string temp = environment.TempDirectory();
+  ASSERT_GE(temp.size(), 3u) << temp;
+  EXPECT_EQ(temp[1], ':') << temp;
+  EXPECT_NE(temp.back(), '\\') << temp;
+  EXPECT_TRUE(files.DirectoryExists(temp)) << temp;
+}
+
+TEST(Win32EnvironmentWindowsOnly, NowIsTheLocalTimeOfTheCRuntime) {
+  platform::Win32Environment environment;
+  // Read on both sides of the C runtime's answer, so that a minute that turns
+  // in between is seen and the reading repeated.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const platform::LocalTime before = environment.Now();
+    const std::time_t seconds = std::time(nullptr);
+    const std::tm runtime = *std::localtime(&seconds);
+    const platform::LocalTime after = environment.Now();
+    if (before.minute != after.minute) continue;
+    EXPECT_EQ(before.year, runtime.tm_year + 1900);
+    EXPECT_EQ(before.month, runtime.tm_mon + 1);
+    EXPECT_EQ(before.day, runtime.tm_mday);
+    EXPECT_EQ(before.hour, runtime.tm_hour);
+    EXPECT_EQ(before.minute, runtime.tm_min);
+    EXPECT_GE(before.second, 0);
+    EXPECT_LE(before.second, 60);
+    return;
+  }
+  FAIL() << "the minute turned on every attempt";
 }
 
 TEST(Win32DialogsWindowsOnly, BoxesHaveTheirCaptionIconAndButtonsAndMapTheAnswer) {

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -422,23 +421,19 @@ TEST_F(Win32Ui, TheBrowseButtonOpensTheFolderDialogAndReportsTheChoice) {
 class Win32RichEdit : public Win32Ui {
  protected:
   std::string Load(const std::string& bytes) {
-    path_ = ::testing::TempDir() + "kvl_ui_rich_window.txt";
-    std::ofstream(path_, std::ios::binary) << bytes;
     TestForm form(app);
     form.text.SetVisible(true);
-    EXPECT_TRUE(form.text.LoadFromFile(path_));
+    form.text.SetDocument(bytes);
     backend.Realise(form);
     std::string shown = TextOf(Win32Backend::WindowOf(form.text));
     // The last paragraph mark is kept or not, by the version of the control.
     while (!shown.empty() && (shown.back() == '\r' || shown.back() == '\n')) shown.pop_back();
-    // A second load after realisation streams again.
-    std::ofstream(path_, std::ios::binary) << "second";
-    EXPECT_TRUE(form.text.LoadFromFile(path_));
+    // A second document after realisation streams again.
+    form.text.SetDocument("second");
     second_ = TextOf(Win32Backend::WindowOf(form.text));
     return shown;
   }
-  void TearDown() override { DeleteFileA(path_.c_str()); }
-  std::string path_, second_;
+  std::string second_;
 };
 
 TEST_F(Win32RichEdit, LoadsRtfAsFormattedText) {

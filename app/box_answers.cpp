@@ -1,0 +1,120 @@
+#include "app/box_answers.h"
+
+#include <algorithm>
+
+#include "app/InstWizardForm.h"
+#include "ide/detection.h"
+
+namespace app {
+namespace {
+
+using platform::DialogAnswer;
+using platform::DialogButtons;
+using platform::DialogKind;
+
+const char* AnswerName(DialogAnswer answer) {
+  switch (answer) {
+    case DialogAnswer::Ok:
+      return "OK";
+    case DialogAnswer::Cancel:
+      return "Cancel";
+    case DialogAnswer::Yes:
+      return "Yes";
+    case DialogAnswer::No:
+      return "No";
+    case DialogAnswer::Closed:
+      return "closed";
+  }
+  return "?";
+}
+
+const char* KindName(DialogKind kind) {
+  switch (kind) {
+    case DialogKind::Plain:
+      return "message";
+    case DialogKind::Error:
+      return "error";
+    case DialogKind::Information:
+      return "information";
+    case DialogKind::Confirm:
+      return "question";
+    case DialogKind::Failure:
+      return "failure";
+  }
+  return "?";
+}
+
+// The first button of a box: what an unknown question is answered with.
+DialogAnswer FirstButton(DialogButtons buttons) {
+  return buttons == DialogButtons::YesNo ? DialogAnswer::Yes : DialogAnswer::Ok;
+}
+
+// The messages carry blanks around their words; the log shows the words.
+std::string Trimmed(const std::string& text) {
+  const std::size_t begin = text.find_first_not_of(' ');
+  if (begin == std::string::npos) return {};
+  return text.substr(begin, text.find_last_not_of(' ') - begin + 1);
+}
+
+}  // namespace
+
+std::vector<DefaultAnswer> DefaultAnswers(const CommandLineSettings& settings) {
+  const bool packages = settings.register_packages.value_or(true);
+  return {
+      {messages::kCreateDirectory, DialogAnswer::Ok, "create the install directory"},
+      {messages::kRegisterPackages, packages ? DialogAnswer::Yes : DialogAnswer::No,
+       packages ? "enter the packages into the IDE" : "leave the IDE's packages alone"},
+      {ide::kNothingFoundMessage, DialogAnswer::Ok, "stop: no IDE to install into"},
+      {messages::kAreYouSure, DialogAnswer::Ok, "cancel, as the user asked"},
+  };
+}
+
+DialogAnswer AnswerWithoutAsking(const std::string& text, DialogButtons buttons,
+                                 const CommandLineSettings& settings) {
+  for (const DefaultAnswer& question : DefaultAnswers(settings)) {
+    if (text == question.text) return question.answer;
+  }
+  return FirstButton(buttons);
+}
+
+bool IsCompletionMessage(const std::string& text) {
+  return text == messages::kInstalled || text == messages::kInstallCancelled;
+}
+
+SwitchedDialogs::SwitchedDialogs(platform::Dialogs& screen, const CommandLineSettings& settings,
+                                 DiagnosticLog& log)
+    : screen_(screen), settings_(settings), log_(log) {}
+
+DialogAnswer SwitchedDialogs::Show(DialogKind kind, const std::string& text,
+                                   DialogButtons buttons) {
+  seen_.push_back(text);
+  std::string how;
+  const DialogAnswer answer = Decide(kind, text, buttons, how);
+  log_.Write(std::string("Box (") + KindName(kind) + "): \"" + Trimmed(text) + "\" -> " +
+             AnswerName(answer) + " (" + how + ")");
+  return answer;
+}
+
+DialogAnswer SwitchedDialogs::Decide(DialogKind kind, const std::string& text,
+                                     DialogButtons buttons, std::string& how) {
+  if (text == messages::kRegisterPackages && settings_.register_packages) {
+    how = "answered by /PACKAGES";
+    return *settings_.register_packages ? DialogAnswer::Yes : DialogAnswer::No;
+  }
+  if (settings_.BoxesSuppressed()) {
+    how = buttons == DialogButtons::Ok ? "not shown" : "not shown, default answer";
+    return AnswerWithoutAsking(text, buttons, settings_);
+  }
+  if (settings_.display == Display::Silent && IsCompletionMessage(text)) {
+    how = "not shown in a silent run";
+    return DialogAnswer::Ok;
+  }
+  how = "shown";
+  return screen_.Show(kind, text, buttons);
+}
+
+bool SwitchedDialogs::Saw(const std::string& text) const {
+  return std::find(seen_.begin(), seen_.end(), text) != seen_.end();
+}
+
+}  // namespace app

@@ -1,0 +1,60 @@
+// The boxes of the installer as a run with switches sees them: which ones ask
+// a question, the default answer each question takes when boxes are
+// suppressed (/SUPPRESSMSGBOXES, /VERYSILENT), and the message boxes that
+// stand in for the wizard's last page. The one place that knows them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/diagnostic_log.h"
+#include "platform/dialogs.h"
+
+namespace app {
+
+struct DefaultAnswer {
+  const char* text;  // the question, exactly as shown
+  platform::DialogAnswer answer;
+  const char* meaning;  // what that answer does, for the log and the help
+};
+
+// Every question of the installer with its default answer. The package
+// question's answer follows /PACKAGES (yes when it is not given).
+std::vector<DefaultAnswer> DefaultAnswers(const CommandLineSettings& settings);
+
+// The answer a box gets when nobody is asked: the default of its question, OK
+// for a box that only informs.
+platform::DialogAnswer AnswerWithoutAsking(const std::string& text, platform::DialogButtons buttons,
+                                           const CommandLineSettings& settings);
+
+// The message at the end of a run ("installed", "cancelled"): a silent run
+// has no last page, so it shows none of them.
+bool IsCompletionMessage(const std::string& text);
+
+// Message boxes for a run with switches: what the command line answers is not
+// asked, suppressed boxes are not shown, a silent run skips the completion
+// message; every box and its answer go into the diagnostic log. The rest goes
+// to the real boxes.
+class SwitchedDialogs : public platform::Dialogs {
+ public:
+  SwitchedDialogs(platform::Dialogs& screen, const CommandLineSettings& settings,
+                  DiagnosticLog& log);
+
+  platform::DialogAnswer Show(platform::DialogKind kind, const std::string& text,
+                              platform::DialogButtons buttons) override;
+
+  // Whether a box with exactly this text came up (shown or not).
+  bool Saw(const std::string& text) const;
+
+ private:
+  platform::DialogAnswer Decide(platform::DialogKind kind, const std::string& text,
+                                platform::DialogButtons buttons, std::string& how);
+
+  platform::Dialogs& screen_;
+  const CommandLineSettings& settings_;
+  DiagnosticLog& log_;
+  std::vector<std::string> seen_;
+};
+
+}  // namespace app

@@ -1,0 +1,242 @@
+#include "app/command_line.h"
+
+#include <functional>
+
+#include "ide/products.h"
+
+namespace app {
+namespace {
+
+std::string Upper(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+enum class Value { None, Required, Optional };
+
+// One switch: its name, whether it takes a value, and what it sets. `apply`
+// returns an error text, empty when the value is sound.
+struct Switch {
+  const char* name;
+  Value value;
+  std::function<std::string(CommandLineSettings&, const std::optional<std::string>&)> apply;
+};
+
+std::string SetIde(CommandLineSettings& settings, const std::string& value) {
+  const std::string wanted = Lower(value);
+  for (std::size_t i = 0; i < ide::kProducts.size(); ++i) {
+    if (IdeSwitchValue(i) == wanted) {
+      settings.ide = i;
+      return {};
+    }
+  }
+  std::string known;
+  for (std::size_t i = 0; i < ide::kProducts.size(); ++i) {
+    known += (i == 0 ? "" : i + 1 == ide::kProducts.size() ? " or " : ", ") + IdeSwitchValue(i);
+  }
+  return "Bad value for /IDE: \"" + value + "\" (one of " + known + ").";
+}
+
+std::string SetPackages(CommandLineSettings& settings, const std::string& value) {
+  const std::string answer = Lower(value);
+  if (answer != "yes" && answer != "no") {
+    return "Bad value for /PACKAGES: \"" + value + "\" (yes or no).";
+  }
+  settings.register_packages = answer == "yes";
+  return {};
+}
+
+const std::vector<Switch>& Switches() {
+  using Settings = CommandLineSettings;
+  using Text = std::optional<std::string>;
+  static const std::vector<Switch> switches = {
+      {"SILENT", Value::None,
+       [](Settings& s, const Text&) {
+         if (s.display != Display::VerySilent) s.display = Display::Silent;
+         return std::string();
+       }},
+      {"VERYSILENT", Value::None,
+       [](Settings& s, const Text&) {
+         s.display = Display::VerySilent;
+         return std::string();
+       }},
+      {"SUPPRESSMSGBOXES", Value::None,
+       [](Settings& s, const Text&) {
+         s.suppress_message_boxes = true;
+         return std::string();
+       }},
+      {"ACCEPTLICENSE", Value::None,
+       [](Settings& s, const Text&) {
+         s.accept_license = true;
+         return std::string();
+       }},
+      {"DIR", Value::Required,
+       [](Settings& s, const Text& v) {
+         s.install_dir = *v;
+         return std::string();
+       }},
+      {"IDE", Value::Required, [](Settings& s, const Text& v) { return SetIde(s, *v); }},
+      {"FORCE", Value::None,
+       [](Settings& s, const Text&) {
+         s.force = true;
+         return std::string();
+       }},
+      {"PACKAGES", Value::Required, [](Settings& s, const Text& v) { return SetPackages(s, *v); }},
+      {"LOG", Value::Optional,
+       [](Settings& s, const Text& v) {
+         s.log = true;
+         s.log_path = v.value_or("");
+         return std::string();
+       }},
+      {"IGNOREIDE", Value::None,
+       [](Settings& s, const Text&) {
+         s.ignore_ide = true;
+         return std::string();
+       }},
+      {"UNINSTALL", Value::None,
+       [](Settings& s, const Text&) {
+         s.uninstall = true;
+         return std::string();
+       }},
+      {"HELP", Value::None,
+       [](Settings& s, const Text&) {
+         s.help = true;
+         return std::string();
+       }},
+      {"?", Value::None,
+       [](Settings& s, const Text&) {
+         s.help = true;
+         return std::string();
+       }},
+  };
+  return switches;
+}
+
+const Switch* FindSwitch(const std::string& name) {
+  const std::string wanted = Upper(name);
+  for (const Switch& candidate : Switches()) {
+    if (wanted == candidate.name) return &candidate;
+  }
+  return nullptr;
+}
+
+// Reads one argument into the settings; returns an error text or empty.
+std::string ReadArgument(const std::string& argument, CommandLineSettings& settings) {
+  if (argument.size() < 2 || (argument[0] != '/' && argument[0] != '-')) {
+    return "Not a switch: \"" + argument + "\" (switches begin with / or -).";
+  }
+  const std::size_t equals = argument.find('=');
+  const std::string name = argument.substr(1, equals == std::string::npos ? equals : equals - 1);
+  std::optional<std::string> value;
+  if (equals != std::string::npos) value = argument.substr(equals + 1);
+
+  const Switch* known = FindSwitch(name);
+  if (known == nullptr) return "Unknown switch: " + argument.substr(0, equals);
+  const std::string shown = "/" + std::string(known->name);
+  if (known->value == Value::None && value) return "The switch " + shown + " takes no value.";
+  if (known->value != Value::None && value && value->empty()) {
+    return "The switch " + shown + " needs a value after \"=\".";
+  }
+  if (known->value == Value::Required && !value) {
+    return "The switch " + shown + " needs a value: " + shown + "=...";
+  }
+  settings.any_switch = true;
+  return known->apply(settings, value);
+}
+
+std::string YesNo(bool value) { return value ? "yes" : "no"; }
+
+}  // namespace
+
+std::vector<std::string> CommandLineArguments(const std::string& command_line) {
+  std::vector<std::string> words;
+  std::string word;
+  bool in_word = false;
+  bool quoted = false;
+  for (char c : command_line) {
+    if (c == '"') {
+      quoted = !quoted;
+      in_word = true;
+    } else if ((c == ' ' || c == '\t') && !quoted) {
+      if (in_word) words.push_back(word);
+      word.clear();
+      in_word = false;
+    } else {
+      word += c;
+      in_word = true;
+    }
+  }
+  if (in_word) words.push_back(word);
+  if (!words.empty()) words.erase(words.begin());  // the program's own name
+  return words;
+}
+
+ParsedCommandLine ParseArguments(const std::vector<std::string>& arguments) {
+  ParsedCommandLine parsed;
+  // Reading goes on past a fault, so that /VERYSILENT and /LOG behind it still
+  // decide how the fault is reported; the first fault is the one named.
+  for (const std::string& argument : arguments) {
+    std::string error = ReadArgument(argument, parsed.settings);
+    if (parsed.error.empty()) parsed.error = std::move(error);
+  }
+  if (parsed.error.empty() && parsed.settings.force && !parsed.settings.ide) {
+    parsed.error = "The switch /FORCE needs /IDE: it forces the IDE that /IDE names.";
+  }
+  return parsed;
+}
+
+ParsedCommandLine ParseCommandLine(const std::string& command_line) {
+  return ParseArguments(CommandLineArguments(command_line));
+}
+
+std::string IdeSwitchValue(std::size_t product) {
+  const ide::Product& p = ide::kProducts.at(product);
+  return std::string(p.product_key) + p.version_key;
+}
+
+std::string SwitchesHelpText() {
+  return "Switches (/ or -, any letter case):\r\n"
+         "/SILENT\tshow the wizard, but let no page wait\r\n"
+         "/VERYSILENT\tshow no window at all\r\n"
+         "/SUPPRESSMSGBOXES\tanswer questions with their defaults\r\n"
+         "/ACCEPTLICENSE\taccept the licence (needed by /SILENT and /VERYSILENT)\r\n"
+         "/DIR=\"C:\\path\"\tthe install directory\r\n"
+         "/IDE=delphi5\tdelphi3..delphi6, builder3..builder5\r\n"
+         "/FORCE\tuse /IDE even where it was not detected\r\n"
+         "/PACKAGES=yes|no\tenter the packages into the IDE (default yes)\r\n"
+         "/LOG or /LOG=\"file\"\twrite a diagnostic log\r\n"
+         "/IGNOREIDE\tgo on although an IDE window is open\r\n"
+         "/UNINSTALL\tremove an earlier installation\r\n"
+         "/HELP or /?\tthis list\r\n"
+         "\r\n"
+         "Exit codes: 0 installed; 1 bad command line or start-up failed; 2 cancelled before "
+         "the installation; 3 no IDE to install into; 4 installation failed and undone; "
+         "5 cancelled during the installation and undone; 6 an IDE window is open.";
+}
+
+std::vector<std::string> DescribeSettings(const CommandLineSettings& settings) {
+  const char* const displays[] = {"normal", "silent", "very silent"};
+  return {
+      std::string("display: ") + displays[static_cast<int>(settings.display)],
+      "suppress message boxes: " + YesNo(settings.suppress_message_boxes),
+      "licence accepted on the command line: " + YesNo(settings.accept_license),
+      "install directory: " + settings.install_dir.value_or("(the wizard's default)"),
+      "IDE: " + (settings.ide ? IdeSwitchValue(*settings.ide) : "(the preselected one)") +
+          (settings.force ? ", forced" : ""),
+      "enter packages: " +
+          (settings.register_packages ? YesNo(*settings.register_packages) : "(ask; default yes)"),
+      "ignore an open IDE window: " + YesNo(settings.ignore_ide),
+      "uninstall: " + YesNo(settings.uninstall),
+  };
+}
+
+}  // namespace app

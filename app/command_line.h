@@ -1,0 +1,70 @@
+// The installer's command line: switches for unattended installs, read into
+// one settings struct. Switch names compare without regard to letter case and
+// begin with "/" or "-"; a value follows "=" and may be enclosed in double
+// quotes. Started without arguments, every setting keeps its default and the
+// program runs as an ordinary wizard.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+// How much of the installer is on screen.
+enum class Display {
+  Normal,      // the wizard waits for the user on every page
+  Silent,      // backdrop and wizard shown, but no page waits for an answer
+  VerySilent,  // no window at all, no message box either
+};
+
+struct CommandLineSettings {
+  Display display = Display::Normal;
+  bool suppress_message_boxes = false;     // /SUPPRESSMSGBOXES
+  bool accept_license = false;             // /ACCEPTLICENSE
+  std::optional<std::string> install_dir;  // /DIR="C:\path"
+  std::optional<std::size_t> ide;          // /IDE=delphi5: an index into ide::kProducts
+  bool force = false;                      // /FORCE: /IDE although detection did not find it
+  std::optional<bool> register_packages;   // /PACKAGES=yes|no
+  bool log = false;                        // /LOG or /LOG="file"
+  std::string log_path;                    // empty: the default name in the temp folder
+  bool ignore_ide = false;                 // /IGNOREIDE: go on although an IDE window is open
+  bool uninstall = false;                  // /UNINSTALL
+  bool help = false;                       // /HELP or /?
+  bool any_switch = false;                 // at least one switch was given
+
+  // Nobody is expected to answer pages: /SILENT or /VERYSILENT.
+  bool Unattended() const { return display != Display::Normal; }
+  // Questions take their default answers and informational boxes stay hidden.
+  bool BoxesSuppressed() const { return suppress_message_boxes || display == Display::VerySilent; }
+};
+
+struct ParsedCommandLine {
+  CommandLineSettings settings;
+  // Empty when the command line is sound; otherwise what is wrong, naming the
+  // argument ("Unknown switch: /FOO").
+  std::string error;
+};
+
+// The arguments of a whole command line as Windows hands it over
+// (GetCommandLineA), the program's own name dropped. Arguments are separated
+// by blanks and tabs outside double quotes; the quotes are dropped. A
+// backslash is an ordinary character, so "/DIR=\"C:\\\"" keeps its "C:\".
+std::vector<std::string> CommandLineArguments(const std::string& command_line);
+
+ParsedCommandLine ParseArguments(const std::vector<std::string>& arguments);
+
+// CommandLineArguments, then ParseArguments.
+ParsedCommandLine ParseCommandLine(const std::string& command_line);
+
+// The /IDE value of a product ("delphi5", "builder3").
+std::string IdeSwitchValue(std::size_t product);
+
+// The text of the /HELP box: every switch and what it does.
+std::string SwitchesHelpText();
+
+// The settings as the diagnostic log records them, one "name: value" a line.
+std::vector<std::string> DescribeSettings(const CommandLineSettings& settings);
+
+}  // namespace app

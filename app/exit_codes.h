@@ -1,0 +1,22 @@
+// The exit codes of the program, in one place. A run without switches ends
+// with kInstalled (0) on every way out, as it always has; a run with switches
+// reports how it ended. The numbers follow the conventions of other
+// installers where they mean the same.
+#pragma once
+
+namespace app {
+
+enum ExitCode : int {
+  kExitInstalled = 0,
+  // A bad command line, or start-up could not go on: the licence or the data
+  // file is missing, or an unattended run lacks /ACCEPTLICENSE.
+  kExitStartupFailed = 1,
+  kExitCancelledBeforeInstall = 2,
+  // No IDE to install into, or the one /IDE names was not detected.
+  kExitNoIde = 3,
+  kExitInstallFailed = 4,           // the installation failed and was rolled back
+  kExitCancelledDuringInstall = 5,  // cancelled during the installation, rolled back
+  kExitIdeRunning = 6,              // an IDE window is open (unattended, without /IGNOREIDE)
+};
+
+}  // namespace app

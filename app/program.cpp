@@ -1,0 +1,175 @@
+#include "app/program.h"
+
+#include <cstdio>
+
+#include "app/InstWizardForm.h"
+#include "app/MainUnit.h"
+#include "app/box_answers.h"
+#include "app/diagnostic_log.h"
+#include "app/exit_codes.h"
+#include "app/install_watch.h"
+#include "app/installer.h"
+#include "app/uninstall_mode.h"
+#include "app/wizard_autopilot.h"
+
+namespace app {
+
+const char* const kProgramVersion = "1.0.0.0";
+
+namespace {
+
+const char* const kLogNotWritable = "The diagnostic log cannot be written: ";
+const char* const kLicenseNotAccepted =
+    "An unattended installation (/SILENT, /VERYSILENT) needs /ACCEPTLICENSE: the licence "
+    "agreement must be accepted by someone. Nothing was changed.";
+
+std::string Timestamp(const platform::LocalTime& t) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour,
+                t.minute, t.second);
+  return text;
+}
+
+std::vector<std::string> DescribeDetection(const Tfrm_wizard& wizard) {
+  std::vector<std::string> lines;
+  const ide::DetectionResults& results = wizard.Detection();
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    const ide::DetectionResult& r = results[i];
+    lines.push_back(
+        "IDE " + IdeSwitchValue(i) + ": " +
+        (r.Installed() ? "detected, root directory \"" + r.root_directory + "\""
+                       : std::string("not detected") + (r.search_path_found ? " (search path only)"
+                                                        : r.root_found ? " (root directory only)"
+                                                                       : "")));
+  }
+  return lines;
+}
+
+// One run with switches, from the windows' creation to the exit code.
+class SwitchedRun {
+ public:
+  SwitchedRun(ui::Backend* backend, const AppServices& services,
+              const CommandLineSettings& settings, SwitchedDialogs& boxes, DiagnosticLog& log)
+      : settings_(settings),
+        boxes_(boxes),
+        log_(log),
+        services_{services.files, services.registry,    services.desktop,
+                  boxes,          services.environment, services.document_host_path},
+        application_(backend, boxes) {}
+
+  int Run() {
+    application_.title = platform::kApplicationTitle;
+    TfrmMain frmMain(application_);
+    Tfrm_wizard wizard(application_, services_, frmMain);
+    wizard.show_information = !settings_.Unattended();
+    if (wizard.FormCreate() == Tfrm_wizard::Creation::EndProgram) {
+      log_.Write("Stopped at start-up: the licence file is missing or cannot be read");
+      return kExitStartupFailed;
+    }
+    log_.Write(DescribeDetection(wizard));
+    InstallWatch watch(wizard, services_.files, services_.registry, log_);
+    WizardAutopilot autopilot(wizard, settings_, boxes_, watch, services_.files, log_);
+
+    switch (settings_.display) {
+      case Display::VerySilent:
+        return autopilot.Drive();
+      case Display::Silent:
+        return DriveOnScreen(frmMain, wizard, autopilot);
+      case Display::Normal:
+        break;
+    }
+    ApplyInstallDirectory(wizard, settings_);
+    if (!ChooseIde(wizard, settings_, log_)) return kExitNoIde;
+    frmMain.SetWizard(&wizard);
+    application_.Run(frmMain);
+    return ExitCodeAfterWizard(wizard, watch, services_.files);
+  }
+
+ private:
+  // The backdrop and the wizard come up as usual; as soon as the wizard's
+  // modal loop runs, a one-shot timer lets the wizard drive itself, and the
+  // wizard closes when the drive is over.
+  int DriveOnScreen(TfrmMain& frmMain, Tfrm_wizard& wizard, WizardAutopilot& autopilot) {
+    int code = kExitCancelledBeforeInstall;
+    ui::Timer start;
+    start.interval_ms = 1;
+    start.on_timer = [&] {
+      start.enabled = false;
+      code = autopilot.Drive();
+      wizard.Close();
+    };
+    wizard.timers.push_back(&start);
+    frmMain.SetWizard(&wizard);
+    application_.Run(frmMain);
+    wizard.timers.pop_back();
+    return code;
+  }
+
+  const CommandLineSettings& settings_;
+  SwitchedDialogs& boxes_;
+  DiagnosticLog& log_;
+  AppServices services_;
+  ui::Application application_;
+};
+
+bool StartLog(const CommandLineSettings& settings, const AppServices& services,
+              DiagnosticLog& log) {
+  if (!settings.log) return true;
+  platform::Environment& environment = services.environment;
+  const std::string path = settings.log_path.empty()
+                               ? DefaultLogPath(environment.TempDirectory(), environment.Now())
+                               : settings.log_path;
+  return log.Start(services.files, path);
+}
+
+int RunWithSwitches(const std::string& command_line, const ParsedCommandLine& parsed,
+                    ui::Backend* backend, const AppServices& services) {
+  const CommandLineSettings& settings = parsed.settings;
+  DiagnosticLog log;
+  SwitchedDialogs boxes(services.dialogs, settings, log);
+  const std::string log_path = settings.log_path;
+  if (!StartLog(settings, services, log)) {
+    boxes.Show(
+        platform::DialogKind::Error,
+        kLogNotWritable + (log_path.empty() ? services.environment.TempDirectory() : log_path),
+        platform::DialogButtons::Ok);
+    return kExitStartupFailed;
+  }
+  log.Write({std::string(platform::kApplicationTitle) + " " + kProgramVersion,
+             "Started: " + Timestamp(services.environment.Now()),
+             "Program: " + services.environment.ProgramPath(), "Command line: " + command_line});
+  log.Write(DescribeSettings(settings));
+
+  int code = kExitStartupFailed;
+  if (!parsed.error.empty()) {
+    boxes.Show(platform::DialogKind::Error, parsed.error, platform::DialogButtons::Ok);
+  } else if (settings.help) {
+    boxes.Show(platform::DialogKind::Information, SwitchesHelpText(), platform::DialogButtons::Ok);
+    code = kExitInstalled;
+  } else if (settings.uninstall) {
+    code = RunUninstallMode(services, settings, boxes, log);
+  } else if (settings.Unattended() && !settings.accept_license) {
+    boxes.Show(platform::DialogKind::Error, kLicenseNotAccepted, platform::DialogButtons::Ok);
+  } else {
+    code = SwitchedRun(backend, services, settings, boxes, log).Run();
+  }
+  log.Write("Exit code: " + std::to_string(code) + " (" + ExitCodeMeaning(code) + ")");
+  return code;
+}
+
+}  // namespace
+
+bool ShowsWindows(const ParsedCommandLine& command_line) {
+  return command_line.settings.display != Display::VerySilent;
+}
+
+int RunProgram(const std::string& command_line, const ParsedCommandLine& parsed,
+               ui::Backend* backend, const AppServices& services) {
+  if (!parsed.settings.any_switch && parsed.error.empty()) {
+    ui::Application application(backend, services.dialogs);
+    return RunInstaller(application, services);
+  }
+  return RunWithSwitches(command_line, parsed, backend, services);
+}
+
+}  // namespace app

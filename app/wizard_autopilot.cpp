@@ -1,0 +1,129 @@
+#include "app/wizard_autopilot.h"
+
+#include <exception>
+
+#include "archive/comp_archive_unit.h"
+#include "ide/detection.h"
+
+namespace app {
+namespace {
+
+bool OnPage(const Tfrm_wizard& wizard, const ui::Panel& page) {
+  const auto& pages = wizard.Pages();
+  const int index = wizard.PageIndex();
+  return index >= 0 && index < static_cast<int>(pages.size()) && pages[index] == &page;
+}
+
+}  // namespace
+
+void ApplyInstallDirectory(Tfrm_wizard& wizard, const CommandLineSettings& settings) {
+  if (settings.install_dir) wizard.de_install_dir.SetText(*settings.install_dir);
+}
+
+bool ChooseIde(Tfrm_wizard& wizard, const CommandLineSettings& settings, DiagnosticLog& log) {
+  if (!settings.ide) return true;
+  ui::RadioButton& choice = *wizard.ProductChoices().at(*settings.ide);
+  if (!choice.Enabled()) {
+    if (!settings.force) {
+      log.Write("/IDE=" + IdeSwitchValue(*settings.ide) +
+                ": not detected on this machine (add /FORCE to install all the same)");
+      return false;
+    }
+    log.Write("/IDE=" + IdeSwitchValue(*settings.ide) + ": not detected; forced by /FORCE");
+    wizard.btnOverrideDetection.Click();
+  }
+  choice.SetChecked(true);
+  return true;
+}
+
+ExitCode ExitCodeOfCloseRequest(Tfrm_wizard& wizard, platform::FileSystem& files) {
+  return files.FileExists(wizard.DataFilePath()) ? kExitNoIde : kExitStartupFailed;
+}
+
+ExitCode ExitCodeAfterWizard(Tfrm_wizard& wizard, const InstallWatch& watch,
+                             platform::FileSystem& files) {
+  const InstallOutcome& outcome = watch.Outcome();
+  if (outcome.failed) return kExitInstallFailed;
+  if (outcome.ran) return outcome.cancelled ? kExitCancelledDuringInstall : kExitInstalled;
+  if (wizard.CloseRequest()) return ExitCodeOfCloseRequest(wizard, files);
+  return kExitCancelledBeforeInstall;
+}
+
+WizardAutopilot::WizardAutopilot(Tfrm_wizard& wizard, const CommandLineSettings& settings,
+                                 const SwitchedDialogs& boxes, const InstallWatch& watch,
+                                 platform::FileSystem& files, DiagnosticLog& log)
+    : wizard_(wizard),
+      settings_(settings),
+      boxes_(boxes),
+      watch_(watch),
+      files_(files),
+      log_(log) {}
+
+ExitCode WizardAutopilot::StopWith(ExitCode code, const std::string& reason) {
+  log_.Write("Stopped before the installation: " + reason);
+  return code;
+}
+
+ExitCode WizardAutopilot::Drive() {
+  if (wizard_.CloseRequest()) {
+    const ExitCode code = ExitCodeOfCloseRequest(wizard_, files_);
+    return StopWith(code, code == kExitNoIde ? "no IDE was detected" : "the data file is missing");
+  }
+  if ((boxes_.Saw(ide::kDelphiRunningMessage) || boxes_.Saw(ide::kBuilderRunningMessage)) &&
+      !settings_.ignore_ide) {
+    return StopWith(kExitIdeRunning, "an IDE window is open (/IGNOREIDE goes on all the same)");
+  }
+
+  // Licence page: the command line has accepted it (checked at start-up).
+  if (!wizard_.cb_agree.Checked()) wizard_.cb_agree.Click();
+  wizard_.btn_next.Click();
+
+  // Install-directory page: the wizard's own checks and questions.
+  ApplyInstallDirectory(wizard_, settings_);
+  wizard_.btn_next.Click();
+  if (OnPage(wizard_, wizard_.pnl_install_dir)) {
+    const bool invalid = boxes_.Saw(messages::kInvalidDirectory);
+    return StopWith(invalid ? kExitStartupFailed : kExitCancelledBeforeInstall,
+                    (invalid ? "the install directory is not usable: "
+                             : "the install directory was not created: ") +
+                        wizard_.de_install_dir.Text());
+  }
+
+  // Product page: /IDE's product or the preselected one.
+  if (!ChooseIde(wizard_, settings_, log_)) {
+    return StopWith(kExitNoIde, "the IDE that /IDE names was not detected");
+  }
+  if (wizard_.TargetIde().version_key.empty()) {
+    return StopWith(kExitNoIde, "no product is selected");
+  }
+  try {
+    wizard_.btn_next.Click();
+  } catch (const archive::InstallationError& error) {
+    // The watch has logged the cause and the rollback. The failure box comes
+    // up as in the wizard, unless boxes are suppressed.
+    wizard_.App().ShowException(error);
+  }
+  return ExitCodeAfterWizard(wizard_, watch_, files_);
+}
+
+const char* ExitCodeMeaning(int code) {
+  switch (code) {
+    case kExitInstalled:
+      return "installed";
+    case kExitStartupFailed:
+      return "bad command line, or start-up could not go on";
+    case kExitCancelledBeforeInstall:
+      return "cancelled before the installation began";
+    case kExitNoIde:
+      return "no IDE to install into";
+    case kExitInstallFailed:
+      return "the installation failed and was rolled back";
+    case kExitCancelledDuringInstall:
+      return "cancelled during the installation, rolled back";
+    case kExitIdeRunning:
+      return "an IDE window is open";
+  }
+  return "unknown";
+}
+
+}  // namespace app

@@ -1,0 +1,61 @@
+// The wizard driving itself for an unattended run: it walks the pages as a
+// user would, through the wizard's own handlers (tick the agreement, Next,
+// the install directory, Next, the product, Next), with the values the
+// command line gives, and turns what happened into the exit code. Boxes are
+// answered by SwitchedDialogs; no page waits.
+#pragma once
+
+#include "app/InstWizardForm.h"
+#include "app/box_answers.h"
+#include "app/command_line.h"
+#include "app/diagnostic_log.h"
+#include "app/exit_codes.h"
+#include "app/install_watch.h"
+#include "platform/file_system.h"
+
+namespace app {
+
+// Puts /DIR, when given, into the install-directory edit.
+void ApplyInstallDirectory(Tfrm_wizard& wizard, const CommandLineSettings& settings);
+
+// Selects the product /IDE names, if any: one that detection did not find is
+// enabled first with "Override detection" when /FORCE is given. False when /IDE
+// names a product that cannot be chosen (not detected, no /FORCE); the reason
+// is logged. (A radio button is checked while its page shows, or before the
+// wizard has windows at all.)
+bool ChooseIde(Tfrm_wizard& wizard, const CommandLineSettings& settings, DiagnosticLog& log);
+
+// Why the wizard's creation asked to close: a missing data file ends the
+// start-up (1), a machine without IDEs leaves nothing to install into (3).
+ExitCode ExitCodeOfCloseRequest(Tfrm_wizard& wizard, platform::FileSystem& files);
+
+// How a wizard that the user worked (a run with switches but without /SILENT)
+// ended, once its modal display is over.
+ExitCode ExitCodeAfterWizard(Tfrm_wizard& wizard, const InstallWatch& watch,
+                             platform::FileSystem& files);
+
+class WizardAutopilot {
+ public:
+  WizardAutopilot(Tfrm_wizard& wizard, const CommandLineSettings& settings,
+                  const SwitchedDialogs& boxes, const InstallWatch& watch,
+                  platform::FileSystem& files, DiagnosticLog& log);
+
+  // From the licence page to the end of the installation, or to the first
+  // reason to stop; the exit code. Call after the wizard's creation.
+  ExitCode Drive();
+
+ private:
+  ExitCode StopWith(ExitCode code, const std::string& reason);
+
+  Tfrm_wizard& wizard_;
+  const CommandLineSettings& settings_;
+  const SwitchedDialogs& boxes_;
+  const InstallWatch& watch_;
+  platform::FileSystem& files_;
+  DiagnosticLog& log_;
+};
+
+// The exit code's meaning, for the log.
+const char* ExitCodeMeaning(int code);
+
+}  // namespace app

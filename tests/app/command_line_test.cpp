@@ -1,0 +1,202 @@
+// The command line: how a whole command line splits into arguments, and a
+// table of command lines with the settings (or the error) each one gives.
+#include <gtest/gtest.h>
+
+#include "app/command_line.h"
+
+namespace {
+
+using app::CommandLineArguments;
+using app::CommandLineSettings;
+using app::Display;
+using app::ParseCommandLine;
+
+TEST(CommandLine, SplitsOnBlanksOutsideQuotesAndDropsTheProgramName) {
+  const struct {
+    const char* line;
+    std::vector<std::string> arguments;
+  } cases[] = {
+      {"", {}},
+      {"kvlsetup.exe", {}},
+      {"\"C:\\Program Files\\Setup\\kvlsetup.exe\"", {}},
+      {"\"C:\\Program Files\\Setup\\kvlsetup.exe\" /SILENT", {"/SILENT"}},
+      {"kvlsetup.exe  /SILENT\t-log ", {"/SILENT", "-log"}},
+      {"kvlsetup.exe /DIR=\"C:\\Program Files\\KVL\" /LOG",
+       {"/DIR=C:\\Program Files\\KVL", "/LOG"}},
+      {"kvlsetup.exe \"/DIR=C:\\a b\"", {"/DIR=C:\\a b"}},
+      // A backslash before a quote is a path's own: the drive's root survives.
+      {"kvlsetup.exe /DIR=\"C:\\\" /SILENT", {"/DIR=C:\\", "/SILENT"}},
+      {"kvlsetup.exe /LOG=\"\"", {"/LOG="}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CommandLineArguments(c.line), c.arguments) << c.line;
+}
+
+TEST(CommandLine, NoArgumentsKeepEveryDefault) {
+  const app::ParsedCommandLine parsed = ParseCommandLine("\"C:\\Setup\\kvlsetup.exe\"");
+  EXPECT_EQ(parsed.error, "");
+  const CommandLineSettings& s = parsed.settings;
+  EXPECT_FALSE(s.any_switch);
+  EXPECT_EQ(s.display, Display::Normal);
+  EXPECT_FALSE(s.Unattended());
+  EXPECT_FALSE(s.BoxesSuppressed());
+  EXPECT_FALSE(s.accept_license || s.force || s.log || s.ignore_ide || s.uninstall || s.help);
+  EXPECT_FALSE(s.install_dir || s.ide || s.register_packages);
+}
+
+// What a sound command line sets; fields left out keep their defaults.
+struct Expected {
+  Display display = Display::Normal;
+  bool suppress = false;
+  bool accept = false;
+  std::optional<std::string> dir;
+  std::optional<std::size_t> ide;
+  bool force = false;
+  std::optional<bool> packages;
+  bool log = false;
+  std::string log_path;
+  bool ignore_ide = false;
+  bool uninstall = false;
+  bool help = false;
+
+  Expected& Show(Display d) { return display = d, *this; }
+  Expected& Suppress() { return suppress = true, *this; }
+  Expected& Accept() { return accept = true, *this; }
+  Expected& Dir(std::string d) { return dir = std::move(d), *this; }
+  Expected& Ide(std::size_t i) { return ide = i, *this; }
+  Expected& Force() { return force = true, *this; }
+  Expected& Packages(bool p) { return packages = p, *this; }
+  Expected& Log(std::string path = "") { return log = true, log_path = std::move(path), *this; }
+  Expected& IgnoreIde() { return ignore_ide = true, *this; }
+  Expected& Uninstall() { return uninstall = true, *this; }
+  Expected& Help() { return help = true, *this; }
+};
+
+void ExpectSettings(const CommandLineSettings& s, const Expected& e) {
+  EXPECT_TRUE(s.any_switch);
+  EXPECT_EQ(s.display, e.display);
+  EXPECT_EQ(s.suppress_message_boxes, e.suppress);
+  EXPECT_EQ(s.accept_license, e.accept);
+  EXPECT_EQ(s.install_dir, e.dir);
+  EXPECT_EQ(s.ide, e.ide);
+  EXPECT_EQ(s.force, e.force);
+  EXPECT_EQ(s.register_packages, e.packages);
+  EXPECT_EQ(s.log, e.log);
+  EXPECT_EQ(s.log_path, e.log_path);
+  EXPECT_EQ(s.ignore_ide, e.ignore_ide);
+  EXPECT_EQ(s.uninstall, e.uninstall);
+  EXPECT_EQ(s.help, e.help);
+}
+
+TEST(CommandLine, SoundCommandLines) {
+  const struct {
+    const char* arguments;
+    Expected expected;
+  } cases[] = {
+      {"/SILENT", Expected().Show(Display::Silent)},
+      {"-verysilent", Expected().Show(Display::VerySilent)},
+      {"/VerySilent /SILENT", Expected().Show(Display::VerySilent)},  // the quieter one wins
+      {"/SILENT /VERYSILENT", Expected().Show(Display::VerySilent)},
+      {"/SUPPRESSMSGBOXES", Expected().Suppress()},
+      {"/silent /acceptlicense", Expected().Show(Display::Silent).Accept()},
+      {"/DIR=\"C:\\Program Files\\KVL\"", Expected().Dir("C:\\Program Files\\KVL")},
+      {"/dir=d:\\x=y", Expected().Dir("d:\\x=y")},  // only the first "=" separates
+      {"/IDE=delphi3", Expected().Ide(0)},
+      {"/IDE=DELPHI5", Expected().Ide(2)},
+      {"-ide=delphi6", Expected().Ide(3)},
+      {"/IDE=builder3", Expected().Ide(4)},
+      {"/IDE=Builder5 /FORCE", Expected().Ide(6).Force()},
+      {"/FORCE /IDE=delphi4", Expected().Ide(1).Force()},
+      {"/IDE=delphi3 /IDE=builder4", Expected().Ide(5)},  // the last one counts
+      {"/PACKAGES=yes", Expected().Packages(true)},
+      {"/packages=NO", Expected().Packages(false)},
+      {"/LOG", Expected().Log()},
+      {"/LOG=\"C:\\logs\\kvl setup.log\"", Expected().Log("C:\\logs\\kvl setup.log")},
+      {"/IGNOREIDE", Expected().IgnoreIde()},
+      {"/UNINSTALL /VERYSILENT", Expected().Show(Display::VerySilent).Uninstall()},
+      {"/HELP", Expected().Help()},
+      {"/?", Expected().Help()},
+      {"-?", Expected().Help()},
+      {"/VERYSILENT /ACCEPTLICENSE /DIR=C:\\KVL /IDE=delphi5 /PACKAGES=yes /LOG=C:\\k.log",
+       Expected()
+           .Show(Display::VerySilent)
+           .Accept()
+           .Dir("C:\\KVL")
+           .Ide(2)
+           .Packages(true)
+           .Log("C:\\k.log")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const app::ParsedCommandLine parsed =
+        ParseCommandLine(std::string("kvlsetup.exe ") + c.arguments);
+    ASSERT_EQ(parsed.error, "");
+    ExpectSettings(parsed.settings, c.expected);
+  }
+}
+
+TEST(CommandLine, BadCommandLinesNameWhatIsWrong) {
+  const struct {
+    const char* arguments;
+    const char* error;
+  } cases[] = {
+      {"/FOO", "Unknown switch: /FOO"},
+      {"/SILENT /Quiet=1", "Unknown switch: /Quiet"},
+      {"--SILENT", "Unknown switch: --SILENT"},
+      {"SILENT", "Not a switch: \"SILENT\" (switches begin with / or -)."},
+      {"/", "Not a switch: \"/\" (switches begin with / or -)."},
+      {"/SILENT=yes", "The switch /SILENT takes no value."},
+      {"/acceptlicense=1", "The switch /ACCEPTLICENSE takes no value."},
+      {"/DIR", "The switch /DIR needs a value: /DIR=..."},
+      {"/DIR=", "The switch /DIR needs a value after \"=\"."},
+      {"/DIR=\"\"", "The switch /DIR needs a value after \"=\"."},
+      {"/LOG=", "The switch /LOG needs a value after \"=\"."},
+      {"/IDE", "The switch /IDE needs a value: /IDE=..."},
+      {"/IDE=kylix",
+       "Bad value for /IDE: \"kylix\" (one of delphi3, delphi4, delphi5, delphi6, builder3, "
+       "builder4 or builder5)."},
+      {"/IDE=delphi7",
+       "Bad value for /IDE: \"delphi7\" (one of delphi3, delphi4, delphi5, delphi6, builder3, "
+       "builder4 or builder5)."},
+      {"/IDE=builder6",
+       "Bad value for /IDE: \"builder6\" (one of delphi3, delphi4, delphi5, delphi6, builder3, "
+       "builder4 or builder5)."},
+      {"/PACKAGES=maybe", "Bad value for /PACKAGES: \"maybe\" (yes or no)."},
+      {"/PACKAGES=1", "Bad value for /PACKAGES: \"1\" (yes or no)."},
+      {"/FORCE", "The switch /FORCE needs /IDE: it forces the IDE that /IDE names."},
+      // The first fault is the one reported.
+      {"/BAR /PACKAGES=maybe", "Unknown switch: /BAR"},
+  };
+  for (const auto& c : cases) {
+    const app::ParsedCommandLine parsed =
+        ParseCommandLine(std::string("kvlsetup.exe ") + c.arguments);
+    EXPECT_EQ(parsed.error, c.error) << c.arguments;
+  }
+}
+
+TEST(CommandLine, IdeValuesFollowTheProducts) {
+  const char* const values[] = {"delphi3",  "delphi4",  "delphi5", "delphi6",
+                                "builder3", "builder4", "builder5"};
+  for (std::size_t i = 0; i < std::size(values); ++i) {
+    EXPECT_EQ(app::IdeSwitchValue(i), values[i]);
+    EXPECT_EQ(ParseCommandLine(std::string("x /IDE=") + values[i]).settings.ide, i);
+  }
+}
+
+TEST(CommandLine, SuppressionAndUnattendedFollowTheDisplay) {
+  const struct {
+    const char* arguments;
+    bool unattended;
+    bool suppressed;
+  } cases[] = {
+      {"/LOG", false, false},      {"/SUPPRESSMSGBOXES", false, true},
+      {"/SILENT", true, false},    {"/SILENT /SUPPRESSMSGBOXES", true, true},
+      {"/VERYSILENT", true, true},  // no window means no box either
+  };
+  for (const auto& c : cases) {
+    const CommandLineSettings s = ParseCommandLine(std::string("x ") + c.arguments).settings;
+    EXPECT_EQ(s.Unattended(), c.unattended) << c.arguments;
+    EXPECT_EQ(s.BoxesSuppressed(), c.suppressed) << c.arguments;
+  }
+}
+
+}  // namespace
