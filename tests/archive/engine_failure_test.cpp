@@ -328,6 +328,25 @@ TEST_F(EngineTest, RegisteredPackagesAndSearchPathStayAfterAFailure) {
   EXPECT_FALSE(world.Files().DirectoryExists(lib));
 }
 
+TEST_F(EngineTest, APackageIsEnteredBeforeItsFileIsWrittenAndStaysWhenThatWriteFails) {
+  register_packages = true;
+  // A folder at the package's destination: its own write fails.
+  world.MakeDirectories("WINDOWS\\SYSTEM\\gridpack50.bpl");
+  WriteDataFile({{"[common_files]\\[installpath]\\a.txt", "a"},
+                 {"[common_files]\\[window_sys]\\GridPack50.bpl", "package"}});
+
+  EXPECT_THROW(Run(), archive::InstallationError);
+
+  const std::string package = SystemDir() + "\\gridpack50.bpl";
+  const platform::RegistryValue known = world.Registry().ReadValue(
+      platform::RootKey::CurrentUser, "\\Software\\Borland\\Delphi\\5.0\\Known packages", package);
+  EXPECT_EQ(known.kind, platform::RegistryValue::Kind::Text);
+  EXPECT_EQ(known.text, "KVL Components 2.0");
+  EXPECT_EQ(log, (std::vector<std::string>{"file," + InstallDir() + "a.txt"}));
+  EXPECT_FALSE(world.Files().FileExists(InstallDir() + "a.txt"));
+  EXPECT_TRUE(world.Files().DirectoryExists(package));
+}
+
 TEST_F(EngineTest, ASearchPathDirectoryWithASemicolonLeavesTheSearchPathAlone) {
   const std::string key = "\\Software\\Borland\\Delphi\\5.0\\Library";
   world.SeedString(platform::RootKey::CurrentUser, key, "Search Path", "$(DELPHI)\\Lib");
