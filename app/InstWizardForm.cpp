@@ -275,7 +275,7 @@ Tfrm_wizard::Creation Tfrm_wizard::FormCreate() {
   SetCaption(settings.title);
   package_description_ = settings.title;
 
-  install_log_.clear();
+  install_log_.Clear();
   CheckForDataFile();
   DetectIdes();
   de_install_dir.SetText(DefaultInstallDirectory(windows_dir_, install_path_, install_dir_name_));
@@ -425,10 +425,15 @@ void Tfrm_wizard::RunInstallation() {
 
   ProgressBarSink progress(inst_progress_bar);
   const archive::InstallRequest request{
-      install_log_,       data_file_path_,       target.product_key,
-      target.version_key, de_install_dir.Text(), target.ide_root_dir,
-      windows_dir_,       system_dir_,           progress,
-      register_packages_, package_description_,  cancel_};
+      install_log_,
+      archive::DataFilePath(data_file_path_),
+      target,
+      {archive::InstallDir(de_install_dir.Text()), archive::WindowsDir(windows_dir_),
+       archive::SystemDir(system_dir_)},
+      progress,
+      register_packages_,
+      package_description_,
+      cancel_};
   const archive::InstallServices engine_services{services_.files, services_.registry,
                                                  services_.desktop, services_.dialogs};
   archive::RunInstallation(request, engine_services);

@@ -27,11 +27,34 @@ bool InstallWatch::OnProductPage() const {
          pages[index] == &wizard_.pnl_product;
 }
 
+bool InstallWatch::OnDirectoryPage() const {
+  const auto& pages = wizard_.Pages();
+  const int index = wizard_.PageIndex();
+  return index >= 0 && index < static_cast<int>(pages.size()) &&
+         pages[index] == &wizard_.pnl_install_dir;
+}
+
+// The wizard makes the install directory itself once the user agrees to it:
+// a change of the machine that the install log does not hold.
+void InstallWatch::NextOnDirectoryPage(const std::function<void()>& next) {
+  const std::string typed = wizard_.de_install_dir.Text();
+  const bool existed = files_.DirectoryExists(typed);
+  next();
+  const std::string directory = wizard_.de_install_dir.Text();
+  if (!existed && !OnDirectoryPage() && files_.DirectoryExists(directory)) {
+    log_.Write("Directory made: " + directory + " (the install directory)");
+  }
+}
+
 bool InstallWatch::OnLastPage() const {
   return wizard_.PageIndex() == static_cast<int>(wizard_.Pages().size()) - 1;
 }
 
 void InstallWatch::Next(const std::function<void()>& next) {
+  if (OnDirectoryPage()) {
+    NextOnDirectoryPage(next);
+    return;
+  }
   const bool may_install = OnProductPage();
   if (may_install) BeforeRun();
   try {

@@ -39,6 +39,8 @@ class InstallWatch {
   void Next(const std::function<void()>& next);
   void BeforeRun();
   void AfterRun();
+  void NextOnDirectoryPage(const std::function<void()>& next);
+  bool OnDirectoryPage() const;
   bool OnProductPage() const;
   bool OnLastPage() const;
 

@@ -1,6 +1,7 @@
 #include "app/program.h"
 
 #include <cstdio>
+#include <exception>
 
 #include "app/InstWizardForm.h"
 #include "app/MainUnit.h"
@@ -53,8 +54,7 @@ class SwitchedRun {
       : settings_(settings),
         boxes_(boxes),
         log_(log),
-        services_{services.files, services.registry,    services.desktop,
-                  boxes,          services.environment, services.document_host_path},
+        services_{services.files, services.registry, services.desktop, boxes, services.environment},
         application_(backend, boxes) {}
 
   int Run() {
@@ -72,7 +72,7 @@ class SwitchedRun {
 
     switch (settings_.display) {
       case Display::VerySilent:
-        return autopilot.Drive();
+        return Drive(autopilot);
       case Display::Silent:
         return DriveOnScreen(frmMain, wizard, autopilot);
       case Display::Normal:
@@ -95,7 +95,7 @@ class SwitchedRun {
     start.interval_ms = 1;
     start.on_timer = [&] {
       start.enabled = false;
-      code = autopilot.Drive();
+      code = Drive(autopilot);
       wizard.Close();
     };
     wizard.timers.push_back(&start);
@@ -103,6 +103,17 @@ class SwitchedRun {
     application_.Run(frmMain);
     wizard.timers.pop_back();
     return code;
+  }
+
+  // A failure that nothing foresaw still ends the run with a code and a line
+  // in the log, and lets a shown wizard close.
+  int Drive(WizardAutopilot& autopilot) {
+    try {
+      return autopilot.Drive();
+    } catch (const std::exception& failure) {
+      log_.Write(std::string("Unexpected failure: ") + failure.what());
+      return kExitStartupFailed;
+    }
   }
 
   const CommandLineSettings& settings_;

@@ -47,6 +47,9 @@ class Registry {
   virtual std::vector<std::string> ValueNames(RootKey root, const std::string& key) = 0;
   // Deletes one value; false when it was not there or could not be deleted.
   virtual bool DeleteValue(RootKey root, const std::string& key, const std::string& name) = 0;
+  // Deletes a key that holds neither values nor keys; false when it is missing,
+  // not empty or cannot be deleted.
+  virtual bool DeleteEmptyKey(RootKey root, const std::string& key) = 0;
   // Creates the key with every missing parent; an existing key is left as it is.
   // Throws RegistryError when it cannot be created.
   virtual void CreateKey(RootKey root, const std::string& key) = 0;

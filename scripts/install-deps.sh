@@ -6,7 +6,7 @@ set -euo pipefail
 need=()
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 
-packages=(cmake g++ make googletest libgtest-dev clang libclang-rt-14-dev
+packages=(cmake g++ make googletest libgtest-dev clang clang-format libclang-rt-14-dev
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 mingw-w64-tools wine wine64 wine32:i386 xvfb xauth x11-utils
   imagemagick fonts-wine locales lhasa jlha-utils valgrind python3)
 

@@ -13,6 +13,9 @@ bash scripts/install-deps.sh
 
 step() { printf '\n== %s\n' "$*"; }
 
+step "layers and formatting"
+bash scripts/check-code.sh
+
 step "Wine prefix and display"
 source scripts/wine-env.sh
 trap kvl_wine_stop EXIT

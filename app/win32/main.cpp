@@ -53,7 +53,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
 
   platform::Win32FileSystem files;
   platform::Win32Registry registry;
-  platform::Win32Desktop desktop;
+  // The engine's pump routes messages as the toolkit's own loop does, so that
+  // the keyboard works in the wizard while an installation runs.
+  platform::Win32Desktop desktop(&ui::win32::Win32Backend::Dispatch);
   platform::Win32Dialogs dialogs;
   platform::Win32Environment environment;
   app::AppServices services{files, registry, desktop, dialogs, environment};

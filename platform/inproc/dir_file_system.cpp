@@ -81,9 +81,26 @@ bool IsDirectory(const fs::path& host) {
   return fs::is_directory(host, error);
 }
 
+// A file, or a link (which counts as a file whatever it points to).
 bool IsFile(const fs::path& host) {
   std::error_code error;
-  return fs::is_regular_file(host, error);
+  const fs::file_status own = fs::symlink_status(host, error);
+  if (error) return false;
+  if (fs::is_symlink(own)) return !fs::is_directory(host, error);
+  return fs::is_regular_file(own);
+}
+
+bool IsReadOnly(const fs::path& host) {
+  std::error_code error;
+  const fs::file_status own = fs::symlink_status(host, error);
+  if (error || fs::is_symlink(own)) return false;
+  return (own.permissions() & fs::perms::owner_write) == fs::perms::none;
+}
+
+// The last level of a Windows path as written (its letter case kept).
+std::string LastLevel(const std::string& path) {
+  const std::size_t last = path.find_last_of("\\/");
+  return last == std::string::npos ? path : path.substr(last + 1);
 }
 
 [[noreturn]] void Fail(const std::string& action, const std::string& path, const char* reason) {
@@ -104,8 +121,9 @@ std::optional<fs::path> DirFileSystem::HostPath(const std::string& path) const {
   fs::path host = root_ / std::string(1, parsed->drive);
   if (IsLink(host)) return std::nullopt;
   for (const std::string& level : parsed->levels) {
-    host /= MatchEntry(host, level);
+    // Only the last level may be a link: the path must not run through one.
     if (IsLink(host)) return std::nullopt;
+    host /= MatchEntry(host, level);
   }
   return host;
 }
@@ -150,6 +168,8 @@ void DirFileSystem::NoteEntry(const fs::path& host, bool present) {
 
 bool DirFileSystem::Locked(const fs::path& host) const { return locked_.count(host) != 0; }
 
+bool DirFileSystem::Hidden(const fs::path& host) const { return hidden_.count(host) != 0; }
+
 void DirFileSystem::Lock(const std::string& path) {
   if (auto host = HostPath(path)) locked_.insert(*host);
 }
@@ -167,6 +187,7 @@ std::vector<std::uint8_t> DirFileSystem::LoadFile(const std::string& path) {
     Fail("Cannot open file", path,
          IsDirectory(host->parent_path()) ? kFileNotFound : kPathNotFound);
   if (Locked(*host)) Fail("Cannot open file", path, kSharingViolation);
+  if (IsLink(*host)) Fail("Cannot open file", path, kAccessDenied);  // never read through a link
   // Sized from the file's length, so that loading a large data file holds it
   // once rather than through a vector that doubles while it reads.
   std::error_code size_error;
@@ -187,6 +208,10 @@ void DirFileSystem::WriteFile(const std::string& path, const std::vector<std::ui
   if (IsDirectory(*host)) Fail("Cannot create file", path, kAccessDenied);
   if (NamesDirectory(path)) Fail("Cannot create file", path, kBadName);
   if (Locked(*host)) Fail("Cannot create file", path, kSharingViolation);
+  // Windows refuses to recreate a read-only or a hidden file in place.
+  if (IsFile(*host) && (IsReadOnly(*host) || Hidden(*host)))
+    Fail("Cannot create file", path, kAccessDenied);
+  if (IsLink(*host)) Fail("Cannot create file", path, kAccessDenied);  // never written through
   std::ofstream out(*host, std::ios::binary | std::ios::trunc);
   NoteEntry(*host, IsFile(*host));
   if (!out) Fail("Cannot create file", path, kAccessDenied);
@@ -197,11 +222,13 @@ void DirFileSystem::WriteFile(const std::string& path, const std::vector<std::ui
 
 bool DirFileSystem::DeleteFile(const std::string& path) {
   const std::optional<fs::path> host = HostPath(path);
-  if (!host || NamesDirectory(path) || !IsFile(*host) || Locked(*host)) return false;
+  if (!host || NamesDirectory(path) || !IsFile(*host) || Locked(*host) || IsReadOnly(*host))
+    return false;
   std::error_code error;
-  const bool removed = fs::remove(*host, error);
-  if (removed) NoteEntry(*host, false);
-  return removed;
+  if (!fs::remove(*host, error)) return false;
+  hidden_.erase(*host);
+  NoteEntry(*host, false);
+  return true;
 }
 
 bool DirFileSystem::MoveFile(const std::string& from, const std::string& to) {
@@ -212,11 +239,19 @@ bool DirFileSystem::MoveFile(const std::string& from, const std::string& to) {
   if (ParseWindowsPath(from)->drive != ParseWindowsPath(to)->drive) return false;
   if (!IsFile(*source) || Locked(*source) || Locked(*target)) return false;
   if (IsDirectory(*target) || !IsDirectory(target->parent_path())) return false;
+  if (IsFile(*target) && IsReadOnly(*target) && *target != *source) return false;
+  // A target that names the source itself in other letters changes the case
+  // of the stored name only.
+  const fs::path renamed = *source == *target ? target->parent_path() / LastLevel(to) : *target;
   std::error_code error;
-  fs::rename(*source, *target, error);
+  fs::rename(*source, renamed, error);
   if (error) return false;
   NoteEntry(*source, false);
-  NoteEntry(*target, true);
+  NoteEntry(renamed, true);
+  if (Hidden(*source)) {
+    hidden_.erase(*source);
+    hidden_.insert(renamed);
+  }
   return true;
 }
 
@@ -245,6 +280,43 @@ bool DirFileSystem::RemoveDirectory(const std::string& path) {
 bool DirFileSystem::DirectoryExists(const std::string& path) {
   const std::optional<fs::path> host = HostPath(path);
   return host && IsDirectory(*host);
+}
+
+std::optional<FileStatus> DirFileSystem::StatFile(const std::string& path) {
+  const std::optional<fs::path> host = HostPath(path);
+  if (!host || NamesDirectory(path) || !IsFile(*host)) return std::nullopt;
+  std::error_code error;
+  FileStatus status;
+  status.name = host->filename().string();
+  status.link = fs::is_symlink(fs::symlink_status(*host, error));
+  if (!status.link) {
+    status.size = fs::file_size(*host, error);
+    if (error) return std::nullopt;
+    status.write_time =
+        static_cast<std::int64_t>(fs::last_write_time(*host, error).time_since_epoch().count());
+    if (error) return std::nullopt;
+  }
+  status.read_only = IsReadOnly(*host);
+  status.hidden = Hidden(*host);
+  return status;
+}
+
+bool DirFileSystem::SetAttributes(const std::string& path, bool read_only, bool hidden) {
+  const std::optional<fs::path> host = HostPath(path);
+  if (!host || NamesDirectory(path) || !IsFile(*host) || Locked(*host)) return false;
+  std::error_code error;
+  if (!fs::is_symlink(fs::symlink_status(*host, error))) {
+    const fs::perms write = fs::perms::owner_write | fs::perms::group_write;
+    fs::permissions(*host, write, read_only ? fs::perm_options::remove : fs::perm_options::add,
+                    error);
+    if (error) return false;
+  }
+  if (hidden) {
+    hidden_.insert(*host);
+  } else {
+    hidden_.erase(*host);
+  }
+  return true;
 }
 
 bool DirFileSystem::FileExists(const std::string& path) {

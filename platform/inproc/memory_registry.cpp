@@ -165,6 +165,13 @@ bool InMemoryRegistry::DeleteValue(RootKey root, const std::string& key, const s
   return true;
 }
 
+bool InMemoryRegistry::DeleteEmptyKey(RootKey root, const std::string& key) {
+  const Key* node = Find(root, key);
+  if (node == nullptr || SplitKeyPath(key).empty() || WritesDenied(root, key)) return false;
+  if (!node->children.empty() || !node->values.empty()) return false;
+  return RemoveKeyTree(root, key);
+}
+
 void InMemoryRegistry::CreateKey(RootKey root, const std::string& key) {
   CreatePath(root, key, /*check_rights=*/true);
 }

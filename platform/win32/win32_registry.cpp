@@ -97,6 +97,23 @@ bool Win32Registry::DeleteValue(RootKey root, const std::string& key, const std:
   return RegDeleteValueA(opened.Handle(), name.c_str()) == ERROR_SUCCESS;
 }
 
+bool Win32Registry::DeleteEmptyKey(RootKey root, const std::string& key) {
+  if (RelativeKeyPath(key).empty()) return false;
+  {
+    RegKey opened;
+    if (OpenKey(opened, root, key, KEY_READ) != ERROR_SUCCESS) return false;
+    DWORD subkeys = 0;
+    DWORD values = 0;
+    if (RegQueryInfoKeyA(opened.Handle(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr,
+                         &values, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS ||
+        subkeys != 0 || values != 0) {
+      return false;
+    }
+  }
+  return RegDeleteKeyExA(static_cast<HKEY>(Root(root)), RelativeKeyPath(key).c_str(), kView, 0) ==
+         ERROR_SUCCESS;
+}
+
 void Win32Registry::CreateKey(RootKey root, const std::string& key) {
   RegKey created;
   const LONG result =

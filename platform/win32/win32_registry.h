@@ -25,6 +25,7 @@ class Win32Registry : public Registry {
   RegistryValue ReadValue(RootKey root, const std::string& key, const std::string& name) override;
   std::vector<std::string> ValueNames(RootKey root, const std::string& key) override;
   bool DeleteValue(RootKey root, const std::string& key, const std::string& name) override;
+  bool DeleteEmptyKey(RootKey root, const std::string& key) override;
   void CreateKey(RootKey root, const std::string& key) override;
   void WriteString(RootKey root, const std::string& key, const std::string& name,
                    const std::string& data) override;

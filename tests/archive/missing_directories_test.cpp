@@ -2,6 +2,7 @@
 // system that has no directory at all and records every attempt.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@ class NoDirectories : public platform::FileSystem {
   bool RemoveDirectory(const std::string&) override { return false; }
   bool DirectoryExists(const std::string&) override { return false; }
   bool FileExists(const std::string&) override { return false; }
+  std::optional<platform::FileStatus> StatFile(const std::string&) override { return std::nullopt; }
+  bool SetAttributes(const std::string&, bool, bool) override { return false; }
 
   std::vector<std::string> attempts;
 };
@@ -49,7 +52,7 @@ TEST(CreateMissingDirectories,
     EXPECT_EQ(files.attempts, c.levels) << c.directory;
     std::vector<std::string> logged;
     for (const std::string& level : c.levels) logged.push_back("dir," + level);
-    EXPECT_EQ(std::vector<std::string>(log.begin(), log.end()), logged) << c.directory;
+    EXPECT_EQ(log.Lines(), logged) << c.directory;
   }
 }
 

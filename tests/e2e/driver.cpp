@@ -297,7 +297,8 @@ class Driver {
         {"before the start", "delete", "FILE", "a file, if it exists", 1, 1, &Driver::Delete},
         {"before the start", "truncate", "FILE BYTES-TO-DROP", "cut the end off a file", 2, 2,
          &Driver::TruncateStep},
-        {"the program", "start", "", "%E2E_SETUP%\\kvlsetup.exe, in that folder", 0, 0,
+        {"the program", "start", "[SWITCH...]",
+         "%E2E_SETUP%\\kvlsetup.exe, in that folder, with those switches", 0, kAny,
          &Driver::StartStep},
         {"the program", "window", "CAPTION",
          "wait for that top-level window; later steps look in it", 1, 1, &Driver::WindowStep},
@@ -424,7 +425,7 @@ class Driver {
 
   // The program.
 
-  void StartStep(const Words&) { Start(); }
+  void StartStep(const Words& w) { Start(Words(w.begin() + 1, w.end())); }
   void WindowStep(const Words& w) { window_ = WaitForWindow(w[1]); }
   void Expect(const Words& w) { ExpectStates(w[1], Words(w.begin() + 2, w.end())); }
 
@@ -617,11 +618,15 @@ class Driver {
 
   // ---- the program ------------------------------------------------------
 
-  void Start() {
+  // Each switch is passed as one argument: quoted when it holds a blank.
+  void Start(const Words& switches) {
     if (process_) throw Failure("the program is already running");
     std::string folder = Env("E2E_SETUP");
     if (folder.empty()) throw Failure("E2E_SETUP names no folder");
     std::string command = "\"" + folder + "\\kvlsetup.exe\"";
+    for (const std::string& word : switches) {
+      command += word.find(' ') == std::string::npos ? " " + word : " \"" + word + "\"";
+    }
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};

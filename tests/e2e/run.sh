@@ -8,6 +8,7 @@
 # and registry.
 #
 #   bash tests/e2e/run.sh [NAME-PREFIX...]     (all scenarios by default)
+#   bash tests/e2e/run.sh unattended            (only the rows of unattended.sh)
 #   E2E_TRACE=1 bash tests/e2e/run.sh 04       (each step with its start time)
 #
 # Reuses the Wine prefix of a caller that sourced scripts/wine-env.sh (as
@@ -101,9 +102,14 @@ after_scenario() {
 export E2E_SETUP='C:\kvl-e2e\setup' E2E_ROOT='C:\kvl-e2e'
 export E2E_SAMPLE=$(kvl_winpath "$sample") TITLE=$(ini_value Title)
 
+# "unattended" names the rows of tests/e2e/unattended.sh (kvlsetup.exe run with
+# switches straight from the shell); they run after the scenarios.
+run_unattended=1
 if [ $# -gt 0 ]; then
   scenarios=()
+  run_unattended=
   for name in "$@"; do
+    if [ "$name" = unattended ]; then run_unattended=1; continue; fi
     matches=("$e2e"/scenarios/"${name%.steps}"*.steps)
     [ -f "${matches[0]}" ] || { echo "e2e: no scenario $name"; exit 1; }
     scenarios+=("${matches[@]}")
@@ -147,6 +153,7 @@ for scenario in "${scenarios[@]}"; do
     grep -v -e '^[0-9a-f]\{4\}:err:' -e '^wine: ' "$out/driver.log" | sed 's/^/      /' | head -30
   fi
 done
+[ -n "$run_unattended" ] && source "$e2e/unattended.sh"
 clean_drive_c
 echo "e2e: $(since "$total_start") s in all"
 echo "$passed passed, $failed failed"

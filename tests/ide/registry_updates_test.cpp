@@ -15,6 +15,23 @@
 
 namespace {
 
+// The search-path update, with its change rendered as the install log renders
+// it, so that the tables read as the log does.
+void UpdateAndLog(platform::Registry& registry, const char* product, const char* version,
+                  const std::string& directory, std::vector<std::string>& log) {
+  if (const auto change = ide::UpdateSearchPath(registry, product, version, directory)) {
+    log.push_back("registry," + change->key + "," + change->old_path + "," + change->new_path +
+                  "," + change->directory);
+  }
+}
+
+ide::PackageChange Register(platform::Registry& registry, const char* product, const char* version,
+                            const std::string& description, const std::string& package_path) {
+  ide::PackageChange change;
+  ide::RegisterPackage(registry, product, version, description, package_path, change);
+  return change;
+}
+
 using platform::RootKey;
 
 struct KeyCase {
@@ -83,7 +100,7 @@ TEST_P(RegisterPackageTest, RemovesTheFirstValueOfTheSameFileNameAndStoresTheNew
     world.SeedString(RootKey::CurrentUser, kKnown, name, data);
   }
 
-  ide::RegisterPackage(world.Registry(), "delphi", "5", "KVL 2.0", kPackage);
+  Register(world.Registry(), "delphi", "5", "KVL 2.0", kPackage);
 
   // The registry decides the enumeration order (Windows sorts names, the
   // in-memory one keeps their order): compare in name order.
@@ -127,7 +144,7 @@ TEST(RegisterPackageTest, UsesAnExistingDelphiKeyWhateverItsLetterCase) {
   TestWorld world;
   world.SeedString(RootKey::CurrentUser, "\\Software\\Borland\\Delphi\\4.0\\Known packages",
                    "C:\\vcl40.bpl", "VCL");
-  ide::RegisterPackage(world.Registry(), "delphi", "4", "KVL", "C:\\x\\kvl40.bpl");
+  Register(world.Registry(), "delphi", "4", "KVL", "C:\\x\\kvl40.bpl");
   EXPECT_EQ(world.Registry().ValueNames(RootKey::CurrentUser,
                                         "\\Software\\Borland\\DELPHI\\4.0\\Known packages"),
             (std::vector<std::string>{"C:\\vcl40.bpl", "C:\\x\\kvl40.bpl"}));
@@ -138,16 +155,14 @@ TEST(RegisterPackageTest, KeyThatDoesNotOpenForWritingIsAnErrorNativeOnly) {
   if (world.MemoryRegistry() == nullptr) GTEST_SKIP() << "needs a registry that denies writes";
   world.SeedString(RootKey::CurrentUser, kKnown, "C:\\vcl50.bpl", "VCL");
   world.MemoryRegistry()->DenyWrites(RootKey::CurrentUser, kKnown);
-  EXPECT_THROW(ide::RegisterPackage(world.Registry(), "delphi", "5", "KVL", kPackage),
-               platform::RegistryError);
+  EXPECT_THROW(Register(world.Registry(), "delphi", "5", "KVL", kPackage), platform::RegistryError);
 }
 
 TEST(RegisterPackageTest, KeyThatCannotBeCreatedIsAnErrorNativeOnly) {
   TestWorld world;
   if (world.MemoryRegistry() == nullptr) GTEST_SKIP() << "needs a registry that denies writes";
   world.MemoryRegistry()->DenyWrites(RootKey::CurrentUser, kKnown);
-  EXPECT_THROW(ide::RegisterPackage(world.Registry(), "delphi", "5", "KVL", kPackage),
-               platform::RegistryError);
+  EXPECT_THROW(Register(world.Registry(), "delphi", "5", "KVL", kPackage), platform::RegistryError);
 }
 
 // The Library key and its search-path value before and after adding C:\Lib.
@@ -176,7 +191,7 @@ TEST_P(SearchPathTest, AppendsTheDirectoryUnlessItIsAnEntryAlready) {
   if (c.before) world.SeedString(RootKey::CurrentUser, key, value_name, *c.before);
   std::vector<std::string> log = {"dir,C:\\Lib\\"};
 
-  ide::UpdateSearchPath(world.Registry(), c.product, c.version, kDirectory, log);
+  UpdateAndLog(world.Registry(), c.product, c.version, kDirectory, log);
 
   const platform::RegistryValue value =
       world.Registry().ReadValue(RootKey::CurrentUser, key, value_name);
@@ -226,7 +241,7 @@ TEST(SearchPathTest, Delphi3ReadsSearchPathAndNotTheValueWithABlank) {
   const std::string key = "\\Software\\Borland\\Delphi\\3.0\\Library";
   world.SeedString(RootKey::CurrentUser, key, "Search Path", "C:\\Lib");
   std::vector<std::string> log;
-  ide::UpdateSearchPath(world.Registry(), "delphi", "3", kDirectory, log);
+  UpdateAndLog(world.Registry(), "delphi", "3", kDirectory, log);
   EXPECT_EQ(world.Registry().ReadValue(RootKey::CurrentUser, key, "SearchPath").text, ";C:\\Lib");
   EXPECT_EQ(world.Registry().ReadValue(RootKey::CurrentUser, key, "Search Path").text, "C:\\Lib");
   EXPECT_EQ(log.size(), 1u);
@@ -237,8 +252,8 @@ TEST(SearchPathTest, SecondUpdateOfTheSameDirectorySeesTheFirst) {
   const std::string key = "\\Software\\Borland\\C++Builder\\4.0\\Library";
   world.SeedString(RootKey::CurrentUser, key, "Search Path", "$(BCB)\\Lib");
   std::vector<std::string> log;
-  ide::UpdateSearchPath(world.Registry(), "builder", "4", kDirectory, log);
-  ide::UpdateSearchPath(world.Registry(), "builder", "4", kDirectory, log);
+  UpdateAndLog(world.Registry(), "builder", "4", kDirectory, log);
+  UpdateAndLog(world.Registry(), "builder", "4", kDirectory, log);
   EXPECT_EQ(world.Registry().ReadValue(RootKey::CurrentUser, key, "Search Path").text,
             "$(BCB)\\Lib;C:\\Lib");
   EXPECT_EQ(log, (std::vector<std::string>{"registry," + key +
@@ -255,7 +270,7 @@ TEST(SearchPathTest, ValueThatIsNotTextIsAnErrorAndNothingIsLogged) {
       world.SeedDword(RootKey::CurrentUser, key, "Search Path", 1);
     }
     std::vector<std::string> log;
-    EXPECT_THROW(ide::UpdateSearchPath(world.Registry(), "delphi", "5", kDirectory, log),
+    EXPECT_THROW(UpdateAndLog(world.Registry(), "delphi", "5", kDirectory, log),
                  platform::RegistryError);
     EXPECT_TRUE(log.empty());
   }
@@ -268,7 +283,7 @@ TEST(SearchPathTest, ValueThatCannotBeStoredIsAnErrorNativeOnly) {
   world.SeedString(RootKey::CurrentUser, key, "Search Path", "x");
   world.MemoryRegistry()->DenyValueWrites(RootKey::CurrentUser, key, "Search Path");
   std::vector<std::string> log;
-  EXPECT_THROW(ide::UpdateSearchPath(world.Registry(), "delphi", "5", kDirectory, log),
+  EXPECT_THROW(UpdateAndLog(world.Registry(), "delphi", "5", kDirectory, log),
                platform::RegistryError);
 }
 
@@ -279,7 +294,7 @@ TEST(SearchPathTest, KeyThatOpensOnlyForReadingIsLeftButLoggedNativeOnly) {
   world.SeedString(RootKey::CurrentUser, key, "Search Path", "x");
   world.MemoryRegistry()->DenyWrites(RootKey::CurrentUser, key);
   std::vector<std::string> log;
-  ide::UpdateSearchPath(world.Registry(), "delphi", "5", kDirectory, log);
+  UpdateAndLog(world.Registry(), "delphi", "5", kDirectory, log);
   EXPECT_EQ(world.Registry().ReadValue(RootKey::CurrentUser, key, "Search Path").text, "x");
   EXPECT_EQ(log, (std::vector<std::string>{"registry," + key + ",x,x;C:\\Lib,C:\\Lib"}));
 }

@@ -13,7 +13,9 @@
 namespace kvlpack {
 
 // Exit status: 0 when the run returned (complete, cancelled or stopped at an
-// unparseable line), 1 after the installation error, 2 for a usage error.
+// unparseable line), 1 after the installation error or when a cancel's
+// rollback could not undo everything (what stayed is printed), 2 for a usage
+// error.
 int RunStage(int argc, char** argv);
 
 }  // namespace kvlpack

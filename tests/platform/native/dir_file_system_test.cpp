@@ -66,17 +66,24 @@ TEST_F(DirFileSystemNative, NothingIsReachedThroughASymbolicLink) {
   fs::create_symlink(outside / "victim.txt", files.Root() / "D" / "Components" / "inst.log");
   fs::create_directory_symlink(outside, files.Root() / "E");
 
+  // Paths that run through a link name nothing at all.
   const char* through_links[] = {"D:\\Components\\KVL\\x.txt", "D:\\Components\\kvl\\victim.txt",
-                                 "D:\\Components\\inst.log", "D:\\Components\\KVL", "E:\\x.txt"};
+                                 "E:\\x.txt", "E:\\victim.txt"};
   for (const char* path : through_links) {
     EXPECT_FALSE(files.HostPath(path).has_value()) << path;
     EXPECT_THROW(files.WriteFile(path, Bytes{'x'}), platform::FileError) << path;
     EXPECT_THROW(files.LoadFile(path), platform::FileError) << path;
     EXPECT_FALSE(files.DeleteFile(path)) << path;
-    EXPECT_FALSE(files.CreateDirectory(std::string(path) + "\\sub")) << path;
+    EXPECT_FALSE(files.CreateDirectory(path)) << path;
     EXPECT_FALSE(files.MoveFile(path, "D:\\Components\\moved.txt")) << path;
-    EXPECT_FALSE(files.DirectoryExists(path)) << path;
+    EXPECT_FALSE(files.FileExists(path)) << path;
   }
+  // A link itself is neither read nor written through; a delete removes the link.
+  EXPECT_THROW(files.WriteFile("D:\\Components\\inst.log", Bytes{'x'}), platform::FileError);
+  EXPECT_THROW(files.LoadFile("D:\\Components\\INST.LOG"), platform::FileError);
+  EXPECT_FALSE(files.CreateDirectory("D:\\Components\\KVL\\sub"));
+  EXPECT_TRUE(files.DeleteFile("D:\\Components\\inst.log"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(files.Root() / "D" / "Components" / "inst.log")));
   EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(outside), fs::directory_iterator()),
             std::vector<fs::path>{outside / "victim.txt"});
   std::ifstream victim(outside / "victim.txt");

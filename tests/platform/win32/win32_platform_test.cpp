@@ -135,6 +135,45 @@ TEST(Win32DesktopWindowsOnly, ProcessMessagesDispatchesPendingMessagesAndKeepsAQ
   EXPECT_EQ(platform::TakeQuitMessage(), std::nullopt);
 }
 
+// A router that dispatches as the desktop would, and counts what it was given.
+int routed_messages = 0;
+void CountAndDispatch(MSG& message) {
+  ++routed_messages;
+  TranslateMessage(&message);
+  DispatchMessageA(&message);
+}
+
+TEST(Win32DesktopWindowsOnly, ARouterIsHandedEveryPendingMessage) {
+  platform::ProbeWindow window("probe");
+  platform::Win32Desktop().ProcessMessages();  // what making the window queued
+  routed_messages = 0;
+  platform::Win32Desktop desktop(&CountAndDispatch);
+  window.PostProbeMessage();
+  window.PostProbeMessage();
+  desktop.ProcessMessages();
+  EXPECT_GE(routed_messages, 2);
+  EXPECT_EQ(window.ProbeMessagesReceived(), 2);
+}
+
+// The wait ends at once for a message that is already queued, and leaves it
+// there; with none, it idles for the time it was given.
+TEST(Win32DesktopWindowsOnly, WaitForMessagesEndsOnAQueuedMessageOrAfterItsTime) {
+  platform::Win32Desktop desktop;
+  platform::ProbeWindow window("probe");
+  desktop.ProcessMessages();
+  window.PostProbeMessage();
+  const auto start = std::chrono::steady_clock::now();
+  desktop.WaitForMessages(60000);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  EXPECT_EQ(window.ProbeMessagesReceived(), 0);
+  desktop.ProcessMessages();
+  EXPECT_EQ(window.ProbeMessagesReceived(), 1);
+
+  const std::uint32_t idle_start = desktop.TickCount();
+  desktop.WaitForMessages(60);
+  EXPECT_GE(desktop.TickCount() - idle_start, 40u);
+}
+
 TEST(Win32DesktopWindowsOnly, TickCountMovesWithTime) {
   platform::Win32Desktop desktop;
   const std::uint32_t start = desktop.TickCount();
