@@ -12,6 +12,7 @@
 #include "archive/data_file.h"
 #include "archive/message_text.h"
 #include "lh5/lh5.h"
+#include "tools/kvlpack/entry_stream.h"
 #include "tools/kvlpack/kvlpack.h"
 #include "tools/kvlpack/output_file.h"
 
@@ -82,11 +83,16 @@ void CreateFolders(const fs::path& folder) {
   if (error) throw ToolError(folder.string() + ": cannot create the folder: " + error.message());
 }
 
-// Writes one entry below `root`; the path has been checked to stay inside it.
-void WriteBelow(const fs::path& root, const fs::path& relative, const lh5::Bytes& contents) {
+// Decodes one entry into a file below `root`, a piece at a time; the path has
+// been checked to stay inside it. Throws lh5::DecodeError.
+void DecodeBelow(const fs::path& root, const fs::path& relative, const std::uint8_t* block,
+                 std::size_t block_size) {
   const fs::path target = root / relative;
   CreateFolders(target.parent_path());
-  WriteFileAtomically(target.string(), contents);
+  OutputFile out(target.string());
+  DecodeInPieces(block, block_size,
+                 [&](const std::uint8_t* data, std::size_t size) { out.Write(data, size); });
+  out.Commit();
 }
 
 // Moves what `staging` holds into `folder`: the whole folder when `folder`
@@ -146,15 +152,13 @@ int RunExtract(int argc, char** argv) {
   StagingFolder staging(CreateUniqueFolder(base.string()));
   {
     Progress progress("extracting", paths.size());
-    lh5::Bytes decoded;
     for (std::size_t i = 0; i < paths.size(); ++i) {
       try {
-        archive::DecodeBlock(blocks[i].first, blocks[i].second, decoded);
+        DecodeBelow(staging.path(), paths[i], blocks[i].first, blocks[i].second);
       } catch (const lh5::DecodeError& error) {
         throw ToolError(data_path + ": listing line " + std::to_string(i + 1) +
                         ": entry block: " + error.what());
       }
-      WriteBelow(staging.path(), paths[i], decoded);
       progress.Step(i + 1);
     }
   }

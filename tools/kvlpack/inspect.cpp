@@ -14,6 +14,7 @@
 #include "archive/message_text.h"
 #include "ide/products.h"
 #include "lh5/lh5.h"
+#include "tools/kvlpack/entry_stream.h"
 #include "tools/kvlpack/kvlpack.h"
 
 namespace kvlpack {
@@ -120,7 +121,6 @@ int RunVerify(int argc, char** argv) {
     ++problems;
   };
   Progress progress("verifying", data.listing.size());
-  lh5::Bytes decoded;
   for (std::size_t i = 0; i < data.listing.size(); ++i) {
     const OpenedDataFile::Line line = data.NextLine(i);  // a bad size or length ends the check
     const archive::Destination destination =
@@ -135,11 +135,13 @@ int RunVerify(int argc, char** argv) {
     const std::string note = SuspiciousNote(line.block, line.block_size);
     if (!note.empty()) std::printf("%s: %s\n", data.LineLabel(i).c_str(), note.c_str());
     try {
-      archive::DecodeBlock(line.block, line.block_size, decoded);
-      decoded_total += decoded.size();
+      // Decoded a piece at a time and counted: nothing of an entry is kept.
+      const std::size_t decoded =
+          DecodeInPieces(line.block, line.block_size, [](const std::uint8_t*, std::size_t) {});
+      decoded_total += decoded;
       const std::int32_t stated = StatedSize(line.block, line.block_size).value_or(0);
-      if (decoded.size() != static_cast<std::size_t>(stated < 0 ? 0 : stated)) {
-        report(i, "decoded " + std::to_string(decoded.size()) + " bytes, the stream states " +
+      if (decoded != static_cast<std::size_t>(stated < 0 ? 0 : stated)) {
+        report(i, "decoded " + std::to_string(decoded) + " bytes, the stream states " +
                       std::to_string(stated));
       }
     } catch (const lh5::DecodeError& error) {
@@ -242,7 +244,6 @@ int RunPlan(int argc, char** argv) {
 
   OpenedDataFile data(options.data_path);
   std::size_t installed = 0;
-  lh5::Bytes decoded;
   for (std::size_t i = 0; i < data.listing.size(); ++i) {
     char label_text[32];
     std::snprintf(label_text, sizeof label_text, "line %3zu", i + 1);
@@ -265,7 +266,7 @@ int RunPlan(int argc, char** argv) {
         return fail(label, decision.text + RootDirectoryHint(line.text, options));
       case archive::LineDecision::Verdict::Install:
         try {
-          archive::DecodeBlock(line.block, line.block_size, decoded);
+          DecodeInPieces(line.block, line.block_size, [](const std::uint8_t*, std::size_t) {});
         } catch (const lh5::DecodeError& error) {
           return fail(label, std::string("the entry cannot be decoded: ") + error.what());
         }
