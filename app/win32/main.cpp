@@ -2,7 +2,9 @@
 // anything else runs (an installer is often started from a download folder
 // that holds other files), then reads the command line and hands the Windows
 // services and (unless no window is wanted) the window toolkit to the program.
-#include <windows.h>
+// (<windows.h> through windows_api.h, which keeps its macros off the names of
+// the file system interface that the program's headers declare.)
+#include "platform/win32/windows_api.h"
 
 #include <exception>
 #include <optional>
