@@ -109,7 +109,7 @@ void InstallWatch::AfterRun() {
 
 std::vector<std::string> DescribeChanges(const archive::InstallLog& install_log) {
   std::vector<std::string> lines;
-  for (const std::string& entry : install_log) {
+  for (const std::string& entry : install_log.Lines()) {
     const std::string kind = archive::LogLineKind(entry);
     const std::string path = archive::LogLinePath(entry);
     if (kind == "dir") {
@@ -128,7 +128,8 @@ std::vector<std::string> DescribeChanges(const archive::InstallLog& install_log)
 std::vector<std::string> DescribeRollback(const archive::InstallLog& install_log,
                                           platform::FileSystem& files) {
   std::vector<std::string> lines;
-  for (auto entry = install_log.rbegin(); entry != install_log.rend(); ++entry) {
+  const std::vector<std::string> text = install_log.Lines();
+  for (auto entry = text.rbegin(); entry != text.rend(); ++entry) {
     const std::string kind = archive::LogLineKind(*entry);
     const std::string path = archive::LogLinePath(*entry);
     if (kind == "file") {
@@ -140,7 +141,7 @@ std::vector<std::string> DescribeRollback(const archive::InstallLog& install_log
                           ? "  directory " + path + ": kept (not empty, or not removable)"
                           : "  directory " + path + ": removed");
     } else {
-      lines.push_back("  " + *entry + ": kept (registry changes are not undone)");
+      lines.push_back("  " + *entry + ": put back as it was before the run, where it could be");
     }
   }
   if (lines.empty()) lines.push_back("  nothing to undo");
