@@ -165,7 +165,10 @@ int RunWithSwitches(const std::string& command_line, const ParsedCommandLine& pa
   } else {
     code = SwitchedRun(backend, services, settings, boxes, log).Run();
   }
-  log.Write("Exit code: " + std::to_string(code) + " (" + ExitCodeMeaning(code) + ")");
+  const char* meaning = settings.uninstall && parsed.error.empty() && !settings.help
+                            ? UninstallExitCodeMeaning(code)
+                            : ExitCodeMeaning(code);
+  log.Write("Exit code: " + std::to_string(code) + " (" + meaning + ")");
   return code;
 }
 

@@ -80,6 +80,22 @@ std::string DamagedRecordMessage(const std::string& install_dir, const std::stri
          archive::kInstallRecordFileName + " is damaged (" + problem + "). Nothing was removed.";
 }
 
+const char* UninstallExitCodeMeaning(int code) {
+  switch (code) {
+    case kExitInstalled:
+      return "uninstalled";
+    case kExitStartupFailed:
+      return "no installation record, or a damaged one: nothing removed";
+    case kExitCancelledBeforeInstall:
+      return "not confirmed: nothing removed";
+    case kExitInstallFailed:
+      return "uninstalled, but something could not be removed";
+    case kExitIdeRunning:
+      return "an IDE window is open: nothing removed";
+  }
+  return "unknown";
+}
+
 int RunUninstallMode(ui::Backend* backend, const AppServices& services,
                      const CommandLineSettings& settings, platform::Dialogs& boxes,
                      DiagnosticLog& log) {

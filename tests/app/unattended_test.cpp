@@ -180,8 +180,11 @@ TEST_P(VerySilentStops, WithTheirExitCodeAndReason) {
   EXPECT_TRUE(run.app.world.Dialogs().Transcript().empty())
       << run.app.world.Dialogs().FormatTranscript();
   EXPECT_TRUE(run.LogMentions(c.log_line)) << run.app.world.ReadText(run.LogPath());
-  EXPECT_TRUE(run.LogHas("Exit code: " + std::to_string(c.exit_code) + " (" +
-                         app::ExitCodeMeaning(c.exit_code) + ")"));
+  const bool uninstall = std::string(c.arguments).find("/UNINSTALL") != std::string::npos;
+  EXPECT_TRUE(run.LogHas(
+      "Exit code: " + std::to_string(c.exit_code) + " (" +
+      (uninstall ? app::UninstallExitCodeMeaning(c.exit_code) : app::ExitCodeMeaning(c.exit_code)) +
+      ")"));
   if (c.changes_nothing) {
     EXPECT_FALSE(run.app.world.Files().DirectoryExists(run.Install()));
     EXPECT_EQ(run.KnownPackage(), "<none>");
