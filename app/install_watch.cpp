@@ -128,8 +128,8 @@ std::vector<std::string> DescribeChanges(const archive::InstallLog& install_log)
 std::vector<std::string> DescribeRollback(const archive::InstallLog& install_log,
                                           platform::FileSystem& files) {
   std::vector<std::string> lines;
-  const std::vector<std::string> text = install_log.Lines();
-  for (auto entry = text.rbegin(); entry != text.rend(); ++entry) {
+  const std::vector<std::string> logged = install_log.Lines();
+  for (auto entry = logged.rbegin(); entry != logged.rend(); ++entry) {
     const std::string kind = archive::LogLineKind(*entry);
     const std::string path = archive::LogLinePath(*entry);
     if (kind == "file") {
@@ -141,7 +141,7 @@ std::vector<std::string> DescribeRollback(const archive::InstallLog& install_log
                           ? "  directory " + path + ": kept (not empty, or not removable)"
                           : "  directory " + path + ": removed");
     } else {
-      lines.push_back("  " + *entry + ": put back as it was before the run, where it could be");
+      lines.push_back("  " + *entry + ": its entry taken out of the search path again");
     }
   }
   if (lines.empty()) lines.push_back("  nothing to undo");

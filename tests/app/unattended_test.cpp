@@ -52,12 +52,14 @@ class Unattended {
     app.world.Files().WriteFile(app.world.Path("Setup\\kvl.dat"), data);
   }
 
-  // Replaces "<root>" in the arguments by the world's root folder.
+  // Replaces "<root>" in the arguments by the world's root folder, in quotes
+  // (a scratch folder may hold blanks; quotes may stand inside an argument).
   int Run(const std::string& arguments, bool windows = false) {
     std::string expanded = arguments;
+    const std::string root = "\"" + app.world.Root() + "\"";
     for (std::size_t at = expanded.find("<root>"); at != std::string::npos;
-         at = expanded.find("<root>")) {
-      expanded.replace(at, 6, app.world.Root());
+         at = expanded.find("<root>", at + root.size())) {
+      expanded.replace(at, 6, root);
     }
     command_line = "\"" + app.world.Path("Setup\\kvlsetup.exe") + "\" " + expanded;
     const app::ParsedCommandLine parsed = app::ParseCommandLine(command_line);
@@ -104,8 +106,8 @@ class Unattended {
 };
 
 const char* const kFullRun =
-    "/VERYSILENT /ACCEPTLICENSE /DIR=\"<root>Components\\KVL\\GridPack\" /IDE=delphi5 "
-    "/PACKAGES=yes /LOG=\"<root>kvl.log\"";
+    "/VERYSILENT /ACCEPTLICENSE /DIR=<root>Components\\KVL\\GridPack /IDE=delphi5 "
+    "/PACKAGES=yes /LOG=<root>kvl.log";
 
 TEST(VerySilent, InstallsWithoutAnyWindowOrBoxAndLogsEveryChange) {
   Unattended run;
@@ -294,9 +296,13 @@ TEST(VerySilent, ForceInstallsIntoAnIdeThatDetectionDidNotFind) {
 TEST(VerySilent, DefaultsWithoutDirOrIdeOrLog) {
   Unattended run;
   run.app.InstallDelphi5();
-  // The default install directory lies under the Windows directory's drive.
-  const std::string windows = run.app.world.Path("WINDOWS");
-  const std::string default_dir = windows.substr(0, 1) + ":\\Components\\KVL\\GridPack\\";
+  // The default install directory: the Windows directory's drive, the
+  // install path (here the scratch folder's path below its drive) and the name.
+  app_test::Shipment shipment;
+  shipment.install_path = run.app.world.Root().substr(3) + "Components\\KVL";
+  run.app.Ship(shipment);
+  run.ShipData(archive::BuildDataFile(SampleEntries()));
+  const std::string default_dir = run.Install();
 
   EXPECT_EQ(run.Run("/VERYSILENT /ACCEPTLICENSE"), app::kExitInstalled);
 
