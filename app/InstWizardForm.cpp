@@ -446,7 +446,8 @@ void Tfrm_wizard::RunInstallation() {
       cancel_};
   const archive::InstallServices engine_services{services_.files, services_.registry,
                                                  services_.desktop, services_.dialogs};
-  const archive::RunOutcome outcome = archive::RunInstallation(request, engine_services);
+  last_run_ = archive::RunInstallation(request, engine_services);
+  const archive::RunOutcome& outcome = last_run_;
   if (!cancel_.set && !outcome.cancelled) EnterInstallation();
 
   btnCancel.SetCaption(kDoneCaption);

@@ -68,6 +68,9 @@ class Tfrm_wizard : public ui::Form {
   int PageIndex() const { return page_index_; }
   const std::vector<ui::Panel*>& Pages() const { return pages_; }
   const archive::InstallLog& InstallLog() const { return install_log_; }
+  // How the last run that returned ended (after a cancel: what its rollback
+  // could not undo).
+  const archive::RunOutcome& LastRunOutcome() const { return last_run_; }
   const archive::CancelFlag& CancelFlag() const { return cancel_; }
   bool RegisterPackages() const { return register_packages_; }
   // Whether the user chose to remove the earlier installation in the install
@@ -138,6 +141,7 @@ class Tfrm_wizard : public ui::Form {
   std::string install_dir_name_;
   std::string package_description_;
   archive::InstallLog install_log_;
+  archive::RunOutcome last_run_;
   archive::CancelFlag cancel_;
   bool close_request_ = false;
   bool register_packages_ = false;

@@ -68,7 +68,7 @@ class SwitchedRun {
       return kExitStartupFailed;
     }
     log_.Write(DescribeDetection(wizard));
-    InstallWatch watch(wizard, services_.files, services_.registry, log_);
+    InstallWatch watch(wizard, services_.files, log_);
     WizardAutopilot autopilot(wizard, settings_, boxes_, watch, services_.files, log_);
 
     switch (settings_.display) {
@@ -80,7 +80,13 @@ class SwitchedRun {
         break;
     }
     ApplyInstallDirectory(wizard, settings_);
-    if (!ChooseIde(wizard, settings_, log_)) return kExitNoIde;
+    if (!ChooseIde(wizard, settings_, log_)) {
+      boxes_.Show(platform::DialogKind::Error,
+                  "The IDE that /IDE names (" + IdeSwitchValue(*settings_.ide) +
+                      ") was not detected on this machine; /FORCE installs into it all the same.",
+                  platform::DialogButtons::Ok);
+      return kExitNoIde;
+    }
     frmMain.SetWizard(&wizard);
     application_.Run(frmMain);
     return ExitCodeAfterWizard(wizard, watch, services_.files);

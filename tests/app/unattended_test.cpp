@@ -153,9 +153,10 @@ TEST(VerySilent, InstallsWithoutAnyWindowOrBoxAndLogsEveryChange) {
   for (const std::string& line : expected_lines) {
     EXPECT_TRUE(run.LogHas(line)) << line << "\n" << run.app.world.ReadText(run.LogPath());
   }
-  EXPECT_TRUE(
-      run.LogMentions("Registry changed (search path): \\Software\\Borland\\Delphi\\5.0"
-                      "\\Library,"));
+  EXPECT_TRUE(run.LogHas(
+      "Registry value changed: HKEY_CURRENT_USER\\Software\\Borland\\Delphi\\5.0\\Library: "
+      "\"Search Path\" = \"$(DELPHI)\\Lib;" +
+      install + "lib\" (was \"$(DELPHI)\\Lib\")"));
   EXPECT_FALSE(run.LogMentions("rollback"));
 }
 
@@ -267,6 +268,10 @@ TEST(VerySilent, ADamagedEntryFailsRollsBackAndTheLogNamesTheEntryAndTheCause) {
       std::string("The installation failed; rollback:"),
       "  file " + install + "lib\\grid.dcu: deleted",
       "  directory " + install + "lib\\: removed",
+      "  registry HKEY_CURRENT_USER\\Software\\Borland\\delphi\\5.0\\Known packages \"" +
+          run.app.world.Path("WINDOWS\\SYSTEM") + "\\kvlgrid50.bpl\": removed",
+      "  registry HKEY_CURRENT_USER\\Software\\Borland\\Delphi\\5.0\\Library \"Search Path\": "
+      "put back to \"$(DELPHI)\\Lib\"",
       std::string("Failed entry: listing line 5: ") +
           std::to_string(SampleEntries()[4].stream.size()) +
           ",[common_files]\\[installpath]\\help\\grid.hlp",
@@ -450,6 +455,20 @@ TEST(WorkedWizard, WithSwitchesTheExitCodeTellsHowTheUserLeft) {
     EXPECT_EQ(run.app.world.Files().FileExists(run.Install() + "lib\\grid.dcu"),
               c.exit_code == app::kExitInstalled);
   }
+}
+
+TEST(WorkedWizard, AnUndetectedIdeIsNamedInABoxBeforeTheWizardComesUp) {
+  Unattended run;
+  run.app.InstallDelphi5();
+
+  EXPECT_EQ(run.Run("/IDE=builder4 /LOG=<root>kvl.log", true), app::kExitNoIde);
+
+  EXPECT_EQ(run.app.events,
+            (std::vector<std::string>{app_test::Box(
+                DialogKind::Error,
+                "The IDE that /IDE names (builder4) was not detected on this machine; /FORCE "
+                "installs into it all the same.")}));
+  EXPECT_TRUE(run.LogHas("Exit code: 3 (no IDE to install into)"));
 }
 
 TEST(WorkedWizard, WithoutSwitchesNothingChangesAndNoLogIsWritten) {

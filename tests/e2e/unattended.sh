@@ -69,10 +69,15 @@ u_row_install() {
     case $line in
       file,*) u_log_has "File written: ${line#file,}" || return 1 ;;
       dir,*) u_log_has "Directory made: ${line#dir,}" || return 1 ;;
-      registry,*) u_log_has "Registry changed (search path): ${line#registry,}" || return 1 ;;
+      registry,*)
+        local key old new
+        IFS=, read -r _ key old new _ <<<"$line"
+        u_log_has "Registry value changed: HKEY_CURRENT_USER$key: \"Search Path\" = \"$new\" (was \"$old\")" || return 1
+        ;;
     esac
   done <<<"$actual"
   u_log_has "Directory made: $u_inst\\ (the install directory)" || return 1
+  u_log_has "Registry value deleted: HKEY_CURRENT_USER\\Software\\Borland\\delphi\\5.0\\Known packages: \"C:\\Old\\KvlGrid50.bpl\" (was \"KVL Grid Pack 2.0\")" || return 1
   u_log_has "Registry value set: HKEY_CURRENT_USER\\Software\\Borland\\delphi\\5.0\\Known packages: \"C:\\windows\\system32\\kvlgrid50.bpl\" = \"$TITLE\"" || return 1
   u_log_has "IDE delphi5: detected, root directory \"$u_root\\Borland\\Delphi5\"" || return 1
   u_log_has "Exit code: 0 (installed)" || return 1
