@@ -35,16 +35,19 @@ wrap=$PWD/$build/bench/lh5_bench
 work=$(mktemp -d /tmp/kvl-tool-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
-# Exactly $2 bytes of $1's output, the output repeated as often as needed.
-sized() { local size=$1; shift; { for _ in 1 2 3 4; do "$@"; done; } 2>/dev/null | head -c "$size"; }
-text_corpus() {
-  find /usr/share/common-licenses /usr/share/doc -type f \( -name copyright -o -name '*.txt' \
-    -o -name 'README*' -o -name NEWS -o -name changelog \) ! -name '*.gz' 2>/dev/null |
-    LC_ALL=C sort | xargs -d '\n' cat 2>/dev/null
-}
-binary_corpus() {
-  find /usr/bin /usr/lib/x86_64-linux-gnu -maxdepth 1 -type f -size +8k 2>/dev/null |
-    LC_ALL=C sort | xargs -d '\n' cat 2>/dev/null
+# The corpora, once: at most 24 MB of each (head ends the pipe early: its
+# status is ignored).
+find /usr/share/common-licenses /usr/share/doc -type f \( -name copyright -o -name '*.txt' \
+  -o -name 'README*' -o -name NEWS -o -name changelog \) ! -name '*.gz' 2>/dev/null |
+  LC_ALL=C sort | xargs -d '\n' cat 2>/dev/null | head -c 24000000 >"$work/text.all" || true
+find /usr/bin /usr/lib/x86_64-linux-gnu -maxdepth 1 -type f -size +8k 2>/dev/null |
+  LC_ALL=C sort | xargs -d '\n' cat 2>/dev/null | head -c 24000000 >"$work/binary.all" || true
+
+# Exactly SIZE bytes of a corpus, repeated as often as needed: sized SIZE CORPUS OUT.
+sized() {
+  : >"$3"
+  while [ "$(stat -c %s "$3")" -lt "$1" ]; do cat "$2" >>"$3"; done
+  truncate -s "$1" "$3"
 }
 
 # Best wall and processor seconds (user + system) of $runs runs of a command,
@@ -73,7 +76,7 @@ for kind in text binary; do
     name=$kind$mb
     dir=$work/$name
     mkdir -p "$dir/x"
-    sized $((mb * 1000000)) "${kind}_corpus" >"$dir/$name"
+    sized $((mb * 1000000)) "$work/$kind.all" "$dir/$name"
     size=$(stat -c %s "$dir/$name")
     "$kvlpack" lh5-encode "$dir/$name" "$dir/$name.lh5"
     "$wrap" wrap "$dir/$name" "$dir/$name.lzh"

@@ -90,9 +90,15 @@ InMemoryRegistry::Key* InMemoryRegistry::CreatePath(RootKey root, const std::str
                                                     bool check_rights) {
   if (check_rights && root == RootKey::LocalMachine && !local_machine_writable_)
     Fail("Cannot create key", root, key);
+  const std::vector<std::string> levels = SplitKeyPath(key);
+  if (levels.size() > kMaxKeyDepth) {
+    throw RegistryError("Cannot create key " + std::string(RootName(root)) + "\\" +
+                        key.substr(0, 100) + "...: it is nested " + std::to_string(levels.size()) +
+                        " levels deep, more than the registry's " + std::to_string(kMaxKeyDepth));
+  }
   Key* node = root == RootKey::CurrentUser ? current_user_.get() : local_machine_.get();
   std::string path;
-  for (const std::string& level : SplitKeyPath(key)) {
+  for (const std::string& level : levels) {
     const std::string parent = path;
     path += "\\" + level;
     Key* child = node->Child(level);

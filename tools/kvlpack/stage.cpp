@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "archive/comp_archive_unit.h"
+#include "archive/message_text.h"
 #include "platform/inproc/dir_file_system.h"
 #include "platform/inproc/memory_registry.h"
 #include "platform/inproc/reg_file.h"
@@ -121,7 +122,7 @@ class ConsoleDialogs : public platform::Dialogs {
  public:
   platform::DialogAnswer Show(platform::DialogKind, const std::string& text,
                               platform::DialogButtons buttons) override {
-    std::cerr << text << "\n";
+    std::cerr << archive::ShownText(text) << "\n";
     return buttons == platform::DialogButtons::YesNo ? platform::DialogAnswer::Yes
                                                      : platform::DialogAnswer::Ok;
   }
@@ -236,6 +237,7 @@ bool Install(const StageOptions& options, platform::InMemoryRegistry& registry) 
   } catch (const archive::InstallationError& failure) {
     progress.reset();  // ends the bar's line
     std::cerr << failure.what() << "\n";
+    // The cause quotes listing text through message_text.h already.
     if (!failure.cause().empty()) std::cerr << "cause: " << failure.cause() << "\n";
     ReportStayed(failure.rollback());
     return false;
