@@ -54,7 +54,8 @@ class SwitchedRun {
       : settings_(settings),
         boxes_(boxes),
         log_(log),
-        services_{services.files, services.registry, services.desktop, boxes, services.environment},
+        services_{services.files, services.registry,    services.desktop,
+                  boxes,          services.environment, services.program_removal},
         application_(backend, boxes) {}
 
   int Run() {
@@ -67,7 +68,7 @@ class SwitchedRun {
       return kExitStartupFailed;
     }
     log_.Write(DescribeDetection(wizard));
-    InstallWatch watch(wizard, services_.files, services_.registry, log_);
+    InstallWatch watch(wizard, services_.files, log_);
     WizardAutopilot autopilot(wizard, settings_, boxes_, watch, services_.files, log_);
 
     switch (settings_.display) {
@@ -79,7 +80,13 @@ class SwitchedRun {
         break;
     }
     ApplyInstallDirectory(wizard, settings_);
-    if (!ChooseIde(wizard, settings_, log_)) return kExitNoIde;
+    if (!ChooseIde(wizard, settings_, log_)) {
+      boxes_.Show(platform::DialogKind::Error,
+                  "The IDE that /IDE names (" + IdeSwitchValue(*settings_.ide) +
+                      ") was not detected on this machine; /FORCE installs into it all the same.",
+                  platform::DialogButtons::Ok);
+      return kExitNoIde;
+    }
     frmMain.SetWizard(&wizard);
     application_.Run(frmMain);
     return ExitCodeAfterWizard(wizard, watch, services_.files);
@@ -158,13 +165,16 @@ int RunWithSwitches(const std::string& command_line, const ParsedCommandLine& pa
     boxes.Show(platform::DialogKind::Information, SwitchesHelpText(), platform::DialogButtons::Ok);
     code = kExitInstalled;
   } else if (settings.uninstall) {
-    code = RunUninstallMode(services, settings, boxes, log);
+    code = RunUninstallMode(backend, services, settings, boxes, log);
   } else if (settings.Unattended() && !settings.accept_license) {
     boxes.Show(platform::DialogKind::Error, kLicenseNotAccepted, platform::DialogButtons::Ok);
   } else {
     code = SwitchedRun(backend, services, settings, boxes, log).Run();
   }
-  log.Write("Exit code: " + std::to_string(code) + " (" + ExitCodeMeaning(code) + ")");
+  const char* meaning = settings.uninstall && parsed.error.empty() && !settings.help
+                            ? UninstallExitCodeMeaning(code)
+                            : ExitCodeMeaning(code);
+  log.Write("Exit code: " + std::to_string(code) + " (" + meaning + ")");
   return code;
 }
 

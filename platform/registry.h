@@ -6,6 +6,8 @@
 // HKEY_LOCAL_MACHINE is only read; HKEY_CURRENT_USER is read and written.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -58,6 +60,14 @@ class Registry {
   // writing or the value cannot be stored.
   virtual void WriteString(RootKey root, const std::string& key, const std::string& name,
                            const std::string& data) = 0;
+  // A REG_DWORD value: nullopt when the key or the value is missing or the
+  // value is of another type.
+  virtual std::optional<std::uint32_t> ReadDword(RootKey root, const std::string& key,
+                                                 const std::string& name) = 0;
+  // Stores a REG_DWORD value in an existing key, replacing a value of that name
+  // whatever its type. Throws RegistryError as WriteString does.
+  virtual void WriteDword(RootKey root, const std::string& key, const std::string& name,
+                          std::uint32_t data) = 0;
 };
 
 }  // namespace platform

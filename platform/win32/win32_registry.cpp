@@ -133,4 +133,28 @@ void Win32Registry::WriteString(RootKey root, const std::string& key, const std:
   if (result != ERROR_SUCCESS) Fail("Cannot store value \"" + name + "\" in", root, key, result);
 }
 
+std::optional<std::uint32_t> Win32Registry::ReadDword(RootKey root, const std::string& key,
+                                                      const std::string& name) {
+  RegKey opened;
+  if (OpenKey(opened, root, key, KEY_READ) != ERROR_SUCCESS) return std::nullopt;
+  DWORD type = REG_NONE;
+  DWORD data = 0;
+  DWORD size = sizeof data;
+  const LONG result = RegQueryValueExA(opened.Handle(), name.c_str(), nullptr, &type,
+                                       reinterpret_cast<BYTE*>(&data), &size);
+  if (result != ERROR_SUCCESS || type != REG_DWORD || size != sizeof data) return std::nullopt;
+  return data;
+}
+
+void Win32Registry::WriteDword(RootKey root, const std::string& key, const std::string& name,
+                               std::uint32_t data) {
+  RegKey opened;
+  LONG result = OpenKey(opened, root, key, KEY_ALL_ACCESS);
+  if (result != ERROR_SUCCESS) Fail("Cannot open key", root, key, result);
+  const DWORD value = data;
+  result = RegSetValueExA(opened.Handle(), name.c_str(), 0, REG_DWORD,
+                          reinterpret_cast<const BYTE*>(&value), sizeof value);
+  if (result != ERROR_SUCCESS) Fail("Cannot store value \"" + name + "\" in", root, key, result);
+}
+
 }  // namespace platform

@@ -10,6 +10,7 @@
 #include "app/diagnostic_log.h"
 #include "app/exit_codes.h"
 #include "app/program.h"
+#include "app/uninstall_mode.h"
 #include "archive/data_file.h"
 #include "ide/detection.h"
 #include "ide/registry_updates.h"
@@ -51,12 +52,14 @@ class Unattended {
     app.world.Files().WriteFile(app.world.Path("Setup\\kvl.dat"), data);
   }
 
-  // Replaces "<root>" in the arguments by the world's root folder.
+  // Replaces "<root>" in the arguments by the world's root folder, in quotes
+  // (a scratch folder may hold blanks; quotes may stand inside an argument).
   int Run(const std::string& arguments, bool windows = false) {
     std::string expanded = arguments;
+    const std::string root = "\"" + app.world.Root() + "\"";
     for (std::size_t at = expanded.find("<root>"); at != std::string::npos;
-         at = expanded.find("<root>")) {
-      expanded.replace(at, 6, app.world.Root());
+         at = expanded.find("<root>", at + root.size())) {
+      expanded.replace(at, 6, root);
     }
     command_line = "\"" + app.world.Path("Setup\\kvlsetup.exe") + "\" " + expanded;
     const app::ParsedCommandLine parsed = app::ParseCommandLine(command_line);
@@ -103,8 +106,8 @@ class Unattended {
 };
 
 const char* const kFullRun =
-    "/VERYSILENT /ACCEPTLICENSE /DIR=\"<root>Components\\KVL\\GridPack\" /IDE=delphi5 "
-    "/PACKAGES=yes /LOG=\"<root>kvl.log\"";
+    "/VERYSILENT /ACCEPTLICENSE /DIR=<root>Components\\KVL\\GridPack /IDE=delphi5 "
+    "/PACKAGES=yes /LOG=<root>kvl.log";
 
 TEST(VerySilent, InstallsWithoutAnyWindowOrBoxAndLogsEveryChange) {
   Unattended run;
@@ -150,9 +153,10 @@ TEST(VerySilent, InstallsWithoutAnyWindowOrBoxAndLogsEveryChange) {
   for (const std::string& line : expected_lines) {
     EXPECT_TRUE(run.LogHas(line)) << line << "\n" << run.app.world.ReadText(run.LogPath());
   }
-  EXPECT_TRUE(
-      run.LogMentions("Registry changed (search path): \\Software\\Borland\\Delphi\\5.0"
-                      "\\Library,"));
+  EXPECT_TRUE(run.LogHas(
+      "Registry value changed: HKEY_CURRENT_USER\\Software\\Borland\\Delphi\\5.0\\Library: "
+      "\"Search Path\" = \"$(DELPHI)\\Lib;" +
+      install + "lib\" (was \"$(DELPHI)\\Lib\")"));
   EXPECT_FALSE(run.LogMentions("rollback"));
 }
 
@@ -179,8 +183,11 @@ TEST_P(VerySilentStops, WithTheirExitCodeAndReason) {
   EXPECT_TRUE(run.app.world.Dialogs().Transcript().empty())
       << run.app.world.Dialogs().FormatTranscript();
   EXPECT_TRUE(run.LogMentions(c.log_line)) << run.app.world.ReadText(run.LogPath());
-  EXPECT_TRUE(run.LogHas("Exit code: " + std::to_string(c.exit_code) + " (" +
-                         app::ExitCodeMeaning(c.exit_code) + ")"));
+  const bool uninstall = std::string(c.arguments).find("/UNINSTALL") != std::string::npos;
+  EXPECT_TRUE(run.LogHas(
+      "Exit code: " + std::to_string(c.exit_code) + " (" +
+      (uninstall ? app::UninstallExitCodeMeaning(c.exit_code) : app::ExitCodeMeaning(c.exit_code)) +
+      ")"));
   if (c.changes_nothing) {
     EXPECT_FALSE(run.app.world.Files().DirectoryExists(run.Install()));
     EXPECT_EQ(run.KnownPackage(), "<none>");
@@ -236,8 +243,10 @@ INSTANTIATE_TEST_SUITE_P(
                    run.app.world.Files().DeleteFile(run.app.world.Path("Setup\\license.rtf"));
                  },
                  kFullRun, app::kExitStartupFailed, "the licence file is missing", true},
-        StopCase{"uninstall_not_yet", WithDelphi5, "/UNINSTALL /VERYSILENT /LOG=<root>kvl.log",
-                 app::kExitStartupFailed, "Uninstall: not available", true},
+        StopCase{"uninstall_without_record", WithDelphi5,
+                 "/UNINSTALL /VERYSILENT /LOG=<root>kvl.log", app::kExitStartupFailed,
+                 "Uninstall: stopped, nothing removed: There is no installation to remove in ",
+                 true},
         StopCase{"help", WithDelphi5, "/VERYSILENT /? /LOG=<root>kvl.log", app::kExitInstalled,
                  "/PACKAGES=yes|no", true}),
     [](const testing::TestParamInfo<StopCase>& param) { return std::string(param.param.name); });
@@ -259,6 +268,10 @@ TEST(VerySilent, ADamagedEntryFailsRollsBackAndTheLogNamesTheEntryAndTheCause) {
       std::string("The installation failed; rollback:"),
       "  file " + install + "lib\\grid.dcu: deleted",
       "  directory " + install + "lib\\: removed",
+      "  registry HKEY_CURRENT_USER\\Software\\Borland\\delphi\\5.0\\Known packages \"" +
+          run.app.world.Path("WINDOWS\\SYSTEM") + "\\kvlgrid50.bpl\": removed",
+      "  registry HKEY_CURRENT_USER\\Software\\Borland\\Delphi\\5.0\\Library \"Search Path\": "
+      "put back to \"$(DELPHI)\\Lib\"",
       std::string("Failed entry: listing line 5: ") +
           std::to_string(SampleEntries()[4].stream.size()) +
           ",[common_files]\\[installpath]\\help\\grid.hlp",
@@ -288,9 +301,13 @@ TEST(VerySilent, ForceInstallsIntoAnIdeThatDetectionDidNotFind) {
 TEST(VerySilent, DefaultsWithoutDirOrIdeOrLog) {
   Unattended run;
   run.app.InstallDelphi5();
-  // The default install directory lies under the Windows directory's drive.
-  const std::string windows = run.app.world.Path("WINDOWS");
-  const std::string default_dir = windows.substr(0, 1) + ":\\Components\\KVL\\GridPack\\";
+  // The default install directory: the Windows directory's drive, the
+  // install path (here the scratch folder's path below its drive) and the name.
+  app_test::Shipment shipment;
+  shipment.install_path = run.app.world.Root().substr(3) + "Components\\KVL";
+  run.app.Ship(shipment);
+  run.ShipData(archive::BuildDataFile(SampleEntries()));
+  const std::string default_dir = run.Install();
 
   EXPECT_EQ(run.Run("/VERYSILENT /ACCEPTLICENSE"), app::kExitInstalled);
 
@@ -440,6 +457,20 @@ TEST(WorkedWizard, WithSwitchesTheExitCodeTellsHowTheUserLeft) {
   }
 }
 
+TEST(WorkedWizard, AnUndetectedIdeIsNamedInABoxBeforeTheWizardComesUp) {
+  Unattended run;
+  run.app.InstallDelphi5();
+
+  EXPECT_EQ(run.Run("/IDE=builder4 /LOG=<root>kvl.log", true), app::kExitNoIde);
+
+  EXPECT_EQ(run.app.events,
+            (std::vector<std::string>{app_test::Box(
+                DialogKind::Error,
+                "The IDE that /IDE names (builder4) was not detected on this machine; /FORCE "
+                "installs into it all the same.")}));
+  EXPECT_TRUE(run.LogHas("Exit code: 3 (no IDE to install into)"));
+}
+
 TEST(WorkedWizard, WithoutSwitchesNothingChangesAndNoLogIsWritten) {
   Unattended run;
   run.app.InstallDelphi5();
@@ -465,6 +496,8 @@ TEST(DefaultAnswers, EveryQuestionAndItsDefault) {
       {"Do you want me to try to install the package into the IDE?", DialogAnswer::Yes},
       {ide::kNothingFoundMessage, DialogAnswer::Ok},
       {"         Are you sure?         ", DialogAnswer::Ok},
+      {app::messages::kRemoveEarlier, DialogAnswer::Yes},
+      {app::uninstall_messages::kConfirm, DialogAnswer::Yes},
   };
   const std::vector<app::DefaultAnswer> answers = app::DefaultAnswers(settings);
   ASSERT_EQ(answers.size(), std::size(expected));

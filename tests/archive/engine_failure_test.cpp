@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <ostream>
 
 #include "ide/registry_updates.h"
@@ -329,6 +330,70 @@ TEST_F(EngineTest, RegisteredPackagesAndSearchPathAreUndoneAfterAFailure) {
   EXPECT_FALSE(world.Files().DirectoryExists(lib));
 }
 
+// Forwards to another file system and calls a hook before every file write.
+class WatchedWrites : public platform::FileSystem {
+ public:
+  WatchedWrites(platform::FileSystem& files, std::function<void(const std::string&)> before_write)
+      : files_(files), before_write_(std::move(before_write)) {}
+  std::vector<std::uint8_t> LoadFile(const std::string& path) override {
+    return files_.LoadFile(path);
+  }
+  void WriteFile(const std::string& path, const std::vector<std::uint8_t>& data) override {
+    before_write_(path);
+    files_.WriteFile(path, data);
+  }
+  bool DeleteFile(const std::string& path) override { return files_.DeleteFile(path); }
+  bool MoveFile(const std::string& from, const std::string& to) override {
+    return files_.MoveFile(from, to);
+  }
+  bool CreateDirectory(const std::string& path) override { return files_.CreateDirectory(path); }
+  bool RemoveDirectory(const std::string& path) override { return files_.RemoveDirectory(path); }
+  bool DirectoryExists(const std::string& path) override { return files_.DirectoryExists(path); }
+  bool FileExists(const std::string& path) override { return files_.FileExists(path); }
+  std::optional<platform::FileStatus> StatFile(const std::string& path) override {
+    return files_.StatFile(path);
+  }
+  bool SetAttributes(const std::string& path, bool read_only, bool hidden) override {
+    return files_.SetAttributes(path, read_only, hidden);
+  }
+
+ private:
+  platform::FileSystem& files_;
+  std::function<void(const std::string&)> before_write_;
+};
+
+// The package is in the IDE's list when its file is written, also when that
+// write fails: the entry comes first.
+TEST_F(EngineTest, APackageIsEnteredBeforeItsFileIsWritten) {
+  register_packages = true;
+  const std::string package = SystemDir() + "\\gridpack50.bpl";
+  const std::string known_key = "\\Software\\Borland\\Delphi\\5.0\\Known packages";
+  for (const bool write_fails : {false, true}) {
+    SCOPED_TRACE(write_fails ? "the write fails" : "the write succeeds");
+    // A folder at the package's destination makes its own write fail.
+    if (write_fails) {
+      ASSERT_TRUE(world.Files().DeleteFile(package));  // what the first pass installed
+      world.MakeDirectories("WINDOWS\\SYSTEM\\gridpack50.bpl");
+    }
+    WriteDataFile({{"[common_files]\\[installpath]\\a.txt", "a"},
+                   {"[common_files]\\[window_sys]\\GridPack50.bpl", "package"}});
+    std::vector<std::string> entered_at_write;
+    WatchedWrites files(world.Files(), [&](const std::string& path) {
+      if (path != package) return;
+      entered_at_write.push_back(
+          world.Registry().ReadValue(platform::RootKey::CurrentUser, known_key, package).text);
+    });
+    const archive::InstallServices services{files, world.Registry(), world.Desktop(),
+                                            world.Dialogs()};
+    if (write_fails) {
+      EXPECT_THROW(archive::RunInstallation(Request(), services), archive::InstallationError);
+    } else {
+      archive::RunInstallation(Request(), services);
+    }
+    EXPECT_EQ(entered_at_write, std::vector<std::string>{"KVL Components 2.0"});
+  }
+}
+
 TEST_F(EngineTest, ASearchPathDirectoryWithASemicolonLeavesTheSearchPathAlone) {
   const std::string key = "\\Software\\Borland\\Delphi\\5.0\\Library";
   world.SeedString(platform::RootKey::CurrentUser, key, "Search Path", "$(DELPHI)\\Lib");
@@ -338,7 +403,7 @@ TEST_F(EngineTest, ASearchPathDirectoryWithASemicolonLeavesTheSearchPathAlone) {
 
   EXPECT_EQ(world.Registry().ReadValue(platform::RootKey::CurrentUser, key, "Search Path").text,
             "$(DELPHI)\\Lib");
-  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(log.size(), 0u);
   EXPECT_FALSE(world.Files().DirectoryExists(InstallDir() + "lib;c:"));
 }
 

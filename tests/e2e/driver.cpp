@@ -383,7 +383,7 @@ class Driver {
   // Before the start, and at any time.
 
   void SetEnv(const Words& w) { SetEnvironmentVariableA(w[1].c_str(), w[2].c_str()); }
-  void Timeout(const Words& w) { timeout_ms_ = std::stoi(w[1]); }
+  void Timeout(const Words& w) { timeout_ms_ = std::stoi(w[1]) * TimeFactor(); }
   void SleepStep(const Words& w) { Sleep(std::stoi(w[1])); }
   void RegSetText(const Words& w) { RegSet(w[1], w[2], REG_SZ, w[3]); }
 
@@ -563,6 +563,15 @@ class Driver {
   }
 
   // ---- waiting ----------------------------------------------------------
+
+  // E2E_TIME_FACTOR stretches every wait: under an emulator on a busy
+  // machine a program takes seconds to show a window that it shows at once
+  // on Windows.
+  static int TimeFactor() {
+    const char* factor = std::getenv("E2E_TIME_FACTOR");
+    const int value = factor != nullptr ? std::atoi(factor) : 1;
+    return value > 0 ? value : 1;
+  }
 
   // Polls until ready() holds. Fails at the timeout, when the program ends,
   // or when it shows a message box that no step has answered: a box that
@@ -1013,7 +1022,7 @@ class Driver {
   DWORD pid_ = 0;
   HWND window_ = nullptr;
   std::set<HWND> answered_;
-  int timeout_ms_ = 10000;
+  int timeout_ms_ = 10000 * TimeFactor();
 };
 
 // The folders that scenarios name: where the installer puts "[window]" and

@@ -124,6 +124,37 @@ TEST(Registry, WriteStringInAMissingKeyFailsWithoutCreatingIt) {
   EXPECT_FALSE(world.Registry().KeyExists(kUser, kLibrary));
 }
 
+TEST(Registry, DwordValuesRoundTripAndOnlyDwordsReadAsNumbers) {
+  TestWorld world;
+  auto& registry = world.Registry();
+  const std::string entry = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kvl";
+  EXPECT_THROW(registry.WriteDword(kUser, entry, "NoModify", 1), platform::RegistryError);
+  EXPECT_FALSE(registry.KeyExists(kUser, entry));
+
+  registry.CreateKey(kUser, entry);
+  registry.WriteString(kUser, entry, "DisplayName", "Grid 2.0");
+  world.SeedBinary(kUser, entry, "Blob", {1, 0, 0, 0});
+  const std::uint32_t numbers[] = {0, 1, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0x12345678};
+  for (std::uint32_t number : numbers) {
+    registry.WriteDword(kUser, entry, "EstimatedSize", number);
+    EXPECT_EQ(registry.ReadDword(kUser, entry, "estimatedsize"), number) << number;
+  }
+  // Stored over a text value, a number replaces it; the text no longer reads.
+  registry.WriteDword(kUser, entry, "DisplayName", 5);
+  EXPECT_EQ(registry.ReadValue(kUser, entry, "DisplayName").kind, RegistryValue::Kind::NotText);
+  EXPECT_EQ(registry.ReadDword(kUser, entry, "DisplayName"), 5u);
+
+  struct Case {
+    std::string key, name;
+  };
+  world.SeedString(kUser, entry, "Text", "1");
+  const Case not_numbers[] = {
+      {entry, "Text"}, {entry, "Blob"}, {entry, "Absent"}, {entry + "\\Deeper", "EstimatedSize"}};
+  for (const Case& c : not_numbers) {
+    EXPECT_EQ(registry.ReadDword(kUser, c.key, c.name), std::nullopt) << c.key << " " << c.name;
+  }
+}
+
 TEST(Registry, ValueNamesListEveryValueOnceAndNothingForAMissingKey) {
   TestWorld world;
   auto& registry = world.Registry();

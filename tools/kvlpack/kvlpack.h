@@ -69,6 +69,7 @@ int RunExtract(int argc, char** argv);
 int RunVerify(int argc, char** argv);
 int RunLh5Encode(int argc, char** argv);
 int RunLh5Decode(int argc, char** argv);
+int RunUnstage(int argc, char** argv);
 int RunBundle(int argc, char** argv);
 
 }  // namespace kvlpack

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "archive/comp_archive_unit.h"
+#include "archive/message_text.h"
 #include "platform/inproc/dir_file_system.h"
 #include "platform/inproc/memory_registry.h"
 #include "platform/inproc/reg_file.h"
@@ -121,7 +122,7 @@ class ConsoleDialogs : public platform::Dialogs {
  public:
   platform::DialogAnswer Show(platform::DialogKind, const std::string& text,
                               platform::DialogButtons buttons) override {
-    std::cerr << text << "\n";
+    std::cerr << archive::ShownText(text) << "\n";
     return buttons == platform::DialogButtons::YesNo ? platform::DialogAnswer::Yes
                                                      : platform::DialogAnswer::Ok;
   }
@@ -198,22 +199,6 @@ void CreateDirectoryLevels(platform::FileSystem& files, const std::string& direc
   }
 }
 
-void LoadRegistry(const fs::path& registry_file, platform::InMemoryRegistry& registry) {
-  if (!fs::exists(registry_file)) return;
-  const Bytes contents = ReadWholeFile(registry_file.string());
-  try {
-    platform::LoadRegFile(std::string(contents.begin(), contents.end()), registry);
-  } catch (const platform::RegFileError& error) {
-    throw ToolError(registry_file.string() + ": " + error.what());
-  }
-}
-
-void SaveRegistry(const platform::InMemoryRegistry& registry, const fs::path& registry_file) {
-  const std::string contents =
-      platform::SaveRegFile(registry, "The registry of a staging folder of kvlpack stage.");
-  WriteFileAtomically(registry_file.string(), Bytes(contents.begin(), contents.end()));
-}
-
 // What a rollback could not undo, one line each.
 void ReportStayed(const archive::UndoReport& rollback) {
   if (rollback.Complete()) return;
@@ -252,6 +237,7 @@ bool Install(const StageOptions& options, platform::InMemoryRegistry& registry) 
   } catch (const archive::InstallationError& failure) {
     progress.reset();  // ends the bar's line
     std::cerr << failure.what() << "\n";
+    // The cause quotes listing text through message_text.h already.
     if (!failure.cause().empty()) std::cerr << "cause: " << failure.cause() << "\n";
     ReportStayed(failure.rollback());
     return false;
@@ -265,14 +251,31 @@ bool Install(const StageOptions& options, platform::InMemoryRegistry& registry) 
 
 }  // namespace
 
+void LoadStagingRegistry(const fs::path& registry_file, platform::InMemoryRegistry& registry) {
+  if (!fs::exists(registry_file)) return;
+  const Bytes contents = ReadWholeFile(registry_file.string());
+  try {
+    platform::LoadRegFile(std::string(contents.begin(), contents.end()), registry);
+  } catch (const platform::RegFileError& error) {
+    throw ToolError(registry_file.string() + ": " + error.what());
+  }
+}
+
+void SaveStagingRegistry(const platform::InMemoryRegistry& registry,
+                         const fs::path& registry_file) {
+  const std::string contents =
+      platform::SaveRegFile(registry, "The registry of a staging folder of kvlpack stage.");
+  WriteFileAtomically(registry_file.string(), Bytes(contents.begin(), contents.end()));
+}
+
 int RunStage(int argc, char** argv) {
   const StageOptions options = ParseOptions(argc, argv);
   fs::create_directories(options.staging_dir);
   const fs::path registry_file = options.staging_dir / "registry.reg";
   platform::InMemoryRegistry registry;
-  LoadRegistry(registry_file, registry);
+  LoadStagingRegistry(registry_file, registry);
   const bool returned = Install(options, registry);
-  SaveRegistry(registry, registry_file);
+  SaveStagingRegistry(registry, registry_file);
   return returned ? 0 : 1;
 }
 
