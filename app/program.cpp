@@ -54,7 +54,8 @@ class SwitchedRun {
       : settings_(settings),
         boxes_(boxes),
         log_(log),
-        services_{services.files, services.registry, services.desktop, boxes, services.environment},
+        services_{services.files, services.registry,    services.desktop,
+                  boxes,          services.environment, services.program_removal},
         application_(backend, boxes) {}
 
   int Run() {
@@ -164,13 +165,16 @@ int RunWithSwitches(const std::string& command_line, const ParsedCommandLine& pa
     boxes.Show(platform::DialogKind::Information, SwitchesHelpText(), platform::DialogButtons::Ok);
     code = kExitInstalled;
   } else if (settings.uninstall) {
-    code = RunUninstallMode(services, settings, boxes, log);
+    code = RunUninstallMode(backend, services, settings, boxes, log);
   } else if (settings.Unattended() && !settings.accept_license) {
     boxes.Show(platform::DialogKind::Error, kLicenseNotAccepted, platform::DialogButtons::Ok);
   } else {
     code = SwitchedRun(backend, services, settings, boxes, log).Run();
   }
-  log.Write("Exit code: " + std::to_string(code) + " (" + ExitCodeMeaning(code) + ")");
+  const char* meaning = settings.uninstall && parsed.error.empty() && !settings.help
+                            ? UninstallExitCodeMeaning(code)
+                            : ExitCodeMeaning(code);
+  log.Write("Exit code: " + std::to_string(code) + " (" + meaning + ")");
   return code;
 }
 

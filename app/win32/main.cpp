@@ -15,6 +15,7 @@
 #include "platform/win32/win32_desktop.h"
 #include "platform/win32/win32_dialogs.h"
 #include "platform/win32/win32_file_system.h"
+#include "platform/win32/win32_program_removal.h"
 #include "platform/win32/win32_registry.h"
 #include "ui/win32/win32_backend.h"
 
@@ -33,7 +34,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   platform::Win32Desktop desktop(&ui::win32::Win32Backend::Dispatch);
   platform::Win32Dialogs dialogs;
   platform::Win32Environment environment;
-  app::AppServices services{files, registry, desktop, dialogs, environment};
+  platform::Win32ProgramRemoval program_removal;
+  app::AppServices services{files, registry, desktop, dialogs, environment, &program_removal};
 
   const std::string command_line = GetCommandLineA();
   const app::ParsedCommandLine parsed = app::ParseCommandLine(command_line);

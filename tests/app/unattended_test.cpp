@@ -10,6 +10,7 @@
 #include "app/diagnostic_log.h"
 #include "app/exit_codes.h"
 #include "app/program.h"
+#include "app/uninstall_mode.h"
 #include "archive/data_file.h"
 #include "ide/detection.h"
 #include "ide/registry_updates.h"
@@ -182,8 +183,11 @@ TEST_P(VerySilentStops, WithTheirExitCodeAndReason) {
   EXPECT_TRUE(run.app.world.Dialogs().Transcript().empty())
       << run.app.world.Dialogs().FormatTranscript();
   EXPECT_TRUE(run.LogMentions(c.log_line)) << run.app.world.ReadText(run.LogPath());
-  EXPECT_TRUE(run.LogHas("Exit code: " + std::to_string(c.exit_code) + " (" +
-                         app::ExitCodeMeaning(c.exit_code) + ")"));
+  const bool uninstall = std::string(c.arguments).find("/UNINSTALL") != std::string::npos;
+  EXPECT_TRUE(run.LogHas(
+      "Exit code: " + std::to_string(c.exit_code) + " (" +
+      (uninstall ? app::UninstallExitCodeMeaning(c.exit_code) : app::ExitCodeMeaning(c.exit_code)) +
+      ")"));
   if (c.changes_nothing) {
     EXPECT_FALSE(run.app.world.Files().DirectoryExists(run.Install()));
     EXPECT_EQ(run.KnownPackage(), "<none>");
@@ -239,8 +243,10 @@ INSTANTIATE_TEST_SUITE_P(
                    run.app.world.Files().DeleteFile(run.app.world.Path("Setup\\license.rtf"));
                  },
                  kFullRun, app::kExitStartupFailed, "the licence file is missing", true},
-        StopCase{"uninstall_not_yet", WithDelphi5, "/UNINSTALL /VERYSILENT /LOG=<root>kvl.log",
-                 app::kExitStartupFailed, "Uninstall: not available", true},
+        StopCase{"uninstall_without_record", WithDelphi5,
+                 "/UNINSTALL /VERYSILENT /LOG=<root>kvl.log", app::kExitStartupFailed,
+                 "Uninstall: stopped, nothing removed: There is no installation to remove in ",
+                 true},
         StopCase{"help", WithDelphi5, "/VERYSILENT /? /LOG=<root>kvl.log", app::kExitInstalled,
                  "/PACKAGES=yes|no", true}),
     [](const testing::TestParamInfo<StopCase>& param) { return std::string(param.param.name); });
@@ -490,6 +496,8 @@ TEST(DefaultAnswers, EveryQuestionAndItsDefault) {
       {"Do you want me to try to install the package into the IDE?", DialogAnswer::Yes},
       {ide::kNothingFoundMessage, DialogAnswer::Ok},
       {"         Are you sure?         ", DialogAnswer::Ok},
+      {app::messages::kRemoveEarlier, DialogAnswer::Yes},
+      {app::uninstall_messages::kConfirm, DialogAnswer::Yes},
   };
   const std::vector<app::DefaultAnswer> answers = app::DefaultAnswers(settings);
   ASSERT_EQ(answers.size(), std::size(expected));

@@ -16,13 +16,13 @@ u_log_host=$drive_c/kvl-e2e/unattended.log
 u_seed() {
   local steps=("$(kvl_winpath "$e2e/scenarios/common/fresh-machine.inc")") inc
   for inc in "$@"; do steps+=("$(kvl_winpath "$e2e/scenarios/common/$inc")"); done
-  timeout 60 wine "$driver_exe" "${steps[@]}" >/dev/null 2>&1 || { echo "  seeding failed"; return 1; }
+  timeout $((60 * ${E2E_TIME_FACTOR:-1})) wine "$driver_exe" "${steps[@]}" >/dev/null 2>&1 || { echo "  seeding failed"; return 1; }
 }
 
 # u_setup SWITCH...: runs the installer with those switches; prints nothing,
 # returns its exit code.
 u_setup() {
-  (cd "$drive_c/kvl-e2e/setup" && timeout 120 wine "$u_root\\setup\\kvlsetup.exe" "$@" >/dev/null 2>&1)
+  (cd "$drive_c/kvl-e2e/setup" && timeout $((120 * ${E2E_TIME_FACTOR:-1})) wine "$u_root\\setup\\kvlsetup.exe" "$@" >/dev/null 2>&1)
 }
 
 u_expect_exit() {  # EXPECTED SWITCH...
@@ -130,7 +130,39 @@ u_row_no_ide_at_all() {
   u_nothing_installed && u_log_has "Stopped before the installation: no IDE was detected"
 }
 
-for u_row in install no_accept_license unknown_switch damaged_data ide_missing no_ide_at_all; do
+# u_reg KEY [VALUE]: what Wine's reg tool shows of a key (or one value), sorted.
+u_reg() {
+  if [ $# -gt 1 ]; then wine reg query "$1" /v "$2" 2>/dev/null; else wine reg query "$1" 2>/dev/null; fi |
+    tr -d '\r' | sort
+}
+
+# Installed unattended, then removed with /UNINSTALL /VERYSILENT through the
+# program copy that the installation left: exit 0, the IDE's keys as before,
+# and, once the uninstaller has ended, the program copy and the folder gone.
+u_row_uninstall() {
+  u_seed ides-installed.inc || return 1
+  local known='HKCU\Software\Borland\Delphi\5.0\Known packages'
+  local library='HKCU\Software\Borland\Delphi\5.0\Library'
+  local known_before search_before code waited=0
+  known_before=$(u_reg "$known")
+  search_before=$(u_reg "$library" 'Search Path')
+  u_expect_exit 0 /VERYSILENT /ACCEPTLICENSE "/DIR=$u_inst" /IDE=delphi5 /PACKAGES=yes || return 1
+  [ -f "$u_inst_host/kvluninst.exe" ] || { echo "  no program copy in $u_inst"; return 1; }
+  [ "$(u_reg "$known")" != "$known_before" ] || { echo "  the package was not entered"; return 1; }
+  (cd "$drive_c" && timeout 120 wine "$u_inst\\kvluninst.exe" /UNINSTALL /VERYSILENT "/LOG=$u_log" >/dev/null 2>&1)
+  code=$?
+  [ "$code" -eq 0 ] || { echo "  /UNINSTALL: exit code $code, expected 0"; u_log_lines | sed 's/^/    | /' | tail -25; return 1; }
+  u_log_crlf && u_log_has "Uninstall: install directory $u_inst\\" &&
+    u_log_mentions "Uninstall: removed $u_inst\\lib\\kvlgrid.dcu" &&
+    u_log_has "Exit code: 0 (uninstalled)" || return 1
+  [ "$(u_reg "$known")" = "$known_before" ] || { echo "  Known packages differ:"; u_reg "$known"; return 1; }
+  [ "$(u_reg "$library" 'Search Path')" = "$search_before" ] || { echo "  the search path differs"; return 1; }
+  [ ! -e "$drive_c/windows/kvlgrid.ini" ] || { echo "  kvlgrid.ini stayed"; return 1; }
+  while [ -e "$u_inst_host" ] && [ $waited -lt 60 ]; do sleep 0.5; waited=$((waited + 1)); done
+  [ ! -e "$u_inst_host" ] || { echo "  $u_inst stayed:"; ls -la "$u_inst_host"; return 1; }
+}
+
+for u_row in install no_accept_license unknown_switch damaged_data ide_missing no_ide_at_all uninstall; do
   u_name=unattended-${u_row//_/-}
   u_out=$root/build/e2e/$u_name
   rm -rf "$u_out"
