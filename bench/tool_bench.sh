@@ -7,6 +7,8 @@
 #   - encoding: `kvlpack lh5-encode` against the standard archiver (jlha, a
 #     JVM; "warm" is its time less the JVM's start-up, measured on a 1-byte
 #     file). Ours is given per core too: bytes per second of processor time.
+#     Last, for each kind, the rates of the 21 MB that the 24 MB input adds to
+#     the 3 MB one: jlha's JIT-compiled steady state against ours.
 # Inputs: text (licences and documentation) and binaries (/usr/bin and
 # libraries), 3 MB and 24 MB each. Times are the best of several runs; on a
 # busy machine processor time is the steadier figure.
@@ -35,16 +37,19 @@ wrap=$PWD/$build/bench/lh5_bench
 work=$(mktemp -d /tmp/kvl-tool-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
-# Exactly $2 bytes of $1's output, the output repeated as often as needed.
-sized() { local size=$1; shift; { for _ in 1 2 3 4; do "$@"; done; } 2>/dev/null | head -c "$size"; }
-text_corpus() {
-  find /usr/share/common-licenses /usr/share/doc -type f \( -name copyright -o -name '*.txt' \
-    -o -name 'README*' -o -name NEWS -o -name changelog \) ! -name '*.gz' 2>/dev/null |
-    LC_ALL=C sort | xargs -d '\n' cat 2>/dev/null
-}
-binary_corpus() {
-  find /usr/bin /usr/lib/x86_64-linux-gnu -maxdepth 1 -type f -size +8k 2>/dev/null |
-    LC_ALL=C sort | xargs -d '\n' cat 2>/dev/null
+# The corpora, once: at most 24 MB of each (head ends the pipe early: its
+# status is ignored).
+find /usr/share/common-licenses /usr/share/doc -type f \( -name copyright -o -name '*.txt' \
+  -o -name 'README*' -o -name NEWS -o -name changelog \) ! -name '*.gz' 2>/dev/null |
+  LC_ALL=C sort | xargs -d '\n' cat 2>/dev/null | head -c 24000000 >"$work/text.all" || true
+find /usr/bin /usr/lib/x86_64-linux-gnu -maxdepth 1 -type f -size +8k 2>/dev/null |
+  LC_ALL=C sort | xargs -d '\n' cat 2>/dev/null | head -c 24000000 >"$work/binary.all" || true
+
+# Exactly SIZE bytes of a corpus, repeated as often as needed: sized SIZE CORPUS OUT.
+sized() {
+  : >"$3"
+  while [ "$(stat -c %s "$3")" -lt "$1" ]; do cat "$2" >>"$3"; done
+  truncate -s "$1" "$3"
 }
 
 # Best wall and processor seconds (user + system) of $runs runs of a command,
@@ -73,13 +78,13 @@ for kind in text binary; do
     name=$kind$mb
     dir=$work/$name
     mkdir -p "$dir/x"
-    sized $((mb * 1000000)) "${kind}_corpus" >"$dir/$name"
+    sized $((mb * 1000000)) "$work/$kind.all" "$dir/$name"
     size=$(stat -c %s "$dir/$name")
     "$kvlpack" lh5-encode "$dir/$name" "$dir/$name.lh5"
     "$wrap" wrap "$dir/$name" "$dir/$name.lzh"
 
     cd "$dir/x"
-    declare -A wall_of cpu_of check_of
+    declare -A wall_of cpu_of check_of enc_wall_of enc_cpu_of j_wall_of j_cpu_of
     for program in kvlpack lhasa bsdtar 7zz; do
       case $program in
         kvlpack) cmd=("$kvlpack" lh5-decode "$dir/$name.lh5" "$name") ;;
@@ -102,6 +107,7 @@ for kind in text binary; do
     read -r enc_wall enc_cpu < <(best "$kvlpack" lh5-encode "$name" "$name.again")
     read -r j_wall j_cpu < <(best sh -c "rm -f j.lzh; jlha ao5q j.lzh $name")
     j_warm=$(awk -v a="$j_wall" -v b="$jvm_wall" 'BEGIN{ d = a - b; print (d > 0 ? d : 0.001) }')
+    enc_wall_of[$mb]=$enc_wall enc_cpu_of[$mb]=$enc_cpu j_wall_of[$mb]=$j_wall j_cpu_of[$mb]=$j_cpu
     ours=$(( $(stat -c %s "$name.again") - 4 ))
     theirs=$(lhasa v j.lzh | awk -v n="$name" '$NF == n { print $(NF-8) }')
     printf '%-10s %-16s %9s %9s %9s  %s\n' "$name" "encode kvlpack" "$(rate "$size" "$enc_wall")" \
@@ -111,4 +117,10 @@ for kind in text binary; do
       "" "$theirs bytes; whole run $(rate "$size" "$j_wall") MB/s wall"
     cd - >/dev/null
   done
+  extra=21000000
+  marginal() { awk -v n="$extra" -v a="$1" -v b="$2" 'BEGIN{ d = b - a; if (d <= 0) print "inf"; else printf "%.1f", n / 1e6 / d }'; }
+  printf '%-10s %-16s %9s %9s\n' "$kind+21" "encode kvlpack" "$(marginal "${enc_wall_of[3]}" "${enc_wall_of[24]}")" \
+    "$(marginal "${enc_cpu_of[3]}" "${enc_cpu_of[24]}")"
+  printf '%-10s %-16s %9s %9s\n' "$kind+21" "encode jlha warm" "$(marginal "${j_wall_of[3]}" "${j_wall_of[24]}")" \
+    "$(marginal "${j_cpu_of[3]}" "${j_cpu_of[24]}")"
 done

@@ -16,13 +16,13 @@ u_log_host=$drive_c/kvl-e2e/unattended.log
 u_seed() {
   local steps=("$(kvl_winpath "$e2e/scenarios/common/fresh-machine.inc")") inc
   for inc in "$@"; do steps+=("$(kvl_winpath "$e2e/scenarios/common/$inc")"); done
-  timeout 60 wine "$driver_exe" "${steps[@]}" >/dev/null 2>&1 || { echo "  seeding failed"; return 1; }
+  timeout $((60 * ${E2E_TIME_FACTOR:-1})) wine "$driver_exe" "${steps[@]}" >/dev/null 2>&1 || { echo "  seeding failed"; return 1; }
 }
 
 # u_setup SWITCH...: runs the installer with those switches; prints nothing,
 # returns its exit code.
 u_setup() {
-  (cd "$drive_c/kvl-e2e/setup" && timeout 120 wine "$u_root\\setup\\kvlsetup.exe" "$@" >/dev/null 2>&1)
+  (cd "$drive_c/kvl-e2e/setup" && timeout $((120 * ${E2E_TIME_FACTOR:-1})) wine "$u_root\\setup\\kvlsetup.exe" "$@" >/dev/null 2>&1)
 }
 
 u_expect_exit() {  # EXPECTED SWITCH...

@@ -299,4 +299,128 @@ TEST(SearchPathTest, KeyThatOpensOnlyForReadingIsLeftButLoggedNativeOnly) {
   EXPECT_EQ(log, (std::vector<std::string>{"registry," + key + ",x,x;C:\\Lib,C:\\Lib"}));
 }
 
+struct WithoutEntryCase {
+  const char* search_path;
+  const char* expected;
+};
+
+class WithoutEntryTest : public ::testing::TestWithParam<WithoutEntryCase> {};
+
+TEST_P(WithoutEntryTest, TakesOutTheFirstWholeEntryWithOneSeparator) {
+  EXPECT_EQ(ide::WithoutEntry(GetParam().search_path, "C:\\Lib"), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, WithoutEntryTest,
+                         ::testing::Values(WithoutEntryCase{"A;C:\\Lib;B", "A;B"},
+                                           WithoutEntryCase{"C:\\Lib;B", "B"},
+                                           WithoutEntryCase{"A;C:\\Lib", "A"},
+                                           WithoutEntryCase{"C:\\Lib", ""},
+                                           WithoutEntryCase{";C:\\Lib", ""},
+                                           WithoutEntryCase{"A;c:\\lib;B", "A;c:\\lib;B"},
+                                           WithoutEntryCase{"A;C:\\Lib\\Sub", "A;C:\\Lib\\Sub"},
+                                           WithoutEntryCase{"C:\\Lib;A;C:\\Lib", "A;C:\\Lib"}));
+
+// The search path some time after the installation added C:\Lib to it, and
+// what undoing that change leaves.
+struct UndoSearchPathCase {
+  const char* name;
+  std::optional<std::string> before;  // nullopt: the value did not exist
+  std::optional<std::string> now;     // nullopt: the value is gone
+  bool stored;                        // whether the installation wrote it
+  std::optional<std::string> after;
+};
+
+void PrintTo(const UndoSearchPathCase& c, std::ostream* os) { *os << c.name; }
+
+class UndoSearchPathTest : public ::testing::TestWithParam<UndoSearchPathCase> {};
+
+TEST_P(UndoSearchPathTest, PutsTheOldValueBackOrTakesOutOnlyTheAddedEntry) {
+  const UndoSearchPathCase& c = GetParam();
+  TestWorld world;
+  const std::string key = ide::LibraryKey("delphi", "5");
+  world.SeedKey(RootKey::CurrentUser, key);
+  if (c.before) world.SeedString(RootKey::CurrentUser, key, "Search Path", *c.before);
+  ide::SearchPathChange change;
+  change.key = key;
+  change.value_name = "Search Path";
+  change.had_value = c.before.has_value();
+  change.old_path = c.before.value_or("");
+  change.new_path = change.old_path + ";C:\\Lib";
+  change.directory = "C:\\Lib";
+  change.stored = c.stored;
+  if (c.now) {
+    world.SeedString(RootKey::CurrentUser, key, "Search Path", *c.now);
+  } else {
+    world.Registry().DeleteValue(RootKey::CurrentUser, key, "Search Path");
+  }
+
+  EXPECT_EQ(ide::UndoSearchPathChange(world.Registry(), change), std::nullopt);
+
+  const platform::RegistryValue value =
+      world.Registry().ReadValue(RootKey::CurrentUser, key, "Search Path");
+  if (c.after) {
+    EXPECT_TRUE(value.IsText());
+    EXPECT_EQ(value.text, *c.after);
+  } else {
+    EXPECT_EQ(value.kind, platform::RegistryValue::Kind::Missing);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, UndoSearchPathTest,
+    ::testing::Values(
+        UndoSearchPathCase{"Untouched", "$(DELPHI)\\Lib", "$(DELPHI)\\Lib;C:\\Lib", true,
+                           "$(DELPHI)\\Lib"},
+        UndoSearchPathCase{"UntouchedAndEmptyBefore", "", ";C:\\Lib", true, ""},
+        UndoSearchPathCase{"UntouchedAndAbsentBefore", std::nullopt, ";C:\\Lib", true,
+                           std::nullopt},
+        UndoSearchPathCase{"UserAppendedLater", "$(DELPHI)\\Lib", "$(DELPHI)\\Lib;C:\\Lib;C:\\Mine",
+                           true, "$(DELPHI)\\Lib;C:\\Mine"},
+        UndoSearchPathCase{"UserPrependedLater", "$(DELPHI)\\Lib",
+                           "C:\\First;$(DELPHI)\\Lib;C:\\Lib", true, "C:\\First;$(DELPHI)\\Lib"},
+        UndoSearchPathCase{"UserTookTheEntryOut", "$(DELPHI)\\Lib", "$(DELPHI)\\Lib;C:\\Mine", true,
+                           "$(DELPHI)\\Lib;C:\\Mine"},
+        UndoSearchPathCase{"UserDeletedTheValue", "$(DELPHI)\\Lib", std::nullopt, true,
+                           std::nullopt},
+        UndoSearchPathCase{"NeverStored", "x", "x;C:\\Lib", false, "x;C:\\Lib"}),
+    [](const ::testing::TestParamInfo<UndoSearchPathCase>& param_info) {
+      return param_info.param.name;
+    });
+
+TEST(UndoPackageChangeTest, DeletesTheValuePutsBackTheOneItReplacedAndRemovesCreatedKeys) {
+  TestWorld world;
+  const std::string key = ide::KnownPackagesKey("delphi", "5");
+  world.SeedString(RootKey::CurrentUser, key, "C:\\Old\\KVL50.BPL", "KVL 1.0");
+  const ide::PackageChange replacing =
+      Register(world.Registry(), "delphi", "5", "KVL 2.0", "D:\\New\\kvl50.bpl");
+  ASSERT_TRUE(replacing.replaced.has_value());
+  EXPECT_TRUE(replacing.created_keys.empty());
+
+  EXPECT_EQ(ide::UndoPackageChange(world.Registry(), replacing), std::nullopt);
+  EXPECT_EQ(world.Registry().ValueNames(RootKey::CurrentUser, key),
+            std::vector<std::string>{"C:\\Old\\KVL50.BPL"});
+  EXPECT_EQ(world.Registry().ReadValue(RootKey::CurrentUser, key, "C:\\Old\\KVL50.BPL").text,
+            "KVL 1.0");
+
+  const ide::PackageChange creating =
+      Register(world.Registry(), "builder", "5", "KVL 2.0", "D:\\New\\kvl50.bpl");
+  EXPECT_EQ(creating.created_keys.front(), "\\Software\\Borland\\C++Builder");
+  EXPECT_EQ(ide::UndoPackageChange(world.Registry(), creating), std::nullopt);
+  EXPECT_FALSE(world.Registry().KeyExists(RootKey::CurrentUser, "\\Software\\Borland\\C++Builder"));
+  EXPECT_TRUE(world.Registry().KeyExists(RootKey::CurrentUser, "\\Software\\Borland"));
+}
+
+TEST(UndoPackageChangeTest, AValueThatCannotBeDeletedIsReportedNativeOnly) {
+  TestWorld world;
+  if (world.MemoryRegistry() == nullptr) GTEST_SKIP() << "needs a registry that denies writes";
+  const std::string key = ide::KnownPackagesKey("delphi", "5");
+  world.SeedKey(RootKey::CurrentUser, key);
+  const ide::PackageChange change =
+      Register(world.Registry(), "delphi", "5", "KVL 2.0", "D:\\New\\kvl50.bpl");
+  world.MemoryRegistry()->DenyValueWrites(RootKey::CurrentUser, key, "D:\\New\\kvl50.bpl");
+  const std::optional<std::string> problem = ide::UndoPackageChange(world.Registry(), change);
+  ASSERT_TRUE(problem.has_value());
+  EXPECT_NE(problem->find("D:\\New\\kvl50.bpl"), std::string::npos) << *problem;
+}
+
 }  // namespace

@@ -202,4 +202,24 @@ TEST(Registry, AKeyPathWorksWithOrWithoutItsLeadingBackslash) {
   EXPECT_EQ(world.Registry().ReadValue(kUser, kLibrary + "\\", "Search Path").text, "x");
 }
 
+TEST(Registry, DeleteEmptyKeyDeletesOnlyAKeyWithNeitherValuesNorKeys) {
+  TestWorld world;
+  platform::Registry& registry = world.Registry();
+  const std::string parent = "\\Software\\KVL Test";
+  registry.CreateKey(RootKey::CurrentUser, parent + "\\Empty");
+  registry.CreateKey(RootKey::CurrentUser, parent + "\\Valued");
+  registry.WriteString(RootKey::CurrentUser, parent + "\\Valued", "x", "1");
+
+  EXPECT_FALSE(registry.DeleteEmptyKey(RootKey::CurrentUser, parent)) << "it holds keys";
+  EXPECT_FALSE(registry.DeleteEmptyKey(RootKey::CurrentUser, parent + "\\Valued"));
+  EXPECT_FALSE(registry.DeleteEmptyKey(RootKey::CurrentUser, parent + "\\Missing"));
+  EXPECT_TRUE(registry.DeleteEmptyKey(RootKey::CurrentUser, parent + "\\EMPTY"));
+  EXPECT_FALSE(registry.KeyExists(RootKey::CurrentUser, parent + "\\Empty"));
+  EXPECT_TRUE(registry.KeyExists(RootKey::CurrentUser, parent + "\\Valued"));
+  EXPECT_TRUE(registry.DeleteValue(RootKey::CurrentUser, parent + "\\Valued", "x"));
+  EXPECT_TRUE(registry.DeleteEmptyKey(RootKey::CurrentUser, parent + "\\Valued"));
+  EXPECT_TRUE(registry.DeleteEmptyKey(RootKey::CurrentUser, parent));
+  EXPECT_FALSE(registry.KeyExists(RootKey::CurrentUser, parent));
+}
+
 }  // namespace
