@@ -19,6 +19,7 @@ if [ ! -x "$build/bench/hostile_inputs" ] || [ ! -x "$build/tools/kvlpack" ]; th
 fi
 command -v /usr/bin/time >/dev/null || { echo "hostile_bench: needs /usr/bin/time" >&2; exit 1; }
 
+mkdir -p "$work"
 "$build/bench/hostile_inputs" "$work" >/dev/null || exit 1
 printf '%-34s %-8s %10s %12s %7s\n' case build wall_s peak_rss_mb status
 
