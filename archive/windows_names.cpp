@@ -9,10 +9,13 @@ char LowerLetter(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c -
 
 bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-// Where the segments of a full path begin: behind "D:\" or "\\server\share\";
-// npos for a path that is not full.
+// Where the segments of a full path begin: behind "D:\", "\\server\share\" or
+// the single backslash of a path on the current drive ("\bin\x.dll", which an
+// IDE root directory that the registry does not know gives); npos for a path
+// that is not full.
 std::size_t FirstSegment(std::string_view path) {
   if (path.size() >= 3 && IsDriveLetter(path[0]) && path[1] == ':' && path[2] == '\\') return 3;
+  if (path.size() >= 2 && path[0] == '\\' && path[1] != '\\') return 1;
   if (path.size() >= 2 && path[0] == '\\' && path[1] == '\\') {
     const std::size_t server_end = path.find('\\', 2);
     if (server_end == std::string_view::npos || server_end == 2) return std::string_view::npos;

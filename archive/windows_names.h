@@ -20,7 +20,8 @@ enum class PathRole { File, Directory };
 
 // Why Windows could not create a file (or folder) at this full path, as a
 // phrase that follows the path in a message; nullopt when it could. A full
-// path starts with a drive ("D:\") or a share ("\\server\share\"); its
+// path starts with a drive ("D:\"), a share ("\\server\share\") or one
+// backslash (the current drive's root: "\bin\x.dll"); its
 // segments are separated by backslashes. Refused: a path longer than
 // kMaxWindowsPath; a segment with a control character, a forward slash, a
 // colon or one of < > " | ? *; a segment that names a device (con, prn, aux,

@@ -28,7 +28,7 @@ TEST(UncreatableReason, RefusesWhatWindowsCannotCreateAndAcceptsTheRest) {
       {"D:\\Components\\", PathRole::Directory, nullptr},
       {"D:\\Components\\", PathRole::File, "names no file"},
       {"D:\\Components\\lib\\", PathRole::File, "names no file"},
-      {"\\bin\\x.dll", PathRole::File, "no full path"},
+      {"\\bin\\x.dll", PathRole::File, nullptr},  // the current drive's root
       {"lib\\x.dll", PathRole::File, "no full path"},
       {"\\\\server", PathRole::File, "no full path"},
       {"D:\\lib/sub\\x.dcu", PathRole::File, "forward slash"},
@@ -163,14 +163,16 @@ TEST(DecideLine, KindDirectoryAndGroupOfInstalledLines) {
   }
 }
 
-TEST(DecideLine, AnEmptyIdeRootDirectoryGivesNoFullPathAndFails) {
+// The registry may not know the IDE's root directory (an IDE chosen against
+// the detection): its files then go to the root of the current drive.
+TEST(DecideLine, AnEmptyIdeRootDirectoryInstallsOnTheCurrentDrive) {
   Directories no_root = kDirs;
   no_root.ide_root_dir.clear();
   const LineDecision decision =
       DecideLine("1,[common_files]\\[delphi_root_dir]\\Bin\\x.dll", no_root, "delphi", "5");
-  EXPECT_EQ(decision.verdict, LineDecision::Verdict::Fail);
-  EXPECT_NE(decision.text.find("\"\\bin\\x.dll\""), std::string::npos) << decision.text;
-  EXPECT_NE(decision.text.find("no full path"), std::string::npos) << decision.text;
+  EXPECT_EQ(decision.verdict, LineDecision::Verdict::Install) << decision.text;
+  EXPECT_EQ(decision.destination, "\\bin\\x.dll");
+  EXPECT_EQ(decision.directory, "\\bin");
 }
 
 }  // namespace

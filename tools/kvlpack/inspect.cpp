@@ -172,15 +172,17 @@ struct PlanOptions {
   archive::Directories dirs;
 };
 
-// What to add to a failure when the line's destination is the IDE's root
-// directory and none was named: the installer would have read it.
+// What to add to a line whose destination is the IDE's root directory when
+// none was named: the installer reads it from the registry, and where the
+// registry knows none (an IDE chosen against the detection) the line's path
+// starts at the root of the current drive.
 std::string RootDirectoryHint(std::string_view line, const PlanOptions& options) {
   const std::string field2 = archive::LowerAscii(archive::CommaField(line, 2));
   if (!options.dirs.ide_root_dir.empty() || field2.find("_root_dir]") == std::string::npos) {
     return {};
   }
-  return " (no IDE root directory: the installer reads it from the registry; name it with "
-         "--root-dir)";
+  return " (no IDE root directory: the installer reads it from the registry, or writes under "
+         "the current drive's root when it knows none; name it with --root-dir)";
 }
 
 PlanOptions ParsePlanOptions(int argc, char** argv) {
@@ -284,6 +286,10 @@ int RunPlan(int argc, char** argv) {
     std::printf("%s: %-9s %-14s %s%s\n", label.c_str(), installs ? "install" : "pass over",
                 archive::GroupName(decision.group), archive::ShownText(target).c_str(),
                 kind.c_str());
+    if (installs) {
+      const std::string hint = RootDirectoryHint(line.text, options);
+      if (!hint.empty()) std::printf("%s: note:%s\n", label.c_str(), hint.c_str());
+    }
     const std::string note = SuspiciousNote(line.block, line.block_size);
     if (!note.empty()) std::printf("%s: %s\n", label.c_str(), note.c_str());
   }

@@ -123,13 +123,14 @@ TEST_F(KvlpackHostileTest, EveryCheckRefusesLinesThatEveryInstallationFailsOn) {
 TEST_F(KvlpackHostileTest, PlanSaysWhatTheEngineDoesWithoutARootDirectory) {
   const fs::path data = DataFileOf({"[common_files]\\[installpath]\\readme.txt",
                                     "[common_files]\\[delphi_root_dir]\\Bin\\Expert.dll"});
+  // Without a root directory the engine writes under the current drive's
+  // root ("\bin\expert.dll"); the plan says so.
   const Outcome planned = Plan(data);
-  EXPECT_EQ(planned.status, 1);
-  EXPECT_TRUE(Has(planned.out, "line   2: fail: ")) << planned.out;
+  EXPECT_EQ(planned.status, 0) << planned.out;
+  EXPECT_TRUE(Has(planned.out, "line   2: install   common         \\bin\\expert.dll"))
+      << planned.out;
+  EXPECT_TRUE(Has(planned.out, "line   2: note: (no IDE root directory")) << planned.out;
   EXPECT_TRUE(Has(planned.out, "--root-dir")) << planned.out;
-  const Outcome staged = Stage(data, {"--install-dir", "D:\\Components"});
-  EXPECT_EQ(staged.status, 1) << staged.err;
-  EXPECT_FALSE(fs::exists(dir_ / "stage" / "D" / "Components" / "readme.txt"));
 
   const Outcome rooted = Plan(data, {"--root-dir", "C:\\Delphi5"});
   EXPECT_EQ(rooted.status, 0) << rooted.out;
