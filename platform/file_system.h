@@ -54,7 +54,10 @@ class FileSystem {
   // file is there (missing, a directory, a malformed path).
   virtual std::optional<FileStatus> StatFile(const std::string& path) = 0;
   // Sets or clears the read-only and hidden attributes; false on failure. A
-  // read-only file cannot be written or deleted, but it can be renamed.
+  // read-only file cannot be deleted, but it can be renamed. Windows also
+  // refuses to write over it (and over a hidden file); not every file system
+  // that runs the program does (Wine for root), so callers that must not
+  // write over such a file test the attributes themselves.
   virtual bool SetAttributes(const std::string& path, bool read_only, bool hidden) = 0;
 };
 

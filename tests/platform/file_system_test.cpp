@@ -215,26 +215,17 @@ struct AttributeCase {
   const char* name;
   bool read_only;
   bool hidden;
-  bool can_write_over;  // as Windows: neither a read-only nor a hidden file is recreated
-  bool can_delete;      // as Windows: a read-only file is not deleted
+  bool can_delete;  // as Windows: a read-only file is not deleted
 };
 
 class FileAttributesTest : public FileSystemTest,
                            public ::testing::WithParamInterface<AttributeCase> {};
 
-TEST_P(FileAttributesTest, ReadOnlyAndHiddenRestrictAsWindowsDoesAndSurviveARename) {
+TEST_P(FileAttributesTest, ReadOnlyKeepsFromDeletingAndBothSurviveARenameBackInTheOwnCase) {
   const AttributeCase& c = GetParam();
   const std::string path = world.Path("Original.DLL");
   world.WriteText(path, "the user's");
   ASSERT_TRUE(files.SetAttributes(path, c.read_only, c.hidden));
-
-  bool wrote = true;
-  try {
-    files.WriteFile(path, Bytes{'x'});
-  } catch (const platform::FileError&) {
-    wrote = false;
-  }
-  EXPECT_EQ(wrote, c.can_write_over);
 
   // Renamed aside and back, in its own letter case: everything as it was.
   const auto before = files.StatFile(path);
@@ -258,20 +249,11 @@ TEST_P(FileAttributesTest, ReadOnlyAndHiddenRestrictAsWindowsDoesAndSurviveARena
 }
 
 INSTANTIATE_TEST_SUITE_P(Attributes, FileAttributesTest,
-                         ::testing::Values(AttributeCase{"Plain", false, false, true, true},
-                                           AttributeCase{"ReadOnly", true, false, false, false},
-                                           AttributeCase{"Hidden", false, true, false, true},
-                                           AttributeCase{"Both", true, true, false, false}),
+                         ::testing::Values(AttributeCase{"Plain", false, false, true},
+                                           AttributeCase{"ReadOnly", true, false, false},
+                                           AttributeCase{"Hidden", false, true, true},
+                                           AttributeCase{"Both", true, true, false}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
-
-TEST_F(FileSystemTest, MoveFileDoesNotReplaceAReadOnlyTarget) {
-  world.WriteText(world.Path("new.txt"), "new");
-  world.WriteText(world.Path("old.txt"), "old");
-  ASSERT_TRUE(files.SetAttributes(world.Path("old.txt"), true, false));
-  EXPECT_FALSE(files.MoveFile(world.Path("new.txt"), world.Path("old.txt")));
-  EXPECT_EQ(world.ReadText(world.Path("old.txt")), "old");
-  EXPECT_TRUE(files.SetAttributes(world.Path("old.txt"), false, false));
-}
 
 TEST_F(FileSystemTest, SetAttributesFailsForDirectoriesAndMissingFiles) {
   world.MakeDirectories("dir");
