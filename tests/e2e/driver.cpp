@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -198,6 +199,7 @@ struct RegValue {
   bool found = false;
   DWORD type = 0;
   std::string text;
+  std::string data;  // the raw bytes
 };
 
 RegValue ReadRegValue(const std::string& key_path, const std::string& name) {
@@ -213,9 +215,29 @@ RegValue ReadRegValue(const std::string& key_path, const std::string& name) {
                        &size) == ERROR_SUCCESS) {
     value.found = true;
     value.text.assign(buffer, strnlen(buffer, size));
+    value.data.assign(buffer, size);
   }
   RegCloseKey(key);
   return value;
+}
+
+// The names of a key's subkeys; none when it does not open.
+std::vector<std::string> RegSubkeys(const std::string& key_path) {
+  std::string subkey;
+  HKEY root = SplitKey(key_path, subkey);
+  HKEY key;
+  std::vector<std::string> names;
+  if (RegOpenKeyExA(root, subkey.c_str(), 0, KEY_READ | kRegistryView, &key) != ERROR_SUCCESS)
+    return names;
+  char name[256];
+  for (DWORD i = 0;; ++i) {
+    DWORD length = sizeof name;
+    if (RegEnumKeyExA(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+      break;
+    names.emplace_back(name, length);
+  }
+  RegCloseKey(key);
+  return names;
 }
 
 bool ReadRegKeyExists(const std::string& key_path) {
@@ -300,6 +322,8 @@ class Driver {
         {"the program", "start", "[SWITCH...]",
          "%E2E_SETUP%\\kvlsetup.exe, in that folder, with those switches", 0, kAny,
          &Driver::StartStep},
+        {"the program", "start-uninstall", "NAME",
+         "the UninstallString of the user's installed program NAME", 1, 1, &Driver::StartUninstall},
         {"the program", "window", "CAPTION",
          "wait for that top-level window; later steps look in it", 1, 1, &Driver::WindowStep},
         {"the program", "expect", "CAPTION STATE...",
@@ -319,6 +343,8 @@ class Driver {
         {"the program", "progress", "N", "the progress bar's position", 1, 1, &Driver::Progress},
         {"the program", "box", "CAPTION TEXT ANSWER [then-click CAPTION]",
          "a message box; ANSWER ok cancel yes no", 3, 5, &Driver::Box},
+        {"the program", "box-lines", "CAPTION ANSWER LINE...",
+         "a message box whose text is the LINEs joined by CR LF", 3, kAny, &Driver::BoxLines},
         {"the program", "expect-box", "CAPTION TEXT", "a message box, left open", 2, 2,
          &Driver::ExpectBox},
         {"the program", "shot", "NAME", "a screenshot (when %E2E_SHOTS% names a Unix folder)", 1, 1,
@@ -348,6 +374,21 @@ class Driver {
          &Driver::RegExpect},
         {"afterwards", "reg-absent", "KEY NAME", "", 2, 2, &Driver::RegAbsent},
         {"afterwards", "reg-values", "KEY N", "the key holds N values", 2, 2, &Driver::RegValues},
+        {"afterwards", "reg-dword", "KEY NAME NUMBER", "a REG_DWORD value that is NUMBER", 3, 3,
+         &Driver::RegDword},
+        {"the program", "appears", "PATH", "wait until a file or folder is there", 1, 1,
+         &Driver::Gone},
+        {"afterwards", "gone", "PATH", "wait until no file or folder is there", 1, 1,
+         &Driver::Gone},
+        {"", "snapshot-files", "NAME DIR [EXCEPT-DIR...]",
+         "note every file and folder below DIR (path, size, write time)", 2, kAny,
+         &Driver::SnapshotFiles},
+        {"", "snapshot-keys", "NAME KEY...", "note every key and value below the KEYs", 2, kAny,
+         &Driver::SnapshotKeys},
+        {"afterwards", "same-files", "NAME", "what snapshot-files NAME noted is there, unchanged",
+         1, 1, &Driver::SameSnapshot},
+        {"afterwards", "same-keys", "NAME", "what snapshot-keys NAME noted is there, unchanged", 1,
+         1, &Driver::SameSnapshot},
     };
     return kinds;
   }
@@ -425,7 +466,31 @@ class Driver {
 
   // The program.
 
-  void StartStep(const Words& w) { Start(Words(w.begin() + 1, w.end())); }
+  // Each switch is passed as one argument: quoted when it holds a blank.
+  void StartStep(const Words& w) {
+    std::string folder = Env("E2E_SETUP");
+    if (folder.empty()) throw Failure("E2E_SETUP names no folder");
+    std::string command = "\"" + folder + "\\kvlsetup.exe\"";
+    for (auto word = w.begin() + 1; word != w.end(); ++word) {
+      command += word->find(' ') == std::string::npos ? " " + *word : " \"" + *word + "\"";
+    }
+    Start(command, folder);
+  }
+
+  // As a user does from the list of installed programs: the entry whose
+  // DisplayName is NAME gives the command.
+  void StartUninstall(const Words& w) {
+    const std::string list = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+    std::string command;
+    for (const std::string& entry : RegSubkeys(list)) {
+      if (ReadRegValue(list + "\\" + entry, "DisplayName").text != w[1]) continue;
+      if (!command.empty()) throw Failure("two installed programs are named " + Quote(w[1]));
+      command = ReadRegValue(list + "\\" + entry, "UninstallString").text;
+      if (command.empty()) throw Failure(entry + " has no UninstallString");
+    }
+    if (command.empty()) throw Failure("no installed program is named " + Quote(w[1]));
+    Start(command, "C:\\");
+  }
   void WindowStep(const Words& w) { window_ = WaitForWindow(w[1]); }
   void Expect(const Words& w) { ExpectStates(w[1], Words(w.begin() + 2, w.end())); }
 
@@ -473,6 +538,10 @@ class Driver {
   }
 
   void ExpectBox(const Words& w) { WaitForBox(w[1], w[2]); }
+
+  void BoxLines(const Words& w) {
+    AnswerBox(w[1], Joined(Words(w.begin() + 3, w.end()), "\r\n"), w[2], "");
+  }
 
   void ShotStep(const Words& w) {
     Sleep(150);  // let the page finish painting
@@ -556,6 +625,56 @@ class Driver {
     if (value.found) throw Failure(w[1] + " " + Quote(w[2]) + " = " + Quote(value.text));
   }
 
+  void RegDword(const Words& w) {
+    RegValue value = ReadRegValue(w[1], w[2]);
+    if (!value.found) throw Failure(w[1] + " has no value " + Quote(w[2]));
+    if (value.type != REG_DWORD) throw Failure(Quote(w[2]) + " is not REG_DWORD");
+    DWORD number = 0;
+    std::copy_n(value.data.begin(), std::min<std::size_t>(value.data.size(), sizeof number),
+                reinterpret_cast<char*>(&number));
+    if (number != std::stoul(w[3]))
+      throw Failure(w[1] + " " + Quote(w[2]) + " = " + std::to_string(number));
+  }
+
+  // gone and appears. The program may have ended: this waits on the path alone.
+  void Gone(const Words& w) {
+    const bool want_there = w[0] == "appears";
+    auto start = std::chrono::steady_clock::now();
+    while ((IsFile(w[1]) || IsDirectory(w[1])) != want_there) {
+      if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(timeout_ms_))
+        throw Failure(w[1] + (want_there ? " is not there" : " is still there") + " after " +
+                      std::to_string(timeout_ms_) + " ms");
+      Sleep(kPollMs);
+    }
+  }
+
+  void SnapshotFiles(const Words& w) {
+    Snapshot& snapshot = snapshots_["files " + w[1]];
+    snapshot.roots.assign(w.begin() + 2, w.end());
+    snapshot.lines = FileLines(snapshot.roots);
+  }
+
+  void SnapshotKeys(const Words& w) {
+    Snapshot& snapshot = snapshots_["keys " + w[1]];
+    snapshot.roots.assign(w.begin() + 2, w.end());
+    snapshot.lines = KeyLines(snapshot.roots);
+  }
+
+  // same-files and same-keys: every line of the snapshot and no other.
+  void SameSnapshot(const Words& w) {
+    const bool files = w[0] == "same-files";
+    auto found = snapshots_.find((files ? "files " : "keys ") + w[1]);
+    if (found == snapshots_.end()) throw Failure("no snapshot " + w[1]);
+    const Snapshot& before = found->second;
+    const std::set<std::string> now = files ? FileLines(before.roots) : KeyLines(before.roots);
+    std::string differences;
+    for (const std::string& line : before.lines)
+      if (!now.count(line)) differences += "\n  gone or changed: " + line;
+    for (const std::string& line : now)
+      if (!before.lines.count(line)) differences += "\n  new or changed:  " + line;
+    if (!differences.empty()) throw Failure("not as in snapshot " + w[1] + ":" + differences);
+  }
+
   void RegValues(const Words& w) {
     Words names = RegValueNames(w[1]);
     if (names.size() != std::stoul(w[2]))
@@ -627,15 +746,13 @@ class Driver {
 
   // ---- the program ------------------------------------------------------
 
-  // Each switch is passed as one argument: quoted when it holds a blank.
-  void Start(const Words& switches) {
-    if (process_) throw Failure("the program is already running");
-    std::string folder = Env("E2E_SETUP");
-    if (folder.empty()) throw Failure("E2E_SETUP names no folder");
-    std::string command = "\"" + folder + "\\kvlsetup.exe\"";
-    for (const std::string& word : switches) {
-      command += word.find(' ') == std::string::npos ? " " + word : " \"" + word + "\"";
-    }
+  // A program that has ended (its exit step passed) makes room for the next.
+  void Start(const std::string& command, const std::string& folder) {
+    if (process_ && WaitForSingleObject(process_, 0) != WAIT_OBJECT_0)
+      throw Failure("the program is already running");
+    EndProgram();
+    answered_.clear();
+    window_ = nullptr;
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
@@ -940,7 +1057,7 @@ class Driver {
     if (result != ERROR_SUCCESS) throw Failure("cannot set " + key_path + " " + name);
   }
 
-  Words RegValueNames(const std::string& key_path) {
+  static Words RegValueNames(const std::string& key_path) {
     std::string subkey;
     HKEY root = SplitKey(key_path, subkey);
     HKEY key;
@@ -1017,6 +1134,78 @@ class Driver {
     return all;
   }
 
+  // ---- snapshots ----------------------------------------------------------
+
+  struct Snapshot {
+    Words roots;  // the DIR and its exceptions, or the KEYs
+    std::set<std::string> lines;
+  };
+
+  static bool Below(const std::string& path, const std::string& dir) {
+    return path.size() >= dir.size() &&
+           CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, path.c_str(),
+                          static_cast<int>(dir.size()), dir.c_str(),
+                          static_cast<int>(dir.size())) == CSTR_EQUAL;
+  }
+
+  // One line a folder ("DIR\") or file ("FILE size time") below roots[0],
+  // leaving out the folders roots[1...].
+  static std::set<std::string> FileLines(const Words& roots) {
+    std::set<std::string> lines;
+    Words pending{roots[0]};
+    while (!pending.empty()) {
+      std::string dir = pending.back();
+      pending.pop_back();
+      if (!dir.empty() && dir.back() == '\\') dir.pop_back();
+      WIN32_FIND_DATAA found;
+      HANDLE search = FindFirstFileA((dir + "\\*").c_str(), &found);
+      if (search == INVALID_HANDLE_VALUE) continue;
+      do {
+        const std::string name = found.cFileName;
+        if (name == "." || name == "..") continue;
+        const std::string path = dir + "\\" + name;
+        if (std::any_of(roots.begin() + 1, roots.end(),
+                        [&](const std::string& except) { return Below(path, except); }))
+          continue;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+          lines.insert(path + "\\");
+          pending.push_back(path);
+        } else {
+          const unsigned long long size =
+              (static_cast<unsigned long long>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+          const unsigned long long time =
+              (static_cast<unsigned long long>(found.ftLastWriteTime.dwHighDateTime) << 32) |
+              found.ftLastWriteTime.dwLowDateTime;
+          lines.insert(path + " " + std::to_string(size) + " " + std::to_string(time));
+        }
+      } while (FindNextFileA(search, &found));
+      FindClose(search);
+    }
+    return lines;
+  }
+
+  // One line a key ("KEY\") or value ("KEY NAME = type:hex data") below the keys.
+  static std::set<std::string> KeyLines(const Words& roots) {
+    std::set<std::string> lines;
+    Words pending(roots.begin(), roots.end());
+    while (!pending.empty()) {
+      const std::string key = pending.back();
+      pending.pop_back();
+      if (!ReadRegKeyExists(key)) continue;
+      lines.insert(key + "\\");
+      for (const std::string& name : RegValueNames(key)) {
+        const RegValue value = ReadRegValue(key, name);
+        static const char kHex[] = "0123456789abcdef";
+        std::string hex;
+        for (unsigned char c : value.data) hex += std::string{kHex[c >> 4], kHex[c & 15]};
+        lines.insert(key + " " + Quote(name) + " = " + std::to_string(value.type) + ":" + hex);
+      }
+      for (const std::string& sub : RegSubkeys(key)) pending.push_back(key + "\\" + sub);
+    }
+    return lines;
+  }
+
+  std::map<std::string, Snapshot> snapshots_;
   const Step* current_step_ = nullptr;
   HANDLE process_ = nullptr;
   DWORD pid_ = 0;
