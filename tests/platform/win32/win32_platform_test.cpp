@@ -51,7 +51,7 @@ TEST(Win32RegistryWindowsOnly, ASandboxKeepsItsKeysFromTheRealRootsAndLeavesNoth
   {
     platform::RegistrySandbox sandbox;
     location = sandbox.Location();
-    platform::Win32Registry registry(sandbox);
+    platform::Win32Registry registry(sandbox.Roots());
     registry.CreateKey(RootKey::CurrentUser, key);
     registry.WriteString(RootKey::CurrentUser, key, "v", "x");
     sandbox.SeedValue(RootKey::LocalMachine, key, {"RootDir", platform::reg_type::kString, "y"});
