@@ -31,25 +31,15 @@ void RestrictDllSearch() {
   if (set_default != nullptr) set_default(LOAD_LIBRARY_SEARCH_SYSTEM32);
 }
 
-// Loads a DLL from the system directory, by its full path where the search
-// flag is unknown.
-void LoadSystemDll(const char* name) {
-  if (LoadLibraryExA(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32) != nullptr) return;
-  char directory[MAX_PATH] = {};
-  UINT length = GetSystemDirectoryA(directory, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return;
-  LoadLibraryA((std::string(directory) + "\\" + name).c_str());
-}
-
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   RestrictDllSearch();
   // The window toolkit's DLLs, before it needs them: the common controls,
   // the rich-text box, and the transparent blit of the logo.
-  LoadSystemDll("comctl32.dll");
-  LoadSystemDll("riched20.dll");
-  LoadSystemDll("msimg32.dll");
+  ui::win32::LoadSystemLibrary("comctl32.dll");
+  ui::win32::LoadSystemLibrary("riched20.dll");
+  ui::win32::LoadSystemLibrary("msimg32.dll");
 
   platform::Win32FileSystem files;
   platform::Win32Registry registry;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ui/ui.h"
+#include "ui/win32/gdi_handle.h"
 #include "ui/win32/win32_backend.h"
 
 namespace ui::win32 {
@@ -100,12 +101,12 @@ class WindowPeer : public Peer {
   HWND window_ = nullptr;
   HWND browse_ = nullptr;
   WNDPROC original_ = nullptr;
-  HFONT font_ = nullptr;
+  UniqueFont font_;
   Font font_state_;
   bool font_pushed_ = false;
-  HBRUSH brush_ = nullptr;
+  UniqueBrush brush_;
   COLORREF brush_color_ = 0;
-  HBITMAP bitmap_ = nullptr;
+  UniqueBitmap bitmap_;
   bool bitmap_dpi_specific_ = false;
   bool bitmap_loaded_ = false;
   RECT placed_{-1, -1, -1, -1};
@@ -114,10 +115,6 @@ class WindowPeer : public Peer {
   bool pushing_text_ = false;
   int dpi_ = 0;  // a form's; 0 for the other controls, which ask their form
 };
-
-// Loads a DLL from the system directory, never from the program's or the
-// current directory.
-HMODULE LoadSystemLibrary(const char* name);
 
 // A COLORREF for a colour of the toolkit (0xRRGGBB or a SystemColor).
 COLORREF ToColorRef(unsigned color);
