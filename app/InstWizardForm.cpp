@@ -5,7 +5,11 @@
 #include "app/MainUnit.h"
 #include "app/frmAdvert.h"
 #include "app/install_directory.h"
+#include "app/programs_entry.h"
 #include "app/settings.h"
+#include "app/undo_messages.h"
+#include "archive/install_record.h"
+#include "archive/uninstall.h"
 #include "ide/products.h"
 
 namespace app {
@@ -21,6 +25,9 @@ const char* const kInstalled = "The software has been installed! Thank you!";
 const char* const kInstallCancelled =
     "The installation was cancelled. The files it had copied have been removed.";
 const char* const kKylixUnavailable = "Sorry - not yet available!";
+const char* const kRemoveEarlier =
+    "The install directory holds an earlier installation. Do you want to remove it before "
+    "installing?";
 }  // namespace messages
 
 namespace {
@@ -277,8 +284,9 @@ Tfrm_wizard::Creation Tfrm_wizard::FormCreate() {
   backdrop_.lblTitle.SetCaption(settings.title + " ");
   SetCaption(settings.title);
   package_description_ = settings.title;
+  publisher_ = settings.publisher;
 
-  install_log_.clear();
+  install_log_.Clear();
   CheckForDataFile();
   DetectIdes();
   de_install_dir.SetText(DefaultInstallDirectory(windows_dir_, install_path_, install_dir_name_));
@@ -404,6 +412,7 @@ void Tfrm_wizard::btn_nextClick() {
       }
       CreateDirectoryWithParents(services_.files, directory);
     }
+    AskAboutEarlierInstallation(directory);
   }
   if (OnPage(pnl_product)) {
     inst_progress_bar.SetPosition(0);
@@ -423,25 +432,107 @@ void Tfrm_wizard::RunInstallation() {
   register_packages_ =
       services_.dialogs.Show(platform::DialogKind::Confirm, messages::kRegisterPackages,
                              platform::DialogButtons::YesNo) == platform::DialogAnswer::Yes;
+  if (remove_earlier_) RemoveEarlierInstallation();
   lbl_inst_progress.SetCaption("Installing archive");
   lbl_inst_progress.Repaint();
 
   ProgressBarSink progress(inst_progress_bar);
   const archive::InstallRequest request{
-      install_log_,       data_file_path_,       target.product_key,
-      target.version_key, de_install_dir.Text(), target.ide_root_dir,
-      windows_dir_,       system_dir_,           progress,
-      register_packages_, package_description_,  cancel_};
+      install_log_,
+      archive::DataFilePath(data_file_path_),
+      target,
+      {archive::InstallDir(de_install_dir.Text()), archive::WindowsDir(windows_dir_),
+       archive::SystemDir(system_dir_)},
+      progress,
+      register_packages_,
+      package_description_,
+      cancel_};
   const archive::InstallServices engine_services{services_.files, services_.registry,
                                                  services_.desktop, services_.dialogs};
-  archive::RunInstallation(request, engine_services);
+  last_run_ = archive::RunInstallation(request, engine_services);
+  const archive::RunOutcome& outcome = last_run_;
+  if (!cancel_.set && !outcome.cancelled) EnterInstallation();
 
   btnCancel.SetCaption(kDoneCaption);
   // A run that the user cancelled has undone its changes: say so rather than
-  // claim an installation. The wizard's pending close then takes effect.
-  services_.dialogs.Show(platform::DialogKind::Plain,
-                         cancel_.set ? messages::kInstallCancelled : messages::kInstalled,
-                         platform::DialogButtons::Ok);
+  // claim an installation, and name what the rollback could not undo. The
+  // wizard's pending close then takes effect.
+  std::string message = messages::kInstalled;
+  if (cancel_.set) {
+    message = outcome.rollback.Complete() ? messages::kInstallCancelled
+                                          : CancelledMessage(outcome.rollback);
+  }
+  services_.dialogs.Show(platform::DialogKind::Plain, message, platform::DialogButtons::Ok);
+}
+
+// ---- Earlier installations and the installed-programs list -----------------------
+
+void Tfrm_wizard::AskAboutEarlierInstallation(const std::string& directory) {
+  remove_earlier_ = false;
+  if (archive::LoadInstallRecord(directory, services_.files).status !=
+      archive::LoadedRecord::Status::Loaded) {
+    return;
+  }
+  remove_earlier_ =
+      services_.dialogs.Show(platform::DialogKind::Confirm, messages::kRemoveEarlier,
+                             platform::DialogButtons::YesNo) == platform::DialogAnswer::Yes;
+}
+
+// The earlier installation goes as an uninstall takes it, with its entry in
+// the installed-programs list and its program copy; the directory stays for
+// the installation that follows.
+void Tfrm_wizard::RemoveEarlierInstallation() {
+  const std::string directory = de_install_dir.Text();
+  lbl_inst_progress.SetCaption("Removing the earlier installation");
+  lbl_inst_progress.Repaint();
+  ProgressBarSink progress(inst_progress_bar);
+  const archive::UninstallRequest request{directory, progress, {}};
+  archive::UninstallResult result =
+      archive::Uninstall(request, {services_.files, services_.registry});
+  archive::UndoReport& report = result.report;
+  if (!RemoveProgramsEntry(services_.registry, directory)) {
+    report.stayed.push_back({ProgramsEntryKey(directory),
+                             archive::StayedItem::Reason::RegistryRefused,
+                             "the installed-programs entry cannot be deleted"});
+  }
+  const std::string copy = directory + kUninstallerFileName;
+  if (services_.files.FileExists(copy) && !services_.files.DeleteFile(copy)) {
+    report.stayed.push_back({copy, archive::StayedItem::Reason::CannotDelete, "cannot be deleted"});
+  }
+  if (!report.Complete()) {
+    services_.dialogs.Show(platform::DialogKind::Information, EarlierInstallationMessage(report),
+                           platform::DialogButtons::Ok);
+  }
+  inst_progress_bar.SetPosition(0);
+}
+
+// After an installation that kept its changes: the program copy that can take
+// it out again, and its entry in the installed-programs list.
+void Tfrm_wizard::EnterInstallation() {
+  const std::string directory = de_install_dir.Text();
+  std::uint64_t size = 0;
+  for (const archive::LogEntry& entry : install_log_.Entries()) {
+    const auto* file = std::get_if<archive::FileWritten>(&entry);
+    if (file != nullptr && file->stamp) size += file->stamp->size;
+  }
+  const auto not_entered = [this](const std::string& cause) {
+    services_.dialogs.Show(platform::DialogKind::Error,
+                           "The library was installed, but it cannot be entered in the list of "
+                           "installed programs, so it cannot be removed from there: " +
+                               cause,
+                           platform::DialogButtons::Ok);
+  };
+  try {
+    CopyUninstaller(services_.files, services_.environment.ProgramPath(), directory);
+    if (const auto copy = services_.files.StatFile(directory + kUninstallerFileName)) {
+      size += copy->size;
+    }
+    WriteProgramsEntry(services_.registry, {package_description_, directory, publisher_, size});
+  } catch (const platform::FileError& error) {
+    not_entered(error.what());
+  } catch (const platform::RegistryError& error) {
+    not_entered(error.what());
+  }
 }
 
 void Tfrm_wizard::btnCancelClick() {

@@ -31,6 +31,7 @@ extern const char* const kRegisterPackages;
 extern const char* const kInstalled;
 extern const char* const kInstallCancelled;
 extern const char* const kKylixUnavailable;
+extern const char* const kRemoveEarlier;
 }  // namespace messages
 
 class Tfrm_wizard : public ui::Form {
@@ -67,8 +68,14 @@ class Tfrm_wizard : public ui::Form {
   int PageIndex() const { return page_index_; }
   const std::vector<ui::Panel*>& Pages() const { return pages_; }
   const archive::InstallLog& InstallLog() const { return install_log_; }
+  // How the last run that returned ended (after a cancel: what its rollback
+  // could not undo).
+  const archive::RunOutcome& LastRunOutcome() const { return last_run_; }
   const archive::CancelFlag& CancelFlag() const { return cancel_; }
   bool RegisterPackages() const { return register_packages_; }
+  // Whether the user chose to remove the earlier installation in the install
+  // directory before installing.
+  bool RemoveEarlier() const { return remove_earlier_; }
   const ide::DetectionResults& Detection() const { return detection_; }
   // The product choices in their fixed order (Delphi 3 to 6, C++ Builder 3 to 5).
   const std::array<ui::RadioButton*, ide::kProducts.size()>& ProductChoices() const {
@@ -117,6 +124,9 @@ class Tfrm_wizard : public ui::Form {
   void BuildPageList();
   bool OnPage(const ui::Panel& page) const;
   void RunInstallation();
+  void AskAboutEarlierInstallation(const std::string& directory);
+  void RemoveEarlierInstallation();
+  void EnterInstallation();
   std::optional<std::size_t> SelectedProduct() const;
   std::optional<std::string> ReadDocument(const std::string& path) const;
 
@@ -131,9 +141,12 @@ class Tfrm_wizard : public ui::Form {
   std::string install_dir_name_;
   std::string package_description_;
   archive::InstallLog install_log_;
+  archive::RunOutcome last_run_;
   archive::CancelFlag cancel_;
   bool close_request_ = false;
   bool register_packages_ = false;
+  bool remove_earlier_ = false;
+  std::string publisher_;
   std::vector<ui::Panel*> pages_;
   int page_index_ = 0;
   ide::DetectionResults detection_;

@@ -7,6 +7,7 @@
 #include "platform/dialogs.h"
 #include "platform/environment.h"
 #include "platform/file_system.h"
+#include "platform/program_removal.h"
 #include "platform/registry.h"
 
 namespace app {
@@ -17,6 +18,8 @@ struct AppServices {
   platform::Desktop& desktop;
   platform::Dialogs& dialogs;
   platform::Environment& environment;
+  // How the uninstall removes its own program file; null where it cannot.
+  platform::ProgramRemoval* program_removal = nullptr;
 };
 
 }  // namespace app

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "app/InstWizardForm.h"
+#include "app/undo_messages.h"
+#include "app/uninstall_mode.h"
 #include "ide/detection.h"
 
 namespace app {
@@ -66,6 +68,9 @@ std::vector<DefaultAnswer> DefaultAnswers(const CommandLineSettings& settings) {
        packages ? "enter the packages into the IDE" : "leave the IDE's packages alone"},
       {ide::kNothingFoundMessage, DialogAnswer::Ok, "stop: no IDE to install into"},
       {messages::kAreYouSure, DialogAnswer::Ok, "cancel, as the user asked"},
+      {messages::kRemoveEarlier, DialogAnswer::Yes,
+       "remove the earlier installation in the install directory first"},
+      {uninstall_messages::kConfirm, DialogAnswer::Yes, "uninstall, as /UNINSTALL asks"},
   };
 }
 
@@ -78,7 +83,8 @@ DialogAnswer AnswerWithoutAsking(const std::string& text, DialogButtons buttons,
 }
 
 bool IsCompletionMessage(const std::string& text) {
-  return text == messages::kInstalled || text == messages::kInstallCancelled;
+  return text == messages::kInstalled || text == messages::kInstallCancelled ||
+         text.rfind(kCancelledPartlyUndone, 0) == 0;
 }
 
 SwitchedDialogs::SwitchedDialogs(platform::Dialogs& screen, const CommandLineSettings& settings,

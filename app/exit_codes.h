@@ -19,4 +19,7 @@ enum ExitCode : int {
   kExitIdeRunning = 6,              // an IDE window is open (unattended, without /IGNOREIDE)
 };
 
+// What a code means, as the diagnostic log says it.
+const char* ExitCodeMeaning(int code);
+
 }  // namespace app

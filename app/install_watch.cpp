@@ -1,30 +1,134 @@
 #include "app/install_watch.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "archive/comp_archive_unit.h"
 #include "archive/data_file.h"
-#include "ide/registry_updates.h"
+#include "archive/overloaded.h"
 
 namespace app {
 namespace {
 
-const char* const kCurrentUser = "HKEY_CURRENT_USER";
+const std::string kCurrentUser = "HKEY_CURRENT_USER";
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+bool Listed(const std::vector<std::string>& paths, const std::string& path) {
+  return std::find(paths.begin(), paths.end(), path) != paths.end();
+}
+
+// What the rollback could not undo of a change, if anything: the stayed item
+// that names it.
+const archive::StayedItem* StayedOf(const archive::UndoReport& report, const std::string& name) {
+  for (const archive::StayedItem& item : report.stayed) {
+    if (item.what.find(name) != std::string::npos) return &item;
+  }
+  return nullptr;
+}
+
+std::vector<std::string> DescribeEntry(const archive::LogEntry& entry,
+                                       const std::string& description) {
+  return std::visit(
+      archive::Overloaded{
+          [](const archive::DirectoryCreated& dir) {
+            return std::vector<std::string>{"Directory made: " + dir.path};
+          },
+          [](const archive::FileWritten& file) {
+            if (!file.Written()) {
+              return std::vector<std::string>{"File not written (the write failed): " + file.path};
+            }
+            if (file.KeptAnOriginal()) {
+              return std::vector<std::string>{"File replaced: " + file.path +
+                                              " (the former file kept as " + file.kept_original +
+                                              ")"};
+            }
+            return std::vector<std::string>{"File written: " + file.path};
+          },
+          [](const ide::SearchPathChange& change) {
+            const std::string where = kCurrentUser + change.key + ": " + Quoted(change.value_name);
+            if (!change.stored) {
+              return std::vector<std::string>{
+                  "Registry value not changed (the key does not open "
+                  "for writing): " +
+                  where};
+            }
+            return std::vector<std::string>{
+                "Registry value " + std::string(change.had_value ? "changed: " : "set: ") + where +
+                " = " + Quoted(change.new_path) +
+                (change.had_value ? " (was " + Quoted(change.old_path) + ")" : "")};
+          },
+          [&description](const ide::PackageChange& change) {
+            std::vector<std::string> lines;
+            for (const std::string& key : change.created_keys) {
+              lines.push_back("Registry key made: " + kCurrentUser + key);
+            }
+            if (change.replaced) {
+              lines.push_back("Registry value deleted: " + kCurrentUser + change.key + ": " +
+                              Quoted(change.replaced->name) + " (was " +
+                              Quoted(change.replaced->data) + ")");
+            }
+            lines.push_back((change.stored ? "Registry value set: " : "Registry value not set: ") +
+                            kCurrentUser + change.key + ": " + Quoted(change.value_name) + " = " +
+                            Quoted(description));
+            return lines;
+          },
+      },
+      entry);
+}
+
+std::string DescribeUndo(const archive::LogEntry& entry, const archive::UndoReport& report) {
+  return std::visit(
+      archive::Overloaded{
+          [&report](const archive::DirectoryCreated& dir) {
+            if (const archive::StayedItem* stayed = StayedOf(report, dir.path)) {
+              return "  directory " + dir.path + ": stayed (" + stayed->detail + ")";
+            }
+            return "  directory " + dir.path +
+                   (Listed(report.removed, dir.path) ? ": removed" : ": kept (not empty)");
+          },
+          [&report](const archive::FileWritten& file) {
+            if (const archive::StayedItem* stayed = StayedOf(report, file.path)) {
+              return "  file " + file.path + ": stayed (" + stayed->detail + ")";
+            }
+            if (!Listed(report.removed, file.path)) return "  file " + file.path + ": not there";
+            return "  file " + file.path +
+                   (file.KeptAnOriginal() ? ": deleted, the former file put back" : ": deleted");
+          },
+          [&report](const ide::SearchPathChange& change) {
+            const std::string where =
+                "  registry " + kCurrentUser + change.key + " " + Quoted(change.value_name);
+            if (const archive::StayedItem* stayed = StayedOf(report, change.key)) {
+              return where + ": stayed (" + stayed->detail + ")";
+            }
+            return where +
+                   (change.stored ? ": put back to " + Quoted(change.old_path) : ": unchanged");
+          },
+          [&report](const ide::PackageChange& change) {
+            const std::string where =
+                "  registry " + kCurrentUser + change.key + " " + Quoted(change.value_name);
+            if (const archive::StayedItem* stayed = StayedOf(report, change.value_name)) {
+              return where + ": stayed (" + stayed->detail + ")";
+            }
+            return where + ": removed" +
+                   (change.replaced ? ", " + Quoted(change.replaced->name) + " put back" : "");
+          },
+      },
+      entry);
+}
 
 }  // namespace
 
-InstallWatch::InstallWatch(Tfrm_wizard& wizard, platform::FileSystem& files,
-                           platform::Registry& registry, DiagnosticLog& log)
-    : wizard_(wizard), files_(files), registry_(registry), log_(log) {
+InstallWatch::InstallWatch(Tfrm_wizard& wizard, platform::FileSystem& files, DiagnosticLog& log)
+    : wizard_(wizard), files_(files), log_(log) {
   std::function<void()> next = wizard_.btn_next.on_click;
   wizard_.btn_next.on_click = [this, next] { Next(next); };
 }
 
-bool InstallWatch::OnProductPage() const {
+bool InstallWatch::OnPage(const ui::Panel& page) const {
   const auto& pages = wizard_.Pages();
   const int index = wizard_.PageIndex();
-  return index >= 0 && index < static_cast<int>(pages.size()) &&
-         pages[index] == &wizard_.pnl_product;
+  return index >= 0 && index < static_cast<int>(pages.size()) && pages[index] == &page;
 }
 
 bool InstallWatch::OnLastPage() const {
@@ -32,7 +136,11 @@ bool InstallWatch::OnLastPage() const {
 }
 
 void InstallWatch::Next(const std::function<void()>& next) {
-  const bool may_install = OnProductPage();
+  if (OnPage(wizard_.pnl_install_dir)) {
+    NextOnDirectoryPage(next);
+    return;
+  }
+  const bool may_install = OnPage(wizard_.pnl_product);
   if (may_install) BeforeRun();
   try {
     next();
@@ -40,13 +148,26 @@ void InstallWatch::Next(const std::function<void()>& next) {
     outcome_.ran = true;
     outcome_.failed = true;
     outcome_.cause = error.cause();
+    outcome_.rollback = error.rollback();
     AfterRun();
     throw;  // the toolkit shows it, as without the watch
   }
   if (may_install && OnLastPage()) {
     outcome_.ran = true;
     outcome_.cancelled = wizard_.CancelFlag().set;
+    outcome_.rollback = wizard_.LastRunOutcome().rollback;
     AfterRun();
+  }
+}
+
+// The wizard makes the install directory itself once the user agrees to it:
+// a change of the machine that the install log does not hold.
+void InstallWatch::NextOnDirectoryPage(const std::function<void()>& next) {
+  const bool existed = files_.DirectoryExists(wizard_.de_install_dir.Text());
+  next();
+  const std::string directory = wizard_.de_install_dir.Text();
+  if (!existed && !OnPage(wizard_.pnl_install_dir) && files_.DirectoryExists(directory)) {
+    log_.Write("Directory made: " + directory + " (the install directory)");
   }
 }
 
@@ -55,24 +176,19 @@ void InstallWatch::BeforeRun() {
   log_.Write({"Target IDE: product \"" + target.product_key + "\", version \"" +
                   target.version_key + "\", root directory \"" + target.ide_root_dir + "\"",
               "Install directory: " + wizard_.de_install_dir.Text()});
-  packages_key_ = ide::KnownPackagesKey(target.product_key, target.version_key);
-  packages_before_ = KeyValues(registry_, platform::RootKey::CurrentUser, packages_key_);
 }
 
 void InstallWatch::AfterRun() {
   std::vector<std::string> lines;
   lines.push_back(std::string("Packages entered into the IDE: ") +
                   (wizard_.RegisterPackages() ? "yes" : "no"));
-  for (std::string& line : DescribeChanges(wizard_.InstallLog())) lines.push_back(std::move(line));
-  for (std::string& line :
-       DescribeValueChanges(std::string(kCurrentUser) + packages_key_, packages_before_,
-                            KeyValues(registry_, platform::RootKey::CurrentUser, packages_key_))) {
+  for (std::string& line : DescribeChanges(wizard_.InstallLog(), wizard_.PackageDescription())) {
     lines.push_back(std::move(line));
   }
   if (outcome_.failed || outcome_.cancelled) {
     lines.push_back(outcome_.failed ? "The installation failed; rollback:"
                                     : "The installation was cancelled; rollback:");
-    for (std::string& line : DescribeRollback(wizard_.InstallLog(), files_)) {
+    for (std::string& line : DescribeRollback(wizard_.InstallLog(), outcome_.rollback)) {
       lines.push_back(std::move(line));
     }
   }
@@ -84,78 +200,25 @@ void InstallWatch::AfterRun() {
   log_.Write(lines);
 }
 
-std::vector<std::string> DescribeChanges(const archive::InstallLog& install_log) {
+std::vector<std::string> DescribeChanges(const archive::InstallLog& install_log,
+                                         const std::string& package_description) {
   std::vector<std::string> lines;
-  for (const std::string& entry : install_log) {
-    const std::string kind = archive::LogLineKind(entry);
-    const std::string path = archive::LogLinePath(entry);
-    if (kind == "dir") {
-      lines.push_back("Directory made: " + path);
-    } else if (kind == "file") {
-      lines.push_back("File written: " + path);
-    } else if (kind == "registry") {
-      lines.push_back("Registry changed (search path): " + path);
-    } else {
-      lines.push_back("Install log: " + entry);
+  for (const archive::LogEntry& entry : install_log.Entries()) {
+    for (std::string& line : DescribeEntry(entry, package_description)) {
+      lines.push_back(std::move(line));
     }
   }
   return lines;
 }
 
 std::vector<std::string> DescribeRollback(const archive::InstallLog& install_log,
-                                          platform::FileSystem& files) {
+                                          const archive::UndoReport& report) {
   std::vector<std::string> lines;
-  for (auto entry = install_log.rbegin(); entry != install_log.rend(); ++entry) {
-    const std::string kind = archive::LogLineKind(*entry);
-    const std::string path = archive::LogLinePath(*entry);
-    if (kind == "file") {
-      lines.push_back(files.FileExists(path)
-                          ? "  file " + path + ": its former contents put back, or not deletable"
-                          : "  file " + path + ": deleted");
-    } else if (kind == "dir") {
-      lines.push_back(files.DirectoryExists(path)
-                          ? "  directory " + path + ": kept (not empty, or not removable)"
-                          : "  directory " + path + ": removed");
-    } else {
-      lines.push_back("  " + *entry + ": kept (registry changes are not undone)");
-    }
+  const auto& entries = install_log.Entries();
+  for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+    lines.push_back(DescribeUndo(*entry, report));
   }
   if (lines.empty()) lines.push_back("  nothing to undo");
-  return lines;
-}
-
-std::map<std::string, std::string> KeyValues(platform::Registry& registry, platform::RootKey root,
-                                             const std::string& key) {
-  std::map<std::string, std::string> values;
-  try {
-    for (const std::string& name : registry.ValueNames(root, key)) {
-      values[name] = registry.ReadValue(root, key, name).text;
-    }
-  } catch (const std::exception&) {
-    // A key that cannot be read shows no values; the log is a diagnosis only.
-  }
-  return values;
-}
-
-std::vector<std::string> DescribeValueChanges(const std::string& key,
-                                              const std::map<std::string, std::string>& before,
-                                              const std::map<std::string, std::string>& after) {
-  std::vector<std::string> lines;
-  for (const auto& [name, text] : after) {
-    const auto old = before.find(name);
-    if (old == before.end()) {
-      lines.push_back("Registry value set: " + key + ": \"" + name + "\" = \"" + text + "\"");
-    } else if (old->second != text) {
-      lines.push_back("Registry value changed: " + key + ": \"" + name + "\" = \"" + text +
-                      "\" (was \"" + old->second + "\")");
-    }
-  }
-  for (const auto& [name, text] : before) {
-    if (after.count(name) == 0) {
-      lines.push_back("Registry value deleted: " + key + ": \"" + name + "\" (was \"" + text +
-                      "\")");
-    }
-  }
   return lines;
 }
 
@@ -164,8 +227,8 @@ std::string ListingLineOfCause(const std::string& cause, platform::FileSystem& f
   const std::string label = "listing line ";
   if (cause.compare(0, label.size(), label) != 0) return {};
   std::size_t number = 0;
-  std::size_t i = label.size();
-  for (; i < cause.size() && cause[i] >= '0' && cause[i] <= '9' && number < 100000000; ++i) {
+  for (std::size_t i = label.size();
+       i < cause.size() && cause[i] >= '0' && cause[i] <= '9' && number < 100000000; ++i) {
     number = number * 10 + static_cast<std::size_t>(cause[i] - '0');
   }
   if (number == 0) return {};

@@ -6,30 +6,30 @@
 // the installation error); the engine itself is not touched.
 #pragma once
 
-#include <map>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/InstWizardForm.h"
 #include "app/diagnostic_log.h"
 #include "archive/install_log.h"
+#include "archive/rollback.h"
 #include "platform/file_system.h"
-#include "platform/registry.h"
 
 namespace app {
 
 struct InstallOutcome {
-  bool ran = false;        // the wizard left the product page and called the engine
-  bool failed = false;     // the engine raised the installation error, after its rollback
-  bool cancelled = false;  // cancelled during the run (rolled back)
-  std::string cause;       // failed: the underlying failure
+  bool ran = false;              // the wizard left the product page and called the engine
+  bool failed = false;           // the engine raised the installation error, after its rollback
+  bool cancelled = false;        // cancelled during the run (rolled back)
+  std::string cause;             // failed: the underlying failure
+  archive::UndoReport rollback;  // failed or cancelled: what the rollback did not undo
 };
 
 class InstallWatch {
  public:
   // Wraps the wizard's Next handler; the watch must outlive the wizard's use.
-  InstallWatch(Tfrm_wizard& wizard, platform::FileSystem& files, platform::Registry& registry,
-               DiagnosticLog& log);
+  InstallWatch(Tfrm_wizard& wizard, platform::FileSystem& files, DiagnosticLog& log);
   InstallWatch(const InstallWatch&) = delete;
   InstallWatch& operator=(const InstallWatch&) = delete;
 
@@ -37,37 +37,28 @@ class InstallWatch {
 
  private:
   void Next(const std::function<void()>& next);
+  void NextOnDirectoryPage(const std::function<void()>& next);
   void BeforeRun();
   void AfterRun();
-  bool OnProductPage() const;
+  bool OnPage(const ui::Panel& page) const;
   bool OnLastPage() const;
 
   Tfrm_wizard& wizard_;
   platform::FileSystem& files_;
-  platform::Registry& registry_;
   DiagnosticLog& log_;
   InstallOutcome outcome_;
-  std::string packages_key_;
-  std::map<std::string, std::string> packages_before_;
 };
 
-// The log's lines for the changes an install log records: each directory
-// made, file written and registry change.
-std::vector<std::string> DescribeChanges(const archive::InstallLog& install_log);
+// The log's lines for the changes of an install log, in their order: each
+// directory made, file written or replaced, registry value set, changed or
+// replaced. `package_description` is the text packages are entered under.
+std::vector<std::string> DescribeChanges(const archive::InstallLog& install_log,
+                                         const std::string& package_description);
 
 // The log's lines for the rollback's walk over an install log, newest change
-// first, with what the file system shows afterwards.
+// first, with what the rollback's report says of each.
 std::vector<std::string> DescribeRollback(const archive::InstallLog& install_log,
-                                          platform::FileSystem& files);
-
-// The values of a registry key, name to text.
-std::map<std::string, std::string> KeyValues(platform::Registry& registry, platform::RootKey root,
-                                             const std::string& key);
-
-// The log's lines for what changed among a key's values.
-std::vector<std::string> DescribeValueChanges(const std::string& key,
-                                              const std::map<std::string, std::string>& before,
-                                              const std::map<std::string, std::string>& after);
+                                          const archive::UndoReport& report);
 
 // The listing line a failure names ("listing line 12: ..."), read again from
 // the data file, so that the log can name the entry; empty when the cause

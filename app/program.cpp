@@ -1,6 +1,7 @@
 #include "app/program.h"
 
 #include <cstdio>
+#include <exception>
 
 #include "app/InstWizardForm.h"
 #include "app/MainUnit.h"
@@ -53,7 +54,8 @@ class SwitchedRun {
       : settings_(settings),
         boxes_(boxes),
         log_(log),
-        services_{services.files, services.registry, services.desktop, boxes, services.environment},
+        services_{services.files, services.registry,    services.desktop,
+                  boxes,          services.environment, services.program_removal},
         application_(backend, boxes) {}
 
   int Run() {
@@ -66,19 +68,25 @@ class SwitchedRun {
       return kExitStartupFailed;
     }
     log_.Write(DescribeDetection(wizard));
-    InstallWatch watch(wizard, services_.files, services_.registry, log_);
+    InstallWatch watch(wizard, services_.files, log_);
     WizardAutopilot autopilot(wizard, settings_, boxes_, watch, services_.files, log_);
 
     switch (settings_.display) {
       case Display::VerySilent:
-        return autopilot.Drive();
+        return Drive(autopilot);
       case Display::Silent:
         return DriveOnScreen(frmMain, wizard, autopilot);
       case Display::Normal:
         break;
     }
     ApplyInstallDirectory(wizard, settings_);
-    if (!ChooseIde(wizard, settings_, log_)) return kExitNoIde;
+    if (!ChooseIde(wizard, settings_, log_)) {
+      boxes_.Show(platform::DialogKind::Error,
+                  "The IDE that /IDE names (" + IdeSwitchValue(*settings_.ide) +
+                      ") was not detected on this machine; /FORCE installs into it all the same.",
+                  platform::DialogButtons::Ok);
+      return kExitNoIde;
+    }
     frmMain.SetWizard(&wizard);
     application_.Run(frmMain);
     return ExitCodeAfterWizard(wizard, watch, services_.files);
@@ -94,7 +102,7 @@ class SwitchedRun {
     start.interval_ms = 1;
     start.on_timer = [&] {
       start.enabled = false;
-      code = autopilot.Drive();
+      code = Drive(autopilot);
       wizard.Close();
     };
     wizard.timers.push_back(&start);
@@ -102,6 +110,17 @@ class SwitchedRun {
     application_.Run(frmMain);
     wizard.timers.pop_back();
     return code;
+  }
+
+  // A failure that nothing foresaw still ends the run with a code and a line
+  // in the log, and lets a shown wizard close.
+  int Drive(WizardAutopilot& autopilot) {
+    try {
+      return autopilot.Drive();
+    } catch (const std::exception& failure) {
+      log_.Write(std::string("Unexpected failure: ") + failure.what());
+      return kExitStartupFailed;
+    }
   }
 
   const CommandLineSettings& settings_;
@@ -146,13 +165,16 @@ int RunWithSwitches(const std::string& command_line, const ParsedCommandLine& pa
     boxes.Show(platform::DialogKind::Information, SwitchesHelpText(), platform::DialogButtons::Ok);
     code = kExitInstalled;
   } else if (settings.uninstall) {
-    code = RunUninstallMode(services, settings, boxes, log);
+    code = RunUninstallMode(backend, services, settings, boxes, log);
   } else if (settings.Unattended() && !settings.accept_license) {
     boxes.Show(platform::DialogKind::Error, kLicenseNotAccepted, platform::DialogButtons::Ok);
   } else {
     code = SwitchedRun(backend, services, settings, boxes, log).Run();
   }
-  log.Write("Exit code: " + std::to_string(code) + " (" + ExitCodeMeaning(code) + ")");
+  const char* meaning = settings.uninstall && parsed.error.empty() && !settings.help
+                            ? UninstallExitCodeMeaning(code)
+                            : ExitCodeMeaning(code);
+  log.Write("Exit code: " + std::to_string(code) + " (" + meaning + ")");
   return code;
 }
 

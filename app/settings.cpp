@@ -38,6 +38,7 @@ Settings ReadSettings(platform::Environment& environment, const std::string& set
   settings.install_path = read("InstallPath");
   settings.install_dir = read("InstallDir");
   settings.title = read("Title");
+  settings.publisher = read("Publisher");
   return settings;
 }
 

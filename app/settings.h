@@ -16,6 +16,7 @@ struct Settings {
   std::string install_path;  // InstallPath: directories below the drive root
   std::string install_dir;   // InstallDir: the install directory's own name
   std::string title;         // Title: the product title
+  std::string publisher;     // Publisher: the vendor, for the installed-programs list (optional)
 };
 
 // The program's path with its extension replaced by ".ini" (appended when the

@@ -74,6 +74,18 @@ ExitCode WizardAutopilot::Drive() {
     return StopWith(kExitIdeRunning, "an IDE window is open (/IGNOREIDE goes on all the same)");
   }
 
+  // The product is settled before anything is made, so that a run without
+  // an IDE to install into changes nothing.
+  if (settings_.ide && !settings_.force &&
+      !wizard_.ProductChoices().at(*settings_.ide)->Enabled()) {
+    log_.Write("/IDE=" + IdeSwitchValue(*settings_.ide) +
+               ": not detected on this machine (add /FORCE to install all the same)");
+    return StopWith(kExitNoIde, "the IDE that /IDE names was not detected");
+  }
+  if (!settings_.ide && wizard_.TargetIde().version_key.empty()) {
+    return StopWith(kExitNoIde, "no product is selected");
+  }
+
   // Licence page: the command line has accepted it (checked at start-up).
   if (!wizard_.cb_agree.Checked()) wizard_.cb_agree.Click();
   wizard_.btn_next.Click();
@@ -90,12 +102,7 @@ ExitCode WizardAutopilot::Drive() {
   }
 
   // Product page: /IDE's product or the preselected one.
-  if (!ChooseIde(wizard_, settings_, log_)) {
-    return StopWith(kExitNoIde, "the IDE that /IDE names was not detected");
-  }
-  if (wizard_.TargetIde().version_key.empty()) {
-    return StopWith(kExitNoIde, "no product is selected");
-  }
+  ChooseIde(wizard_, settings_, log_);
   try {
     wizard_.btn_next.Click();
   } catch (const archive::InstallationError& error) {
@@ -104,26 +111,6 @@ ExitCode WizardAutopilot::Drive() {
     wizard_.App().ShowException(error);
   }
   return ExitCodeAfterWizard(wizard_, watch_, files_);
-}
-
-const char* ExitCodeMeaning(int code) {
-  switch (code) {
-    case kExitInstalled:
-      return "installed";
-    case kExitStartupFailed:
-      return "bad command line, or start-up could not go on";
-    case kExitCancelledBeforeInstall:
-      return "cancelled before the installation began";
-    case kExitNoIde:
-      return "no IDE to install into";
-    case kExitInstallFailed:
-      return "the installation failed and was rolled back";
-    case kExitCancelledDuringInstall:
-      return "cancelled during the installation, rolled back";
-    case kExitIdeRunning:
-      return "an IDE window is open";
-  }
-  return "unknown";
 }
 
 }  // namespace app

@@ -55,7 +55,4 @@ class WizardAutopilot {
   DiagnosticLog& log_;
 };
 
-// The exit code's meaning, for the log.
-const char* ExitCodeMeaning(int code);
-
 }  // namespace app

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "archive/data_file.h"
+#include "archive/install_record.h"
 #include "archive/listing_line.h"
 #include "ide/registry_updates.h"
 #include "lh5/lh5.h"
@@ -24,40 +25,163 @@ void ShowCannotParse(platform::Dialogs& dialogs, const std::string& text) {
                platform::DialogButtons::Ok);
 }
 
+// The name a kept original gets beside its file: free on disk and not the
+// path of another entry the run has written.
+std::string FreeKeptName(const std::string& destination, platform::FileSystem& files,
+                         const InstallLog& log) {
+  const std::string base = destination + kKeptOriginalSuffix;
+  for (int n = 1; n <= 10000; ++n) {
+    const std::string candidate = n == 1 ? base : base + std::to_string(n);
+    if (!files.StatFile(candidate) && !files.DirectoryExists(candidate) &&
+        log.LastWriteOf(candidate) == nullptr) {
+      return candidate;
+    }
+  }
+  throw platform::FileError("no free name to keep " + destination);
+}
+
+// Writes one file, recorded before the write so that a write that fails
+// part-way (a full disk) is undone too. A file that stood at the destination
+// before the run is renamed aside first: renaming keeps its contents, the
+// letter case of its name, its attributes and time stamps, and a link stays
+// a link whose target is never written through.
+void WriteEntryFile(const std::string& destination, const lh5::Bytes& decoded,
+                    platform::FileSystem& files, InstallLog& log) {
+  FileWritten entry{destination, {}, {}, std::nullopt};
+  const bool written_by_this_run = log.LastWriteOf(destination) != nullptr;
+  if (const std::optional<platform::FileStatus> existing = files.StatFile(destination);
+      existing && !written_by_this_run) {
+    // Writing over a read-only file fails, as it always has: refused before
+    // anything moves.
+    if (existing->read_only && !existing->link) {
+      throw platform::FileError("Cannot create file \"" + destination + "\": it is read-only");
+    }
+    entry.kept_original = FreeKeptName(destination, files, log);
+    entry.original_path = DirectoryPart(destination);
+    if (!entry.original_path.empty() && entry.original_path.back() != '\\') {
+      entry.original_path += '\\';
+    }
+    entry.original_path += existing->name;
+    if (!files.MoveFile(destination, entry.kept_original)) {
+      throw platform::FileError("Cannot create file \"" + destination +
+                                "\": the file there cannot be set aside");
+    }
+  }
+  log.Append(entry);
+  files.WriteFile(destination, decoded);
+  const std::optional<platform::FileStatus> status = files.StatFile(destination);
+  if (!status) throw platform::FileError("Cannot write file \"" + destination + "\"");
+  std::get<FileWritten>(log.Entries().back()).stamp = FileStamp{status->size, status->write_time};
+}
+
+// An installation over an earlier one: each file of the earlier installation
+// that this run replaced, unchanged since, was set aside like any other file
+// (so that a rollback brings it back). Once the run has ended well that copy is
+// the installation's own, not the user's: the record points at the earlier
+// record's kept original instead, and the copy goes. The record is then the
+// earlier record's entries that still apply followed by this run's.
+struct TakeOver {
+  std::size_t entry;  // in this run's log
+  const FileWritten* earlier;
+};
+
+std::vector<TakeOver> PlanTakeOver(const InstallLog& log, const InstallLog& earlier,
+                                   platform::FileSystem& files) {
+  std::vector<TakeOver> plan;
+  for (std::size_t i = 0; i < log.size(); ++i) {
+    const auto* file = std::get_if<FileWritten>(&log.Entries()[i]);
+    if (file == nullptr || !file->KeptAnOriginal()) continue;
+    const FileWritten* before = earlier.LastWriteOf(file->path);
+    const std::optional<platform::FileStatus> kept = files.StatFile(file->kept_original);
+    if (before != nullptr && before->stamp && kept &&
+        FileStamp{kept->size, kept->write_time} == *before->stamp) {
+      plan.push_back(TakeOver{i, before});
+    }
+  }
+  return plan;
+}
+
+void SaveRecordOverEarlier(InstallLog& log, const InstallLog& earlier,
+                           const std::string& install_dir, platform::FileSystem& files) {
+  const std::vector<TakeOver> plan = PlanTakeOver(log, earlier, files);
+  InstallLog record;
+  for (const LogEntry& entry : earlier.Entries()) {
+    bool taken_over = false;
+    for (const TakeOver& take : plan) {
+      taken_over = taken_over || std::get_if<FileWritten>(&entry) == take.earlier;
+    }
+    if (!taken_over) record.Append(entry);
+  }
+  InstallLog repointed = log;
+  for (const TakeOver& take : plan) {
+    auto& file = std::get<FileWritten>(repointed.Entries()[take.entry]);
+    file.kept_original = take.earlier->kept_original;
+    file.original_path = take.earlier->original_path;
+  }
+  for (const LogEntry& entry : repointed.Entries()) record.Append(entry);
+  SaveInstallRecord(record, install_dir, files);
+
+  // Only once the record stands: a failure before it rolls back over `log`.
+  for (const TakeOver& take : plan) {
+    files.SetAttributes(std::get<FileWritten>(log.Entries()[take.entry]).kept_original, false,
+                        false);
+    files.DeleteFile(std::get<FileWritten>(log.Entries()[take.entry]).kept_original);
+  }
+  log = std::move(repointed);
+}
+
 // Installs one entry whose line belongs to the chosen product and version.
 void InstallEntry(const InstallRequest& request, const InstallServices& services,
                   const std::string& destination, const std::uint8_t* block, std::size_t block_size,
-                  lh5::Bytes& decoded, FileBackups& backups) {
+                  lh5::Bytes& decoded) {
   DecodeBlock(block, block_size, decoded);
   const std::string directory = DirectoryPart(destination);
+  const ide::TargetIde& target = request.target;
 
   if (IsPackageLine(destination) && request.register_packages) {
-    ide::RegisterPackage(services.registry, request.product_key, request.version_key,
-                         request.package_description, destination);
+    ide::PackageChange change;
+    try {
+      ide::RegisterPackage(services.registry, target.product_key, target.version_key,
+                           request.package_description, destination, change);
+    } catch (...) {
+      request.log.Append(change);  // what was done before the failure is undone too
+      throw;
+    }
+    request.log.Append(change);
   }
   CreateMissingDirectories(directory, services.files, request.log);
 
   if (IsSearchPathLine(destination)) {
-    ide::UpdateSearchPath(services.registry, request.product_key, request.version_key, directory,
-                          request.log);
+    if (auto change = ide::UpdateSearchPath(services.registry, target.product_key,
+                                            target.version_key, directory)) {
+      request.log.Append(*change);
+    }
     return;
   }
-  backups.BeforeWrite(destination, request.log.size());
-  services.files.WriteFile(destination, decoded);
-  request.log.push_back(FileLogLine(destination));
+  WriteEntryFile(destination, decoded, services.files, request.log);
 }
 
 // Steps from clearing the cancel flag to saving inst.log: every failure in
 // here is a failure of the run.
-void Run(const InstallRequest& request, const InstallServices& services, FileBackups& backups) {
-  request.cancel.set = false;
-  request.log.clear();
+// How far a run got, for the handler of its failure.
+struct RunState {
+  RunOutcome outcome;
+  bool rolled_back = false;  // the cancel's rollback has run
+  bool log_saved = false;    // inst.log was written (the record comes after it)
+};
 
-  const std::vector<std::uint8_t> data = services.files.LoadFile(request.data_file_path);
+void Run(const InstallRequest& request, const InstallServices& services, RunState& state) {
+  RunOutcome& outcome = state.outcome;
+  request.cancel.set = false;
+  request.log.Clear();
+  // A damaged or missing earlier record is no earlier installation.
+  const LoadedRecord earlier = LoadInstallRecord(request.directories.install.path, services.files);
+
+  const std::vector<std::uint8_t> data = services.files.LoadFile(request.data_file.path);
   DataFileReader reader(data);
   Listing listing = reader.OpenListing();
-  const Directories directories{request.install_dir, request.windows_dir, request.system_dir,
-                                request.ide_root_dir};
+  const Directories directories{request.directories.install.path, request.directories.windows.path,
+                                request.directories.system.path, request.target.ide_root_dir};
 
   lh5::Bytes decoded;
   for (std::size_t i = 0; i < listing.size(); ++i) {
@@ -67,7 +191,7 @@ void Run(const InstallRequest& request, const InstallServices& services, FileBac
     const auto [block, block_size] = reader.NextEntry(EntrySize(line, line_number), line_number);
 
     const LineDecision decision =
-        DecideLine(line, directories, request.product_key, request.version_key);
+        DecideLine(line, directories, request.target.product_key, request.target.version_key);
     if (decision.verdict == LineDecision::Verdict::Stop) {
       ShowCannotParse(services.dialogs, decision.text);
       break;
@@ -77,14 +201,23 @@ void Run(const InstallRequest& request, const InstallServices& services, FileBac
     }
     if (decision.verdict == LineDecision::Verdict::PassOver) continue;
 
-    InstallEntry(request, services, decision.destination, block, block_size, decoded, backups);
+    InstallEntry(request, services, decision.destination, block, block_size, decoded);
     request.progress.SetPosition(ProgressAfterLine(i, listing.size()));
     PumpMessages(services.desktop);
   }
 
-  request.progress.SetPosition(request.cancel.set ? 0 : 100);
-  if (request.cancel.set) Rollback(request.log, services.files, &backups);
-  SaveInstallLog(request.log, request.install_dir, services.files);
+  outcome.cancelled = request.cancel.set;
+  request.progress.SetPosition(outcome.cancelled ? 0 : 100);
+  if (outcome.cancelled) {
+    outcome.rollback = Rollback(request.log, services.files, services.registry);
+    state.rolled_back = true;
+  }
+  SaveInstallLog(request.log, request.directories.install.path, services.files);
+  state.log_saved = true;
+  if (!outcome.cancelled) {
+    SaveRecordOverEarlier(request.log, earlier.log, request.directories.install.path,
+                          services.files);
+  }
 }
 
 }  // namespace
@@ -109,7 +242,7 @@ void CreateMissingDirectories(const std::string& directory, platform::FileSystem
     const std::string level = walked.substr(0, i + 1);
     if (files.DirectoryExists(level)) continue;
     files.CreateDirectory(level);  // a level that was not made surfaces when the file is written
-    log.push_back(DirLogLine(level));
+    log.Append(DirectoryCreated{level});
   }
 }
 
@@ -119,25 +252,34 @@ void PumpMessages(platform::Desktop& desktop) {
     desktop.ProcessMessages();
     const std::uint32_t now = desktop.TickCount();
     if (now < start || now - start >= kPumpMilliseconds) return;
+    // Between messages the processor idles instead of polling.
+    desktop.WaitForMessages(kPumpMilliseconds - (now - start));
   }
 }
 
-void RunInstallation(const InstallRequest& request, const InstallServices& services) {
-  FileBackups backups(services.files);
+RunOutcome RunInstallation(const InstallRequest& request, const InstallServices& services) {
+  RunState state;
   std::string cause;
   try {
-    Run(request, services, backups);
-    backups.DiscardAll();
-    return;
+    Run(request, services, state);
+    return state.outcome;
   } catch (const std::exception& failure) {
     cause = failure.what();
   } catch (...) {
     cause = "unknown failure";
   }
-  // Over the log as it stands: it may end with the "dir," lines of the entry
-  // whose file could not be written. inst.log is not saved.
-  Rollback(request.log, services.files, &backups);
-  throw InstallationError(cause);
+  // Over the log as it stands: it may end with the entry whose file could not
+  // be written. After a cancel's rollback (saving inst.log failed) everything
+  // is undone already, and a second walk would delete the originals it has
+  // put back.
+  UndoReport rollback = state.rolled_back
+                            ? std::move(state.outcome.rollback)
+                            : Rollback(request.log, services.files, services.registry);
+  // A failed run leaves no inst.log: one saved before the record failed goes.
+  if (state.log_saved) {
+    services.files.DeleteFile(request.directories.install.path + kInstallLogFileName);
+  }
+  throw InstallationError(cause, std::move(rollback));
 }
 
 }  // namespace archive

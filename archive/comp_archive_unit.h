@@ -1,7 +1,7 @@
 // comp_archive_unit: the install engine. One run installs every entry of a
 // data file that belongs to the chosen product and version, records each change
-// in the install log, and undoes its file and directory changes after a cancel
-// or a failure.
+// in the install log, and undoes them (files, directories and the IDE's
+// registry values) after a cancel or a failure.
 #pragma once
 
 #include <stdexcept>
@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "archive/install_log.h"
+#include "archive/progress.h"
+#include "archive/rollback.h"
+#include "ide/detection.h"
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
 #include "platform/file_system.h"
@@ -24,13 +27,6 @@ struct CancelFlag {
   bool set = false;
 };
 
-// A bar with positions 0 to 100.
-class ProgressSink {
- public:
-  virtual ~ProgressSink() = default;
-  virtual void SetPosition(int position) = 0;
-};
-
 // The world a run acts on.
 struct InstallServices {
   platform::FileSystem& files;
@@ -39,15 +35,30 @@ struct InstallServices {
   platform::Dialogs& dialogs;  // "Cannot parse string: " goes through a plain box
 };
 
+// A path that only its own role takes: the constructor is explicit, so that
+// two directories cannot trade places in a request without the compiler
+// saying so.
+template <typename Role>
+struct RoleDirectory {
+  explicit RoleDirectory(std::string p) : path(std::move(p)) {}
+  std::string path;
+};
+using InstallDir = RoleDirectory<struct InstallDirRole>;  // ends with a backslash
+using WindowsDir = RoleDirectory<struct WindowsDirRole>;  // no trailing backslash
+using SystemDir = RoleDirectory<struct SystemDirRole>;    // no trailing backslash
+using DataFilePath = RoleDirectory<struct DataFileRole>;  // the data file itself
+
+struct InstallDirectories {
+  InstallDir install;
+  WindowsDir windows;
+  SystemDir system;
+};
+
 struct InstallRequest {
   InstallLog& log;
-  std::string data_file_path;
-  std::string product_key;   // "delphi" or "builder"
-  std::string version_key;   // "3" to "6"
-  std::string install_dir;   // ends with a backslash
-  std::string ide_root_dir;  // possibly empty
-  std::string windows_dir;   // no trailing backslash
-  std::string system_dir;    // no trailing backslash
+  DataFilePath data_file;
+  ide::TargetIde target;  // product key, version key, IDE root (possibly empty)
+  InstallDirectories directories;
   ProgressSink& progress;
   bool register_packages = false;
   std::string package_description;
@@ -56,16 +67,21 @@ struct InstallRequest {
 
 // What a failed run raises after its rollback. Its message is always
 // "Archive file UnPack error."; the user is not shown the underlying failure,
-// but a vendor's tool may read it from cause().
+// but a vendor's tool may read it from cause(), and rollback() tells what the
+// rollback could not undo.
 class InstallationError : public std::runtime_error {
  public:
   InstallationError() : std::runtime_error("Archive file UnPack error.") {}
-  explicit InstallationError(std::string cause)
-      : std::runtime_error("Archive file UnPack error."), cause_(std::move(cause)) {}
+  InstallationError(std::string cause, UndoReport rollback)
+      : std::runtime_error("Archive file UnPack error."),
+        cause_(std::move(cause)),
+        rollback_(std::move(rollback)) {}
   const std::string& cause() const { return cause_; }
+  const UndoReport& rollback() const { return rollback_; }
 
  private:
   std::string cause_;
+  UndoReport rollback_;
 };
 
 // The text up to and including the path's last backslash or colon, with a
@@ -82,10 +98,20 @@ void CreateMissingDirectories(const std::string& directory, platform::FileSystem
 
 // The message pump after each installed entry: processes pending window
 // messages until 5 ms have passed or the tick count wraps; at least one pass.
+// Between passes it waits for the next message, for at most the time left.
 void PumpMessages(platform::Desktop& desktop);
 
+// How a run that returned ended. After a cancel, `rollback` tells what could
+// not be undone; otherwise it is empty.
+struct RunOutcome {
+  bool cancelled = false;
+  UndoReport rollback;
+};
+
 // Runs one installation. Returns after a complete pass, a cancel or an
-// unparseable line; throws InstallationError after rolling back a failure.
-void RunInstallation(const InstallRequest& request, const InstallServices& services);
+// unparseable line; throws InstallationError after rolling back a failure. A
+// run that returns with its changes in place (not cancelled) saves the install
+// record (archive/install_record.h) after `inst.log`.
+RunOutcome RunInstallation(const InstallRequest& request, const InstallServices& services);
 
 }  // namespace archive

@@ -1,30 +1,92 @@
-// The install log: the ordered record of the directories, files and search-path
-// changes that one installation makes, its file `inst.log`, and the rollback
-// that undoes the file and directory changes.
+// The install log: the ordered record of the changes that one installation
+// makes, as typed entries, and its file `inst.log`.
 //
-// Line kinds (the text before the first comma):
-//   "dir,<directory with its trailing backslash>"  after each attempt to create a level
-//   "file,<destination>"                           after a file has been written
-//   "registry,<key>,<old>,<new>,<directory>"       after a search-path update
+// Entries, in the order of the changes:
+//   DirectoryCreated      after each attempt to create a missing directory level
+//   FileWritten           before a file is written (so that a write that fails
+//                         part-way is undone too); its stamp is set once written
+//   ide::SearchPathChange after a search-path update that added an entry
+//   ide::PackageChange    after (or while failing) entering a package
+//
+// `inst.log` renders the first three as the lines
+//   "dir,<directory with its trailing backslash>"
+//   "file,<destination>"                      (only once the file was written)
+//   "registry,<key>,<old>,<new>,<directory>"
+// each followed by CR LF; packages and kept originals never appear in it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
+#include "ide/registry_updates.h"
 #include "platform/file_system.h"
 
 namespace archive {
 
-// The wizard owns the log for its whole life; a run clears it first.
-using InstallLog = std::vector<std::string>;
+// Size and last-write time of a file as the installation left it.
+struct FileStamp {
+  std::uint64_t size = 0;
+  std::int64_t write_time = 0;
+  bool operator==(const FileStamp& other) const {
+    return size == other.size && write_time == other.write_time;
+  }
+  bool operator!=(const FileStamp& other) const { return !(*this == other); }
+};
+
+struct DirectoryCreated {
+  std::string path;  // ends with a backslash; the attempt may have failed
+};
+
+struct FileWritten {
+  std::string path;  // the destination as the listing gives it
+  // The file that stood at the destination before, renamed aside (not
+  // copied, so contents, attributes, time stamps and a link stay as they
+  // were): where it lies now, and the path with its name's own letter case to
+  // rename it back to. Both empty when the destination was free or was written
+  // earlier in the same run.
+  std::string kept_original;
+  std::string original_path;
+  std::optional<FileStamp> stamp;  // set once the write completed
+
+  bool Written() const { return stamp.has_value(); }
+  bool KeptAnOriginal() const { return !kept_original.empty(); }
+};
+
+using LogEntry =
+    std::variant<DirectoryCreated, FileWritten, ide::SearchPathChange, ide::PackageChange>;
+
+class InstallLog {
+ public:
+  void Clear() { entries_.clear(); }
+  void Append(LogEntry entry) { entries_.push_back(std::move(entry)); }
+  const std::vector<LogEntry>& Entries() const { return entries_; }
+  std::vector<LogEntry>& Entries() { return entries_; }
+  bool empty() const { return entries_.empty(); }
+  std::size_t size() const { return entries_.size(); }
+
+  // The entry of the last FileWritten for `path` (letter case ignored), or null.
+  const FileWritten* LastWriteOf(std::string_view path) const;
+
+  // The lines that `inst.log` holds, in order.
+  std::vector<std::string> Lines() const;
+
+ private:
+  std::vector<LogEntry> entries_;
+};
 
 inline constexpr const char* kInstallLogFileName = "inst.log";
 
+// The name a kept original gets: "<destination>.kvlbak", then "...kvlbak2", ...
+inline constexpr const char* kKeptOriginalSuffix = ".kvlbak";
+
 std::string DirLogLine(std::string_view directory);
 std::string FileLogLine(std::string_view destination);
+std::string SearchPathLogLine(const ide::SearchPathChange& change);
 
 // A line's kind is its comma field 1; its path is everything behind its first
 // comma (so a path may hold commas) with characters below 33 trimmed.
@@ -38,60 +100,5 @@ std::vector<std::uint8_t> InstallLogText(const InstallLog& log);
 // backslash); throws platform::FileError when it cannot be written.
 void SaveInstallLog(const InstallLog& log, const std::string& install_dir,
                     platform::FileSystem& files);
-
-// The former contents of the files that a run replaces. A file that existed
-// before the run is copied aside (beside it, so that putting it back is a
-// rename) before the run first writes over it; the rollback puts it back and a
-// run that ends well removes the copies. This bookkeeping lives outside the log:
-// the log keeps only the lines that describe the installation's changes.
-class FileBackups {
- public:
-  explicit FileBackups(platform::FileSystem& files) : files_(files) {}
-  FileBackups(const FileBackups&) = delete;
-  FileBackups& operator=(const FileBackups&) = delete;
-
-  // Call right before the run writes `destination`, with the number of lines
-  // the log holds at that moment. Keeps the destination's current contents
-  // when it is an existing file that this run has not written yet; a second
-  // write of the same destination keeps the first, original copy. Throws
-  // platform::FileError when the contents cannot be kept.
-  void BeforeWrite(const std::string& destination, std::size_t log_size);
-
-  // Puts back, newest first, every kept file whose copy was made at log size
-  // `log_size`. The rollback calls it for each position of its backward walk.
-  void RestoreMadeAt(std::size_t log_size);
-
-  // Whether the rollback put back this destination's former contents (so that a
-  // later walk over the same log leaves the restored file alone).
-  bool WasRestored(const std::string& destination) const;
-
-  // A run that ended well: the copies are no longer needed.
-  void DiscardAll();
-
-  struct Backup {
-    std::string destination;
-    std::string copy_path;
-    std::size_t made_at = 0;  // log size when the copy was made
-    bool restored = false;
-  };
-  const std::vector<Backup>& backups() const { return backups_; }
-
- private:
-  std::string FreeCopyName(const std::string& destination) const;
-  bool IsLiveCopy(const std::string& path) const;
-  void MoveCopyOutOfTheWay(const std::string& path);
-  void Restore(Backup& backup);
-
-  platform::FileSystem& files_;
-  std::vector<Backup> backups_;
-  std::vector<std::string> written_;  // lower-cased destinations this run wrote
-};
-
-// Walks the log from its last line to its first: a "file" line deletes its
-// file, a "dir" line removes its directory when it is empty, anything else
-// ("registry" among them) is left alone. Every failure is passed over. With
-// `backups`, each replaced file gets its former contents back at the point of
-// the walk where they were kept. The log itself is not changed.
-void Rollback(const InstallLog& log, platform::FileSystem& files, FileBackups* backups = nullptr);
 
 }  // namespace archive

@@ -4,11 +4,16 @@
 //
 //   install_bench synthetic OUT.dat [--entries N] [--mb M]
 //       writes a data file of N entries (about M MB decoded) in the common group
-//   install_bench install DATA WORKDIR [--product P] [--version V] [--instant-pumps]
+//   install_bench install DATA WORKDIR [--product P] [--version V]
+//                 [--instant-pumps | --polling-pumps]
 //       installs DATA under WORKDIR/stage and prints the time, the floor that
-//       the 5 ms pumps impose, the time beyond it, and the sizes that bound the
-//       memory a run needs. --instant-pumps lets the clock jump 5 ms a reading,
-//       so that each pump makes its one pass and the time is the engine's own
+//       the 5 ms pumps impose, the time beyond it, the processor time, and the
+//       sizes that bound the memory a run needs. The pumps wait for messages
+//       (none come, so each wait sleeps out its time) as on the desktop.
+//       --instant-pumps lets the clock jump 5 ms a reading, so that each pump
+//       makes its one pass and the time is the engine's own; --polling-pumps
+//       makes each wait return at once, so that the pump polls for its 5 ms
+//       (what a pump that never waits costs the processor)
 //   install_bench lzh DATA OUT.lzh [--product P] [--version V]
 //       wraps the very LH5 streams of the entries that install as an LHA
 //       archive, so that an LHA tool can extract the same bits for comparison
@@ -24,6 +29,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "archive/comp_archive_unit.h"
@@ -147,11 +153,13 @@ int MakeSynthetic(int argc, char** argv) {
   return 0;
 }
 
+enum class PumpMode { kWaiting, kPolling, kInstant };
+
 // The real clock; no window messages to process. It measures how long the
 // pumps keep the run: a pump starts at the first tick read after the bar moved.
 class TimingDesktop : public platform::Desktop {
  public:
-  explicit TimingDesktop(bool instant) : instant_(instant) {}
+  explicit TimingDesktop(PumpMode mode) : instant_(mode == PumpMode::kInstant), mode_(mode) {}
 
   std::uint32_t TickCount() override {
     const auto now = Clock::now();
@@ -166,6 +174,11 @@ class TimingDesktop : public platform::Desktop {
         std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count());
   }
   void ProcessMessages() override {}
+  void WaitForMessages(std::uint32_t milliseconds) override {
+    if (mode_ == PumpMode::kWaiting) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    }
+  }
   std::vector<std::string> TopLevelWindowTitles() override { return {}; }
 
   void BarMoved() {
@@ -183,6 +196,7 @@ class TimingDesktop : public platform::Desktop {
 
  private:
   bool instant_;
+  PumpMode mode_;
   std::uint32_t instant_tick_ = 0;
   bool pump_starting_ = false;
   long pumps_ = 0;
@@ -226,16 +240,26 @@ int Install(int argc, char** argv) {
   files.AddDrive('C');
   files.AddDrive('D');
   platform::InMemoryRegistry registry;
-  bool instant = false;
-  for (int i = 0; i < argc; ++i) instant = instant || std::string(argv[i]) == "--instant-pumps";
-  TimingDesktop desktop(instant);
+  PumpMode mode = PumpMode::kWaiting;
+  for (int i = 0; i < argc; ++i) {
+    if (std::string(argv[i]) == "--instant-pumps") mode = PumpMode::kInstant;
+    if (std::string(argv[i]) == "--polling-pumps") mode = PumpMode::kPolling;
+  }
+  TimingDesktop desktop(mode);
   Bar bar(desktop);
   NoDialogs dialogs;
   archive::InstallLog log;
   archive::CancelFlag cancel;
   const archive::InstallRequest request{
-      log,           "D:\\setup.dat",       product, version, "D:\\inst\\", "C:\\IDE",
-      "C:\\WINDOWS", "C:\\WINDOWS\\SYSTEM", bar,     true,    "KVL bench",  cancel};
+      log,
+      archive::DataFilePath("D:\\setup.dat"),
+      ide::TargetIde{product, version, "C:\\IDE"},
+      {archive::InstallDir("D:\\inst\\"), archive::WindowsDir("C:\\WINDOWS"),
+       archive::SystemDir("C:\\WINDOWS\\SYSTEM")},
+      bar,
+      true,
+      "KVL bench",
+      cancel};
   const archive::InstallServices services{files, registry, desktop, dialogs};
 
   const auto start = Clock::now();
@@ -262,7 +286,9 @@ int Install(int argc, char** argv) {
       "install: %ld entries installed, %.2f MB written, data file %.2f MB, largest entry "
       "%.3f MB\n",
       desktop.Pumps(), mb, file_size / 1048576.0, largest / 1048576.0);
-  std::printf("install: %s pumps; processor time %.3f s\n", instant ? "instant" : "real", cpu);
+  const char* const mode_names[] = {"waiting", "polling", "instant"};
+  std::printf("install: %s pumps; processor time %.3f s\n", mode_names[static_cast<int>(mode)],
+              cpu);
   std::printf("install: total %.3f s; pump floor %.3f s (5 ms x %ld); measured in pumps %.3f s\n",
               Seconds(total), floor_s, desktop.Pumps(), Seconds(desktop.PumpTime()));
   std::printf("install: beyond the pumps %.3f s = %.1f ms per MB\n", beyond_pumps,

@@ -2,8 +2,10 @@
 # Benchmark of the install engine (not a test): installs a large synthetic data
 # file (about 2,000 entries, 50 MB) and the sample library onto a real temp
 # folder, and compares the time beyond the message pumps with `lhasa x` of the
-# very same LH5 streams. Prints the figures; exits non-zero only when a step
-# fails to run.
+# very same LH5 streams. It also sets the processor time of pumps that wait for
+# messages beside that of pumps that poll for their 5 ms, and times
+# `kvlpack stage` of the same data. Prints the figures; exits non-zero only
+# when a step fails to run.
 #   bash bench/install_bench.sh [BUILD_DIR]     (default build/native)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -37,6 +39,14 @@ run_case() {  # NAME DATA PRODUCT VERSION
   measure "$dir/instant.time" "$bench" install "$data" "$dir" --product "$product" \
     --version "$version" --instant-pumps >"$dir/instant.txt"
   grep -E 'processor time|beyond' "$dir/instant.txt" | sed 's/^install:/engine alone:/'
+  measure "$dir/polling.time" "$bench" install "$data" "$dir" --product "$product" \
+    --version "$version" --polling-pumps >"$dir/polling.txt"
+  rm -rf "$dir/staged" && mkdir -p "$dir/staged/C"
+  measure "$dir/stage.time" "$build/tools/kvlpack" stage "$data" "$dir/staged" \
+    --product "$product" --version "$version" >/dev/null
+  awk -F'[= ]' -v name="pumps that wait" '{printf "%s: %.3f s elapsed, %.3f s processor\n", name, $2, $4 + $6}' "$dir/real.time"
+  awk -F'[= ]' -v name="pumps that poll" '{printf "%s: %.3f s elapsed, %.3f s processor\n", name, $2, $4 + $6}' "$dir/polling.time"
+  awk -F'[= ]' -v name="kvlpack stage" '{printf "%s: %.3f s elapsed, %.3f s processor\n", name, $2, $4 + $6}' "$dir/stage.time"
   "$bench" lzh "$data" "$dir/same.lzh" --product "$product" --version "$version" >/dev/null
   rm -rf "$dir/lhasa" && mkdir -p "$dir/lhasa"
   (cd "$dir/lhasa" && measure "$dir/lhasa.time" lhasa xq "$dir/same.lzh")

@@ -9,6 +9,20 @@ bool Contains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
 }
 
+// The levels of `key` that do not exist, outermost first.
+std::vector<std::string> MissingKeyLevels(platform::Registry& registry, const std::string& key) {
+  std::vector<std::string> missing;
+  std::size_t at = 0;
+  while (at != std::string::npos) {
+    at = key.find('\\', at + 1);
+    const std::string level = key.substr(0, at);
+    if (level.size() > 1 && !registry.KeyExists(RootKey::CurrentUser, level)) {
+      missing.push_back(level);
+    }
+  }
+  return missing;
+}
+
 }  // namespace
 
 std::string KnownPackagesKey(std::string_view product_key, std::string_view version_key) {
@@ -51,8 +65,11 @@ bool SearchPathHasEntry(std::string_view search_path, std::string_view directory
 
 void RegisterPackage(platform::Registry& registry, std::string_view product_key,
                      std::string_view version_key, const std::string& description,
-                     const std::string& package_path) {
+                     const std::string& package_path, PackageChange& change) {
   const std::string key = KnownPackagesKey(product_key, version_key);
+  change = PackageChange{};
+  change.key = key;
+  change.value_name = package_path;
 
   // A package that was registered before, from wherever it was installed then,
   // gives way to the new one. Only a value for the very same file name counts:
@@ -60,13 +77,19 @@ void RegisterPackage(platform::Registry& registry, std::string_view product_key,
   const std::string file_name = platform::LowerAscii(FileNameOf(package_path));
   for (const std::string& name : registry.ValueNames(RootKey::CurrentUser, key)) {
     if (platform::LowerAscii(FileNameOf(name)) == file_name) {
-      registry.DeleteValue(RootKey::CurrentUser, key, name);
+      const platform::RegistryValue old = registry.ReadValue(RootKey::CurrentUser, key, name);
+      if (registry.DeleteValue(RootKey::CurrentUser, key, name)) {
+        change.replaced = PackageChange::Replaced{name, old.text};
+      }
       break;
     }
   }
 
   const bool existed = registry.KeyExists(RootKey::CurrentUser, key);
-  if (!existed) registry.CreateKey(RootKey::CurrentUser, key);
+  if (!existed) {
+    change.created_keys = MissingKeyLevels(registry, key);
+    registry.CreateKey(RootKey::CurrentUser, key);
+  }
   if (!registry.KeyOpensForWrite(RootKey::CurrentUser, key)) {
     if (existed) {
       throw platform::RegistryError("cannot open " + key + " for writing");
@@ -74,29 +97,107 @@ void RegisterPackage(platform::Registry& registry, std::string_view product_key,
     return;  // created but not openable: nothing is stored, and that is no error
   }
   registry.WriteString(RootKey::CurrentUser, key, package_path, description);
+  change.stored = true;
 }
 
-void UpdateSearchPath(platform::Registry& registry, std::string_view product_key,
-                      std::string_view version_key, const std::string& directory,
-                      std::vector<std::string>& install_log) {
-  const std::string key = LibraryKey(product_key, version_key);
-  const std::string value_name = SearchPathValueName(key);
+std::optional<SearchPathChange> UpdateSearchPath(platform::Registry& registry,
+                                                 std::string_view product_key,
+                                                 std::string_view version_key,
+                                                 const std::string& directory) {
+  SearchPathChange change;
+  change.key = LibraryKey(product_key, version_key);
+  change.value_name = SearchPathValueName(change.key);
+  change.directory = directory;
 
-  std::string old_path;
-  if (registry.KeyExists(RootKey::CurrentUser, key)) {
-    const platform::RegistryValue value = registry.ReadValue(RootKey::CurrentUser, key, value_name);
+  if (registry.KeyExists(RootKey::CurrentUser, change.key)) {
+    const platform::RegistryValue value =
+        registry.ReadValue(RootKey::CurrentUser, change.key, change.value_name);
     if (value.kind == platform::RegistryValue::Kind::NotText) {
-      throw platform::RegistryError("the value " + value_name + " of " + key + " is not text");
+      throw platform::RegistryError("the value " + change.value_name + " of " + change.key +
+                                    " is not text");
     }
-    old_path = value.text;
+    change.had_value = value.IsText();
+    change.old_path = value.text;
   }
-  if (SearchPathHasEntry(old_path, directory)) return;
+  if (SearchPathHasEntry(change.old_path, directory)) return std::nullopt;
 
-  const std::string new_path = old_path + ";" + directory;
-  if (registry.KeyOpensForWrite(RootKey::CurrentUser, key)) {
-    registry.WriteString(RootKey::CurrentUser, key, value_name, new_path);
+  change.new_path = change.old_path + ";" + directory;
+  if (registry.KeyOpensForWrite(RootKey::CurrentUser, change.key)) {
+    registry.WriteString(RootKey::CurrentUser, change.key, change.value_name, change.new_path);
+    change.stored = true;
   }
-  install_log.push_back("registry," + key + "," + old_path + "," + new_path + "," + directory);
+  return change;
+}
+
+std::string WithoutEntry(std::string_view search_path, std::string_view directory) {
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t end = search_path.find(';', start);
+    const std::size_t stop = end == std::string_view::npos ? search_path.size() : end;
+    if (search_path.substr(start, stop - start) == directory) {
+      std::string rest(search_path.substr(0, start));
+      if (start > 0) {
+        rest.pop_back();  // the separator before the entry
+        rest += search_path.substr(stop);
+      } else if (end != std::string_view::npos) {
+        rest += search_path.substr(stop + 1);  // the first entry: the separator after it
+      }
+      return rest;
+    }
+    if (end == std::string_view::npos) return std::string(search_path);
+    start = end + 1;
+  }
+}
+
+std::optional<std::string> UndoPackageChange(platform::Registry& registry,
+                                             const PackageChange& change) {
+  std::optional<std::string> problem;
+  const auto note = [&](std::string what) {
+    if (!problem) problem = std::move(what);
+  };
+  if (change.stored) {
+    const platform::RegistryValue now =
+        registry.ReadValue(RootKey::CurrentUser, change.key, change.value_name);
+    if (now.kind != platform::RegistryValue::Kind::Missing &&
+        !registry.DeleteValue(RootKey::CurrentUser, change.key, change.value_name)) {
+      note("the value " + change.value_name + " of " + change.key + " cannot be deleted");
+    }
+  }
+  if (change.replaced) {
+    try {
+      registry.WriteString(RootKey::CurrentUser, change.key, change.replaced->name,
+                           change.replaced->data);
+    } catch (const platform::RegistryError& error) {
+      note(std::string("the former value cannot be put back: ") + error.what());
+    }
+  }
+  for (auto level = change.created_keys.rbegin(); level != change.created_keys.rend(); ++level) {
+    if (!registry.DeleteEmptyKey(RootKey::CurrentUser, *level)) break;  // holds something else
+  }
+  return problem;
+}
+
+std::optional<std::string> UndoSearchPathChange(platform::Registry& registry,
+                                                const SearchPathChange& change) {
+  if (!change.stored) return std::nullopt;
+  const platform::RegistryValue now =
+      registry.ReadValue(RootKey::CurrentUser, change.key, change.value_name);
+  if (!now.IsText() || !SearchPathHasEntry(now.text, change.directory)) return std::nullopt;
+  try {
+    if (now.text == change.new_path) {
+      if (change.had_value) {
+        registry.WriteString(RootKey::CurrentUser, change.key, change.value_name, change.old_path);
+      } else if (!registry.DeleteValue(RootKey::CurrentUser, change.key, change.value_name)) {
+        return "the value " + change.value_name + " of " + change.key + " cannot be deleted";
+      }
+    } else {
+      registry.WriteString(RootKey::CurrentUser, change.key, change.value_name,
+                           WithoutEntry(now.text, change.directory));
+    }
+  } catch (const platform::RegistryError& error) {
+    return error.what();
+  }
+  return std::nullopt;
 }
 
 }  // namespace ide

@@ -2,10 +2,11 @@
 // installation makes: entering a package into the IDE's "Known packages" and
 // adding a directory to its library search path.
 //
-// Neither change is ever undone: the rollback of an installation removes files
-// and directories only.
+// Each returns what it changed, and the undo functions below take a change back:
+// the install log keeps the changes, its rollback and the uninstall undo them.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,24 +36,70 @@ using platform::FileNameOf;
 // compared whole and with letter case.
 bool SearchPathHasEntry(std::string_view search_path, std::string_view directory);
 
+// What entering one package changed, filled in as the change goes, so that
+// whoever undoes it knows what was done even when a step failed part-way.
+struct PackageChange {
+  std::string key;         // the Known packages key as composed
+  std::string value_name;  // the package's path
+  // The value that gave way to the new one (same file name), with its text.
+  struct Replaced {
+    std::string name;
+    std::string data;
+  };
+  std::optional<Replaced> replaced;
+  // Key levels that did not exist and were created, outermost first.
+  std::vector<std::string> created_keys;
+  bool stored = false;  // the value "<package path>" = description was stored
+};
+
 // Enters a package into the IDE's known packages: the first value whose file
 // name equals the package's file name (without regard to letter case) is
 // removed, then the value "<package path>" = description is stored, creating
-// the key if it is missing. Throws platform::RegistryError when the key cannot
-// be created, an existing key does not open for writing, or the value cannot be
-// stored. Writes nothing into the install log.
+// the key if it is missing. `change` is filled in step by step. Throws
+// platform::RegistryError when the key cannot be created, an existing key does
+// not open for writing, or the value cannot be stored.
 void RegisterPackage(platform::Registry& registry, std::string_view product_key,
                      std::string_view version_key, const std::string& description,
-                     const std::string& package_path);
+                     const std::string& package_path, PackageChange& change);
+
+// What extending the search path changed: the install log's "registry," line.
+struct SearchPathChange {
+  std::string key;         // the Library key as composed
+  std::string value_name;  // "SearchPath" or "Search Path"
+  bool had_value = false;  // the value existed before
+  std::string old_path;    // empty when there was none
+  std::string new_path;    // old_path + ";" + directory
+  std::string directory;   // the added entry
+  bool stored = false;     // false when the Library key did not open for writing
+};
 
 // Appends `directory` to the IDE's library search path unless it is already
-// one of its entries, and then appends
-//   "registry,<library key>,<old>,<new>,<directory>"
-// to `install_log`, also when the Library key is missing and nothing could be
-// written. Throws platform::RegistryError when the old value is not text or the
-// new value cannot be stored.
-void UpdateSearchPath(platform::Registry& registry, std::string_view product_key,
-                      std::string_view version_key, const std::string& directory,
-                      std::vector<std::string>& install_log);
+// one of its entries. Returns the change, also when the Library key is missing
+// and nothing could be written (stored is then false); nullopt when the entry
+// was there already. Throws platform::RegistryError when the old value is not
+// text or the new value cannot be stored.
+std::optional<SearchPathChange> UpdateSearchPath(platform::Registry& registry,
+                                                 std::string_view product_key,
+                                                 std::string_view version_key,
+                                                 const std::string& directory);
+
+// `search_path` without its first entry equal to `directory` (and the
+// separator before it, or after it when it is the first entry).
+std::string WithoutEntry(std::string_view search_path, std::string_view directory);
+
+// Undoing: each returns nullopt when the change is undone (or was never made),
+// else the reason it could not be.
+//
+// A package: the stored value is deleted, the value it replaced gets its name
+// and text back, and the created key levels are deleted while they are empty,
+// innermost first.
+std::optional<std::string> UndoPackageChange(platform::Registry& registry,
+                                             const PackageChange& change);
+// A search path: when the value still holds what the change stored, it gets
+// its old value back (or is deleted when there was none); otherwise only the
+// added entry is taken out, so that entries the user added later stay. A value
+// that no longer holds the entry is left alone.
+std::optional<std::string> UndoSearchPathChange(platform::Registry& registry,
+                                                const SearchPathChange& change);
 
 }  // namespace ide

@@ -35,6 +35,29 @@ std::optional<std::int32_t> StatedSize(const std::uint8_t* in, std::size_t size)
 void Decode(const std::uint8_t* in, std::size_t size, Bytes& out);
 Bytes Decode(const Bytes& stream);
 
+// Where a streaming decode reads its stream.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Copies up to `capacity` (at least 1) next bytes of the stream into buffer
+  // and says how many; 0 only at the end of the stream.
+  virtual std::size_t Read(std::uint8_t* buffer, std::size_t capacity) = 0;
+};
+
+// Where a streaming decode puts the decoded bytes, in order, in pieces.
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  virtual void Write(const std::uint8_t* data, std::size_t size) = 0;
+};
+
+// Decodes the stream that `in` yields, as Decode does, and passes the decoded
+// bytes to `out` piece by piece, with buffers of a fixed size (a window and
+// about 200 KiB) whatever the stream's length. On a DecodeError, `out` has
+// been given the bytes decoded before the fault was found. Exceptions of the
+// source and the sink pass through.
+void DecodeStream(ByteSource& in, ByteSink& out);
+
 // Encodes data[0, size) as a complete stream (size field included). Throws
 // std::length_error when size does not fit the signed 32-bit size field.
 Bytes Encode(const std::uint8_t* data, std::size_t size);

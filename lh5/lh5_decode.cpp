@@ -1,9 +1,14 @@
 // The LH5 stream decoder.
 //
-// Decodes straight into the caller's vector: the output itself is the match
-// history, so there is no separate window. A match that reaches back before
-// the stream's first byte copies spaces, as if each stream started on a window
-// filled with 0x20 (what the LHA tools' initial dictionary holds).
+// A whole decode writes straight into the caller's vector: the output itself
+// is the match history, so there is no separate window. A match that reaches
+// back before the stream's first byte copies spaces, as if each stream started
+// on a window filled with 0x20 (what the LHA tools' initial dictionary holds).
+//
+// A streaming decode writes into a buffer that starts with one window of
+// those spaces; when the buffer is full, what is new goes to the sink and the
+// last window's worth moves to the front. Its input comes through a buffer
+// refilled from the source as the bit reader nears its end.
 //
 // Bits are taken through a left-aligned 64-bit buffer. The hot loop runs only
 // where it provably cannot hit an end: at least 8 input bytes beyond the
@@ -50,6 +55,14 @@ constexpr std::size_t kMaxWritePerSymbol = kMaxMatch + 8;
 // out; most streams still need one allocation.
 constexpr std::size_t kMinInitialOutput = std::size_t{1} << 16;
 
+// A streaming decode's buffers. Matches reach at most kWindow bytes back. The
+// input is refilled once fewer than kInputLow bytes are left, which keeps the
+// fast loop's bounds met between refills.
+constexpr std::size_t kWindow = 8192;
+constexpr std::size_t kOutputChunk = std::size_t{1} << 17;
+constexpr std::size_t kInputBuffer = std::size_t{1} << 16;
+constexpr std::size_t kInputLow = 4096;
+
 inline std::uint64_t LoadBigEndian64(const std::uint8_t* p) {
   std::uint64_t v;
   std::memcpy(&v, p, sizeof v);
@@ -79,16 +92,31 @@ constexpr std::size_t kRepeatSpan[8] = {0, 8, 8, 9, 8, 10, 12, 14};
 
 class Decoder {
  public:
+  // A whole decode: bits[0, bit_bytes) appended to out.
   Decoder(const std::uint8_t* bits, std::size_t bit_bytes, Bytes& out, std::size_t decoded_size)
       : in_next_(bits),
         in_end_(bits + bit_bytes),
-        out_(out),
+        out_(&out),
         base_(out.size()),
         total_(decoded_size) {}
+
+  // A streaming decode: the bits come from source (after the size field),
+  // the decoded bytes go to sink.
+  Decoder(ByteSource& source, ByteSink& sink, std::size_t decoded_size)
+      : source_(&source), sink_(&sink), total_(decoded_size) {
+    input_.resize(kInputBuffer);
+    in_next_ = in_end_ = input_.data();
+    window_.assign(kWindow + kOutputChunk, kInitialWindowByte);
+    buf_ = window_.data();
+    pos_ = flushed_ = kWindow;
+    cap_ = window_.size();
+  }
 
   void Run();
   // Bytes of this stream written so far (what the output keeps after a fault).
   std::size_t produced() const { return produced_; }
+  // Streaming: hands the bytes decoded since the last flush to the sink.
+  void Flush();
 
  private:
   // --- bit reader
@@ -122,20 +150,35 @@ class Decoder {
   void FastLoop();
   void CarefulSymbol();
   std::uint32_t DecodePositionCareful();
+  // Bytes that may be written at buf_ + pos_: the room left, up to the end.
+  std::size_t OutputLeft() const { return std::min(cap_ - pos_, total_ - produced_); }
+  // Makes OutputLeft() at least min(n, what is left to decode); n <= kOutputChunk.
   void EnsureRoom(std::size_t n);
   void CopyMatchFromBeforeStart(std::uint8_t* dst, std::size_t distance, std::size_t length);
+  // Streaming: moves the unread input to the front and reads more behind it;
+  // false when the source has ended.
+  bool RefillInput();
 
   std::uint64_t bitbuf_ = 0;  // left-aligned; bits below bitcount_ are 0 or true stream bits
   unsigned bitcount_ = 0;
   std::size_t pad_bits_ = 0;  // zero bits appended past the end of the bit data
-  const std::uint8_t* in_next_;
-  const std::uint8_t* const in_end_;
+  const std::uint8_t* in_next_ = nullptr;
+  const std::uint8_t* in_end_ = nullptr;
+  ByteSource* source_ = nullptr;  // null: in_end_ is the end of the bits
+  Bytes input_;
 
-  Bytes& out_;
-  const std::size_t base_;   // where this stream's bytes start in out_
+  // The output: buf_[0, pos_) holds what was decoded (streaming: after a
+  // window of history), buf_[pos_, cap_) may be written.
+  Bytes* out_ = nullptr;        // a whole decode's vector; buf_ points into it
+  const std::size_t base_ = 0;  // where this stream's bytes start in *out_
+  ByteSink* sink_ = nullptr;
+  Bytes window_;             // a streaming decode's buffer
+  std::size_t flushed_ = 0;  // buf_[.., flushed_) has gone to the sink
+  std::uint8_t* buf_ = nullptr;
+  std::size_t pos_ = 0;
+  std::size_t cap_ = 0;
   const std::size_t total_;  // decoded size
   std::size_t produced_ = 0;
-  std::size_t room_ = 0;  // bytes of out_ past base_ already allocated
 
   std::uint32_t block_left_ = 0;  // literal/length symbols left in the current block
 
@@ -146,10 +189,21 @@ class Decoder {
   detail::HuffmanTable<10, kCodeLengthSymbols> code_length_;
 };
 
+bool Decoder::RefillInput() {
+  if (source_ == nullptr) return false;
+  const std::size_t kept = static_cast<std::size_t>(in_end_ - in_next_);
+  std::memmove(input_.data(), in_next_, kept);
+  const std::size_t got = source_->Read(input_.data() + kept, input_.size() - kept);
+  if (got == 0) source_ = nullptr;  // ended: what is buffered is all there is
+  in_next_ = input_.data();
+  in_end_ = in_next_ + kept + got;
+  return got != 0;
+}
+
 void Decoder::RefillCareful() {
   while (bitcount_ < 56) {  // leaves 56 to 63 bits
     std::uint64_t byte = 0;
-    if (in_next_ != in_end_) {
+    if (in_next_ != in_end_ || RefillInput()) {
       byte = *in_next_++;
     } else {
       pad_bits_ += 8;
@@ -284,21 +338,33 @@ std::uint32_t Decoder::DecodePositionCareful() {
 }
 
 void Decoder::EnsureRoom(std::size_t n) {
-  if (produced_ + n <= room_) return;
-  std::size_t grown = std::max({produced_ + n, room_ * 2, kMinInitialOutput});
-  grown = std::min(grown, total_);
-  out_.resize(base_ + grown);
-  room_ = grown;
+  if (pos_ + n <= cap_ || cap_ - pos_ >= total_ - produced_) return;
+  if (out_ != nullptr) {
+    std::size_t grown = std::max({pos_ + n, cap_ * 2, kMinInitialOutput});
+    grown = std::min(grown, total_);
+    out_->resize(base_ + grown);
+    buf_ = out_->data() + base_;
+    cap_ = grown;
+    return;
+  }
+  Flush();
+  std::memmove(buf_, buf_ + pos_ - kWindow, kWindow);
+  pos_ = flushed_ = kWindow;
+}
+
+void Decoder::Flush() {
+  if (sink_ == nullptr || pos_ == flushed_) return;
+  sink_->Write(buf_ + flushed_, pos_ - flushed_);
+  flushed_ = pos_;
 }
 
 void Decoder::CopyMatchFromBeforeStart(std::uint8_t* dst, std::size_t distance,
                                        std::size_t length) {
   // Positions before the stream's first byte read as the initial window's
   // spaces; one byte at a time, so the copy may run on into its own output.
-  std::uint8_t* const stream = out_.data() + base_;
-  const std::size_t at = static_cast<std::size_t>(dst - stream);
+  const std::size_t at = static_cast<std::size_t>(dst - buf_);
   for (std::size_t pos = at; pos < at + length; ++pos) {
-    stream[pos] = pos >= distance ? stream[pos - distance] : kInitialWindowByte;
+    buf_[pos] = pos >= distance ? buf_[pos - distance] : kInitialWindowByte;
   }
 }
 
@@ -312,7 +378,8 @@ void Decoder::CarefulSymbol() {
   if (symbol < kFirstMatchSymbol) {
     CheckNotPastEnd("a literal");
     EnsureRoom(1);
-    out_[base_ + produced_++] = static_cast<std::uint8_t>(symbol);
+    buf_[pos_++] = static_cast<std::uint8_t>(symbol);
+    ++produced_;
     return;
   }
   const std::size_t distance = DecodePositionCareful() + 1;
@@ -320,17 +387,33 @@ void Decoder::CarefulSymbol() {
   // The output may end inside a match; the rest of it is dropped.
   const std::size_t length = std::min<std::size_t>(symbol - kMatchLengthBias, total_ - produced_);
   EnsureRoom(length);
-  std::uint8_t* const dst = out_.data() + base_ + produced_;
-  CopyMatchFromBeforeStart(dst, distance, length);
+  std::uint8_t* const dst = buf_ + pos_;
+  if (distance > pos_) {
+    CopyMatchFromBeforeStart(dst, distance, length);
+  } else if (distance >= length) {
+    std::memcpy(dst, dst - distance, length);
+  } else if (distance == 1) {
+    std::memset(dst, dst[-1], length);
+  } else {
+    // Runs of a short period, which a block whose symbols cost no bits
+    // repeats to its end: the period doubles with each copy.
+    std::size_t done = distance;
+    std::memcpy(dst, dst - distance, distance);
+    while (done < length) {
+      const std::size_t step = std::min(done + distance, length - done);
+      std::memcpy(dst + done, dst - distance, step);
+      done += step;
+    }
+  }
+  pos_ += length;
   produced_ += length;
 }
 
 void Decoder::FastLoop() {
-  if (room_ - produced_ < kMaxWritePerSymbol * 4 && room_ < total_) {
-    EnsureRoom(std::min(total_ - produced_, kMaxWritePerSymbol * 64));
-  }
+  if (OutputLeft() < kMaxWritePerSymbol * 4) EnsureRoom(kMaxWritePerSymbol * 64);
+  if (static_cast<std::size_t>(in_end_ - in_next_) < kInputLow) RefillInput();
   const std::size_t in_left = static_cast<std::size_t>(in_end_ - in_next_);
-  const std::size_t out_left = room_ - produced_;
+  const std::size_t out_left = OutputLeft();
   // Bounds that keep every refill 8 bytes clear of the input's end and every
   // write (overshoot included) inside the allocated output.
   if (in_left < 16 + kMaxBytesPerSymbol || out_left < kMaxWritePerSymbol) return;
@@ -342,8 +425,8 @@ void Decoder::FastLoop() {
   std::uint64_t bitbuf = bitbuf_;
   unsigned bitcount = bitcount_;
   const std::uint8_t* in = in_next_;
-  std::uint8_t* const stream = out_.data() + base_;
-  std::uint8_t* dst = stream + produced_;
+  std::uint8_t* const stream = buf_;
+  std::uint8_t* dst = stream + pos_;
 
   for (; iterations != 0; --iterations) {
     bitbuf |= LoadBigEndian64(in) >> bitcount;
@@ -398,13 +481,18 @@ void Decoder::FastLoop() {
   bitbuf_ = bitbuf;
   bitcount_ = bitcount;
   in_next_ = in;
-  produced_ = static_cast<std::size_t>(dst - stream);
+  const std::size_t end = static_cast<std::size_t>(dst - stream);
+  produced_ += end - pos_;
+  pos_ = end;
 }
 
 void Decoder::Run() {
-  room_ = std::min(total_,
-                   std::max(kMinInitialOutput, 8 * static_cast<std::size_t>(in_end_ - in_next_)));
-  out_.resize(base_ + room_);
+  if (out_ != nullptr) {
+    cap_ = std::min(total_,
+                    std::max(kMinInitialOutput, 8 * static_cast<std::size_t>(in_end_ - in_next_)));
+    out_->resize(base_ + cap_);
+    buf_ = out_->data() + base_;
+  }
   while (produced_ < total_) {
     FastLoop();
     if (produced_ < total_) CarefulSymbol();
@@ -451,6 +539,32 @@ Bytes Decode(const Bytes& stream) {
   Bytes out;
   Decode(stream.data(), stream.size(), out);
   return out;
+}
+
+void DecodeStream(ByteSource& in, ByteSink& out) {
+  std::uint8_t size_field[4];
+  std::size_t got = 0;
+  while (got < sizeof size_field) {
+    const std::size_t n = in.Read(size_field + got, sizeof size_field - got);
+    if (n == 0) {
+      throw DecodeError("LH5 stream of " + std::to_string(got) +
+                        " bytes is shorter than its 4-byte decoded size");
+    }
+    got += n;
+  }
+  const std::uint32_t raw_size = std::uint32_t{size_field[0]} | std::uint32_t{size_field[1]} << 8 |
+                                 std::uint32_t{size_field[2]} << 16 |
+                                 std::uint32_t{size_field[3]} << 24;
+  if (raw_size == 0 || raw_size >= 0x80000000u) return;  // a size of 0 or below decodes nothing
+
+  auto decoder = std::make_unique<Decoder>(in, out, std::size_t{raw_size});
+  try {
+    decoder->Run();
+  } catch (const DecodeError&) {
+    decoder->Flush();  // the sink gets what was decoded before the fault
+    throw;
+  }
+  decoder->Flush();
 }
 
 }  // namespace lh5

@@ -39,11 +39,6 @@ constexpr int kCostIterations = 1;
 constexpr unsigned kMaxThreads = 8;
 // Block borders are chosen among multiples of this many symbols.
 constexpr std::size_t kSplitChunk = 1024;
-// Zero bytes after the last bit. Some readers fetch their next 16 bits as soon
-// as they have taken a symbol, and treat the end of the input there as the end
-// of the data, dropping the last block (a long run of one byte ends in a block
-// of a few bits): the padding keeps that fetch inside the stream.
-constexpr std::size_t kEndPadding = 2;
 
 struct BlockRange {
   std::size_t begin, end;  // token indices
@@ -138,11 +133,18 @@ struct Workspace {
   std::vector<Token> literals;
 };
 
+// A block of one literal/length symbol whose symbols then take no bits at
+// all: no literal/length code word, no position word, no extra bits.
+bool SymbolsCostNoBits(const BlockPlan& plan) {
+  const int symbol = plan.litlen.single;
+  return symbol >= 0 && (symbol < 256 || plan.position.single == 0 || plan.position.single == 1);
+}
+
 // Where matches save less than they cost (data that hardly repeats), a block
 // of literals alone has the flatter code: writes bytes[0, size) that way if
 // that beats `bits`, and says whether it did.
 bool WriteAsLiteralsIfSmaller(const std::uint8_t* bytes, std::size_t size, std::uint64_t bits,
-                              Workspace& work, BitWriter& out) {
+                              Workspace& work, BitWriter& out, bool& free_symbols) {
   // Below 6 bits a byte the matches clearly pay, and the trial would cost a
   // pass over the block.
   if (size > detail::kMaxBlockSymbols || bits < 6 * std::uint64_t{size}) return false;
@@ -155,10 +157,12 @@ bool WriteAsLiteralsIfSmaller(const std::uint8_t* bytes, std::size_t size, std::
   const BlockPlan plan = detail::PlanBlock(histogram);
   if (plan.bits >= bits) return false;
   detail::WriteBlock(plan, work.literals.data(), size, out);
+  free_symbols = SymbolsCostNoBits(plan);
   return true;
 }
 
-void EncodeSegment(const std::uint8_t* data, std::size_t begin, std::size_t end,
+// Says whether the symbols of the last block written cost no bits.
+bool EncodeSegment(const std::uint8_t* data, std::size_t begin, std::size_t end,
                    MatchFinder& finder, Workspace& work, BitWriter& out) {
   detail::FindMatches(finder, begin, end, kNiceLength, work.table);
   detail::LazyParse(data + begin, end - begin, work.table, work.tokens);
@@ -172,15 +176,18 @@ void EncodeSegment(const std::uint8_t* data, std::size_t begin, std::size_t end,
                          work.scratch, work.tokens);
   }
   std::size_t pos = begin;
+  bool free_symbols = false;
   for (const BlockRange& range : SplitIntoBlocks(work.tokens)) {
     const BlockPlan plan = PlanRange(work.tokens, range);
     std::size_t bytes = 0;
     for (std::size_t i = range.begin; i < range.end; ++i) bytes += work.tokens[i].Length();
-    if (!WriteAsLiteralsIfSmaller(data + pos, bytes, plan.bits, work, out)) {
+    if (!WriteAsLiteralsIfSmaller(data + pos, bytes, plan.bits, work, out, free_symbols)) {
       detail::WriteBlock(plan, work.tokens.data() + range.begin, range.end - range.begin, out);
+      free_symbols = SymbolsCostNoBits(plan);
     }
     pos += bytes;
   }
+  return free_symbols;
 }
 
 // The bits of one segment: whole bytes, the last holding tail_bits bits when
@@ -188,6 +195,7 @@ void EncodeSegment(const std::uint8_t* data, std::size_t begin, std::size_t end,
 struct SegmentBits {
   Bytes bytes;
   int tail_bits = 0;
+  bool ends_with_free_symbols = false;  // its last block's symbols cost no bits
   std::exception_ptr error;
 };
 
@@ -198,9 +206,30 @@ void EncodeSegmentAlone(const std::uint8_t* data, std::size_t size, std::size_t 
   const std::size_t history = begin > detail::kWindowSize ? begin - detail::kWindowSize : 0;
   for (std::size_t pos = history; pos < begin; ++pos) finder.Skip(pos);
   BitWriter bits(result.bytes);
-  EncodeSegment(data, begin, end, finder, work, bits);
+  result.ends_with_free_symbols = EncodeSegment(data, begin, end, finder, work, bits);
   result.tail_bits = bits.PendingBits();
   bits.Flush();
+}
+
+// Some readers (the standard archiver's among them) fetch bits before each
+// symbol and take a fetch that finds no byte left for the end of the data. A
+// stream whose last block's symbols cost no bits and whose last bit ends a
+// byte would lose that block's symbols there; a byte of padding would not do,
+// as other readers reject bytes after the last block. The header of such a
+// block ends in 36 bits: its code-length code as one free symbol (5 + 5), then
+// the literal/length code (9 + 9) and the position code (4 + 4) likewise. The
+// code-length code goes unused when the literal/length code is one free
+// symbol, so it is rewritten as the code of two 1-bit words (5 + 3 + 3 bits):
+// the stream then ends one bit into a byte, which the writer pads.
+void MoveTheEndOffAByteBoundary(Bytes& out, BitWriter& bits) {
+  std::uint64_t last40 = 0;  // the last 5 bytes: 4 bits before the header's end, then its 36
+  for (std::size_t i = out.size() - 5; i < out.size(); ++i) last40 = last40 << 8 | out[i];
+  out.resize(out.size() - 5);
+  bits.Put(static_cast<std::uint32_t>(last40 >> 36), 4);
+  bits.Put(2, 5);  // two code-length lengths follow
+  bits.Put(1, 3);  // 1
+  bits.Put(1, 3);  // 1
+  bits.Put(static_cast<std::uint32_t>(last40 & ((std::uint64_t{1} << 26) - 1)), 26);
 }
 
 unsigned ThreadCount(std::size_t segments) {
@@ -251,8 +280,10 @@ Bytes Encode(const std::uint8_t* data, std::size_t size) {
     bits.Append(segment.bytes, segment.tail_bits);
     Bytes().swap(segment.bytes);
   }
+  if (results.back().ends_with_free_symbols && bits.PendingBits() == 0) {
+    MoveTheEndOffAByteBoundary(out, bits);
+  }
   bits.Flush();
-  out.insert(out.end(), kEndPadding, 0);
   return out;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -12,6 +13,20 @@ namespace platform {
 class FileError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// What a file's directory entry says. A link (a symbolic link, or any reparse
+// point on Windows) is described itself, never the file it points to.
+struct FileStatus {
+  std::string name;  // the entry's name as stored, letter case kept
+  std::uint64_t size = 0;
+  // The last-write time in the file system's own ticks: only comparable with
+  // another time from the same file system (an uninstall compares it with the
+  // time the installation noted).
+  std::int64_t write_time = 0;
+  bool read_only = false;
+  bool hidden = false;
+  bool link = false;
 };
 
 class FileSystem {
@@ -35,6 +50,12 @@ class FileSystem {
   virtual bool DirectoryExists(const std::string& path) = 0;
   // A directory does not count as a file.
   virtual bool FileExists(const std::string& path) = 0;
+  // The entry of a file (a link too, whatever it points to); nullopt when no
+  // file is there (missing, a directory, a malformed path).
+  virtual std::optional<FileStatus> StatFile(const std::string& path) = 0;
+  // Sets or clears the read-only and hidden attributes; false on failure. A
+  // read-only file cannot be written or deleted, but it can be renamed.
+  virtual bool SetAttributes(const std::string& path, bool read_only, bool hidden) = 0;
 };
 
 }  // namespace platform

@@ -6,6 +6,8 @@
 // HKEY_LOCAL_MACHINE is only read; HKEY_CURRENT_USER is read and written.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -47,6 +49,9 @@ class Registry {
   virtual std::vector<std::string> ValueNames(RootKey root, const std::string& key) = 0;
   // Deletes one value; false when it was not there or could not be deleted.
   virtual bool DeleteValue(RootKey root, const std::string& key, const std::string& name) = 0;
+  // Deletes a key that holds neither values nor keys; false when it is missing,
+  // not empty or cannot be deleted.
+  virtual bool DeleteEmptyKey(RootKey root, const std::string& key) = 0;
   // Creates the key with every missing parent; an existing key is left as it is.
   // Throws RegistryError when it cannot be created.
   virtual void CreateKey(RootKey root, const std::string& key) = 0;
@@ -55,6 +60,14 @@ class Registry {
   // writing or the value cannot be stored.
   virtual void WriteString(RootKey root, const std::string& key, const std::string& name,
                            const std::string& data) = 0;
+  // A REG_DWORD value: nullopt when the key or the value is missing or the
+  // value is of another type.
+  virtual std::optional<std::uint32_t> ReadDword(RootKey root, const std::string& key,
+                                                 const std::string& name) = 0;
+  // Stores a REG_DWORD value in an existing key, replacing a value of that name
+  // whatever its type. Throws RegistryError as WriteString does.
+  virtual void WriteDword(RootKey root, const std::string& key, const std::string& name,
+                          std::uint32_t data) = 0;
 };
 
 // Splits "\Software\Borland\Delphi" into its levels; empty levels (a leading,

@@ -59,16 +59,17 @@ data_name=$(ini_value ArchiveFile)
 rm -rf "$out"
 mkdir -p "$out"
 
-step "packing the sample library: $sample/kvlgrid.manifest -> $data_name"
-"$kvlpack" create "$sample/kvlgrid.manifest" "$out/$data_name"
-"$kvlpack" list "$out/$data_name" | head -40 || true
-
-# The installer's folder as a vendor ships it, on the prefix's drive C.
+# The installer's folder as a vendor ships it, on the prefix's drive C: kvlpack
+# packs the library and checks and lays out every file, with the settings the
+# sample's own kvlsetup.ini gives.
 setup_dir="$WINEPREFIX/drive_c/KVL Grid Pack Setup"
-mkdir -p "$setup_dir"
-cp "$run_build/app/kvlsetup.exe" "$setup_dir/"
-cp "$sample/kvlsetup.ini" "$sample/$(ini_value LicenseFile)" "$sample/$(ini_value InfoFile)" \
-  "$out/$data_name" "$setup_dir/"
+step "the installer's folder: kvlpack bundle $sample/kvlgrid.manifest"
+"$kvlpack" bundle "$sample/kvlgrid.manifest" "$setup_dir" --title "$(ini_value Title)" \
+  --licence "$sample/$(ini_value LicenseFile)" --info "$sample/$(ini_value InfoFile)" \
+  --install-path "$(ini_value InstallPath)" --install-dir "$(ini_value InstallDir)" \
+  --program "$run_build/app/kvlsetup.exe"
+cp "$setup_dir/$data_name" "$out/"
+"$kvlpack" list "$out/$data_name" | head -40 || true
 
 driver=$run_build/tests/e2e/kvl_e2e_driver.exe
 export E2E_SETUP='C:\KVL Grid Pack Setup' E2E_ROOT='C:\Program Files'

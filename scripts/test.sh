@@ -28,9 +28,8 @@ cmake --build --preset asan -j"$jobs"
 step "Windows build, 32-bit (the shipped program)"
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j"$jobs"
-if [ -f build/windows/app/kvlsetup.exe ]; then
-  i686-w64-mingw32-objdump -f build/windows/app/kvlsetup.exe | grep -q 'file format pei-i386'
-fi
+i686-w64-mingw32-objdump -f build/windows/app/kvlsetup.exe | grep -q 'file format pei-i386'
+bash scripts/check-program.sh build/windows/app/kvlsetup.exe
 
 # The same sources built 64-bit: pointers and handles twice as wide show
 # truncations that the 32-bit build hides.

@@ -31,8 +31,10 @@ register() {
   [ -e "$fs/kvl-i386" ] || printf ':kvl-i386:M::%s:%s:%s:OPF' "$magic" "$mask" "$interpreter" >"$fs/register"
 }
 
+# Set for the command when its 32-bit programs run under the emulator (slower).
 if [ "${1:-}" = --in-namespace ]; then
   shift
+  export KVL_I386_EMULATED=1
   register /proc/sys/fs/binfmt_misc
   runs_i386 || { echo "with-i386: the emulator is registered, yet 32-bit programs do not run" >&2; exit 1; }
   exec "$@"
@@ -54,6 +56,7 @@ if [ -n "${CI:-}" ] && [ "$(id -u)" = 0 ]; then
   echo "with-i386: no private binfmt_misc here (Linux 6.7 or later needed); registering the emulator for the whole machine" >&2
   register /proc/sys/fs/binfmt_misc
   runs_i386 || { echo "with-i386: 32-bit programs still do not run" >&2; exit 1; }
+  export KVL_I386_EMULATED=1
   exec "$@"
 fi
 echo "with-i386: this kernel runs no 32-bit programs and gives no private binfmt_misc (Linux 6.7 or later needed)" >&2

@@ -2,7 +2,7 @@
 // anything else runs (an installer is often started from a download folder
 // that holds other files), then reads the command line and hands the Windows
 // services and (unless no window is wanted) the window toolkit to the program.
-#include <windows.h>
+#include "platform/win32/windows_api.h"  // <windows.h> without its file-name macros
 
 #include <exception>
 #include <optional>
@@ -11,42 +11,31 @@
 #include "app/command_line.h"
 #include "app/program.h"
 #include "platform/win32/environment_win32.h"
+#include "platform/win32/newer_windows.h"
 #include "platform/win32/win32_desktop.h"
 #include "platform/win32/win32_dialogs.h"
 #include "platform/win32/win32_file_system.h"
+#include "platform/win32/win32_program_removal.h"
 #include "platform/win32/win32_registry.h"
 #include "ui/win32/win32_backend.h"
 
-namespace {
-
-// DLLs load from the system directory only. SetDefaultDllDirectories is looked
-// up, as older systems lack it; SetDllDirectoryA("") drops the current
-// directory from the search on every system.
-void RestrictDllSearch() {
-  SetDllDirectoryA("");
-  using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
-  HMODULE kernel = GetModuleHandleA("kernel32.dll");
-  auto set_default = reinterpret_cast<SetDefaultDllDirectoriesFn>(
-      reinterpret_cast<void*>(GetProcAddress(kernel, "SetDefaultDllDirectories")));
-  if (set_default != nullptr) set_default(LOAD_LIBRARY_SEARCH_SYSTEM32);
-}
-
-}  // namespace
-
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
-  RestrictDllSearch();
+  platform::RestrictDllSearch();
   // The window toolkit's DLLs, before it needs them: the common controls,
   // the rich-text box, and the transparent blit of the logo.
-  ui::win32::LoadSystemLibrary("comctl32.dll");
-  ui::win32::LoadSystemLibrary("riched20.dll");
-  ui::win32::LoadSystemLibrary("msimg32.dll");
+  platform::LoadSystemLibrary("comctl32.dll");
+  platform::LoadSystemLibrary("riched20.dll");
+  platform::LoadSystemLibrary("msimg32.dll");
 
   platform::Win32FileSystem files;
   platform::Win32Registry registry;
-  platform::Win32Desktop desktop;
+  // The engine's pump routes messages as the toolkit's own loop does, so that
+  // the keyboard works in the wizard while an installation runs.
+  platform::Win32Desktop desktop(&ui::win32::Win32Backend::Dispatch);
   platform::Win32Dialogs dialogs;
   platform::Win32Environment environment;
-  app::AppServices services{files, registry, desktop, dialogs, environment};
+  platform::Win32ProgramRemoval program_removal;
+  app::AppServices services{files, registry, desktop, dialogs, environment, &program_removal};
 
   const std::string command_line = GetCommandLineA();
   const app::ParsedCommandLine parsed = app::ParseCommandLine(command_line);

@@ -22,13 +22,6 @@ constexpr const char* kBadName =
 
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
-  return true;
-}
-
 bool ValidName(const std::string& name) {
   for (unsigned char c : name)
     if (c < 32 || std::string("<>:\"|?*").find(static_cast<char>(c)) != std::string::npos)
@@ -67,16 +60,15 @@ std::optional<WindowsPath> ParseWindowsPath(const std::string& path) {
   return parsed;
 }
 
-// The entry of the folder whose name matches without regard to case, or the
-// name as given when there is none.
-std::string MatchEntry(const fs::path& folder, const std::string& name) {
+std::string Folded(const std::string& name) {
+  std::string folded = name;
+  for (char& c : folded) c = UpperAscii(c);
+  return folded;
+}
+
+bool IsLink(const fs::path& host) {
   std::error_code error;
-  if (fs::exists(folder / name, error)) return name;
-  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    const std::string candidate = it->path().filename().string();
-    if (SameIgnoringCase(candidate, name)) return candidate;
-  }
-  return name;
+  return fs::is_symlink(fs::symlink_status(host, error));
 }
 
 // A path that ends with a separator names a directory: never a file.
@@ -89,9 +81,26 @@ bool IsDirectory(const fs::path& host) {
   return fs::is_directory(host, error);
 }
 
+// A file, or a link (which counts as a file whatever it points to).
 bool IsFile(const fs::path& host) {
   std::error_code error;
-  return fs::is_regular_file(host, error);
+  const fs::file_status own = fs::symlink_status(host, error);
+  if (error) return false;
+  if (fs::is_symlink(own)) return !fs::is_directory(host, error);
+  return fs::is_regular_file(own);
+}
+
+bool IsReadOnly(const fs::path& host) {
+  std::error_code error;
+  const fs::file_status own = fs::symlink_status(host, error);
+  if (error || fs::is_symlink(own)) return false;
+  return (own.permissions() & fs::perms::owner_write) == fs::perms::none;
+}
+
+// The last level of a Windows path as written (its letter case kept).
+std::string LastLevel(const std::string& path) {
+  const std::size_t last = path.find_last_of("\\/");
+  return last == std::string::npos ? path : path.substr(last + 1);
 }
 
 [[noreturn]] void Fail(const std::string& action, const std::string& path, const char* reason) {
@@ -110,11 +119,56 @@ std::optional<fs::path> DirFileSystem::HostPath(const std::string& path) const {
   const std::optional<WindowsPath> parsed = ParseWindowsPath(path);
   if (!parsed) return std::nullopt;
   fs::path host = root_ / std::string(1, parsed->drive);
-  for (const std::string& level : parsed->levels) host /= MatchEntry(host, level);
+  if (IsLink(host)) return std::nullopt;
+  for (const std::string& level : parsed->levels) {
+    // Only the last level may be a link: the path must not run through one.
+    if (IsLink(host)) return std::nullopt;
+    host /= MatchEntry(host, level);
+  }
   return host;
 }
 
+std::string DirFileSystem::MatchEntry(const fs::path& folder, const std::string& name) const {
+  std::error_code error;
+  if (fs::exists(fs::symlink_status(folder / name, error))) return name;
+  const fs::file_time_type stamp = fs::last_write_time(folder, error);
+  if (error) return name;
+  const auto cached = folders_.find(folder);
+  FolderNames* names = cached != folders_.end() ? &cached->second : nullptr;
+  if (names == nullptr || names->stamp != stamp) {
+    names = &folders_[folder];
+    names->by_folded.clear();
+    // The time is taken before the scan: a change during it shows as a
+    // newer time at the next look-up.
+    names->stamp = stamp;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+      const std::string entry = it->path().filename().string();
+      names->by_folded.emplace(Folded(entry), entry);
+    }
+  }
+  const auto found = names->by_folded.find(Folded(name));
+  return found != names->by_folded.end() ? found->second : name;
+}
+
+void DirFileSystem::NoteEntry(const fs::path& host, bool present) {
+  const auto cached = folders_.find(host.parent_path());
+  if (cached == folders_.end()) return;
+  FolderNames& names = cached->second;
+  const std::string name = host.filename().string();
+  if (present) {
+    names.by_folded.emplace(Folded(name), name);
+  } else {
+    const auto found = names.by_folded.find(Folded(name));
+    if (found != names.by_folded.end() && found->second == name) names.by_folded.erase(found);
+  }
+  std::error_code error;
+  names.stamp = fs::last_write_time(host.parent_path(), error);
+  if (error) folders_.erase(cached);
+}
+
 bool DirFileSystem::Locked(const fs::path& host) const { return locked_.count(host) != 0; }
+
+bool DirFileSystem::Hidden(const fs::path& host) const { return hidden_.count(host) != 0; }
 
 void DirFileSystem::Lock(const std::string& path) {
   if (auto host = HostPath(path)) locked_.insert(*host);
@@ -133,6 +187,7 @@ std::vector<std::uint8_t> DirFileSystem::LoadFile(const std::string& path) {
     Fail("Cannot open file", path,
          IsDirectory(host->parent_path()) ? kFileNotFound : kPathNotFound);
   if (Locked(*host)) Fail("Cannot open file", path, kSharingViolation);
+  if (IsLink(*host)) Fail("Cannot open file", path, kAccessDenied);  // never read through a link
   // Sized from the file's length, so that loading a large data file holds it
   // once rather than through a vector that doubles while it reads.
   std::error_code size_error;
@@ -153,7 +208,12 @@ void DirFileSystem::WriteFile(const std::string& path, const std::vector<std::ui
   if (IsDirectory(*host)) Fail("Cannot create file", path, kAccessDenied);
   if (NamesDirectory(path)) Fail("Cannot create file", path, kBadName);
   if (Locked(*host)) Fail("Cannot create file", path, kSharingViolation);
+  // Windows refuses to recreate a read-only or a hidden file in place.
+  if (IsFile(*host) && (IsReadOnly(*host) || Hidden(*host)))
+    Fail("Cannot create file", path, kAccessDenied);
+  if (IsLink(*host)) Fail("Cannot create file", path, kAccessDenied);  // never written through
   std::ofstream out(*host, std::ios::binary | std::ios::trunc);
+  NoteEntry(*host, IsFile(*host));
   if (!out) Fail("Cannot create file", path, kAccessDenied);
   out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
   out.close();
@@ -162,9 +222,13 @@ void DirFileSystem::WriteFile(const std::string& path, const std::vector<std::ui
 
 bool DirFileSystem::DeleteFile(const std::string& path) {
   const std::optional<fs::path> host = HostPath(path);
-  if (!host || NamesDirectory(path) || !IsFile(*host) || Locked(*host)) return false;
+  if (!host || NamesDirectory(path) || !IsFile(*host) || Locked(*host) || IsReadOnly(*host))
+    return false;
   std::error_code error;
-  return fs::remove(*host, error);
+  if (!fs::remove(*host, error)) return false;
+  hidden_.erase(*host);
+  NoteEntry(*host, false);
+  return true;
 }
 
 bool DirFileSystem::MoveFile(const std::string& from, const std::string& to) {
@@ -175,9 +239,20 @@ bool DirFileSystem::MoveFile(const std::string& from, const std::string& to) {
   if (ParseWindowsPath(from)->drive != ParseWindowsPath(to)->drive) return false;
   if (!IsFile(*source) || Locked(*source) || Locked(*target)) return false;
   if (IsDirectory(*target) || !IsDirectory(target->parent_path())) return false;
+  if (IsFile(*target) && IsReadOnly(*target) && *target != *source) return false;
+  // A target that names the source itself in other letters changes the case
+  // of the stored name only.
+  const fs::path renamed = *source == *target ? target->parent_path() / LastLevel(to) : *target;
   std::error_code error;
-  fs::rename(*source, *target, error);
-  return !error;
+  fs::rename(*source, renamed, error);
+  if (error) return false;
+  NoteEntry(*source, false);
+  NoteEntry(renamed, true);
+  if (Hidden(*source)) {
+    hidden_.erase(*source);
+    hidden_.insert(renamed);
+  }
+  return true;
 }
 
 bool DirFileSystem::CreateDirectory(const std::string& path) {
@@ -185,7 +260,9 @@ bool DirFileSystem::CreateDirectory(const std::string& path) {
   if (!host || !IsDirectory(host->parent_path())) return false;
   std::error_code error;
   if (fs::exists(*host, error)) return false;
-  return fs::create_directory(*host, error);
+  const bool created = fs::create_directory(*host, error);
+  if (created) NoteEntry(*host, true);
+  return created;
 }
 
 bool DirFileSystem::RemoveDirectory(const std::string& path) {
@@ -195,12 +272,51 @@ bool DirFileSystem::RemoveDirectory(const std::string& path) {
   if (!host || parsed->levels.empty() || !IsDirectory(*host)) return false;
   std::error_code error;
   if (!fs::is_empty(*host, error) || error) return false;
-  return fs::remove(*host, error);
+  const bool removed = fs::remove(*host, error);
+  if (removed) NoteEntry(*host, false);
+  return removed;
 }
 
 bool DirFileSystem::DirectoryExists(const std::string& path) {
   const std::optional<fs::path> host = HostPath(path);
   return host && IsDirectory(*host);
+}
+
+std::optional<FileStatus> DirFileSystem::StatFile(const std::string& path) {
+  const std::optional<fs::path> host = HostPath(path);
+  if (!host || NamesDirectory(path) || !IsFile(*host)) return std::nullopt;
+  std::error_code error;
+  FileStatus status;
+  status.name = host->filename().string();
+  status.link = fs::is_symlink(fs::symlink_status(*host, error));
+  if (!status.link) {
+    status.size = fs::file_size(*host, error);
+    if (error) return std::nullopt;
+    status.write_time =
+        static_cast<std::int64_t>(fs::last_write_time(*host, error).time_since_epoch().count());
+    if (error) return std::nullopt;
+  }
+  status.read_only = IsReadOnly(*host);
+  status.hidden = Hidden(*host);
+  return status;
+}
+
+bool DirFileSystem::SetAttributes(const std::string& path, bool read_only, bool hidden) {
+  const std::optional<fs::path> host = HostPath(path);
+  if (!host || NamesDirectory(path) || !IsFile(*host) || Locked(*host)) return false;
+  std::error_code error;
+  if (!fs::is_symlink(fs::symlink_status(*host, error))) {
+    const fs::perms write = fs::perms::owner_write | fs::perms::group_write;
+    fs::permissions(*host, write, read_only ? fs::perm_options::remove : fs::perm_options::add,
+                    error);
+    if (error) return false;
+  }
+  if (hidden) {
+    hidden_.insert(*host);
+  } else {
+    hidden_.erase(*host);
+  }
+  return true;
 }
 
 bool DirFileSystem::FileExists(const std::string& path) {

@@ -9,12 +9,29 @@
 // letter (relative, rooted "\x", UNC "\\server\share") or with a character that
 // Windows forbids in names fails. A path that ends with a separator names a
 // directory, never a file. A drive exists when its folder does (AddDrive).
+//
+// Read-only is the host file's lack of write permission (so a staging folder
+// keeps it in its file modes); as on Windows, such a file cannot be written
+// over or deleted, but it can be renamed. Hidden lives in this object only,
+// and follows its file through a rename. A host symbolic link is a link: a
+// rename or a delete acts on the link itself, and nothing is read or written
+// through it. A path that runs through a link (a link as one of its folders,
+// the drive's folder included) names nothing, as a malformed path does, so
+// that every file operation stays inside the root.
+//
+// Finding an entry whatever its case looks the folder up in a table of its
+// names, read once and kept while the folder's modification time stays what
+// it was when the table was read or this object last changed the folder;
+// folders of thousands of entries cost no scan per new name. An operation
+// that adds or removes entries calls NoteEntry.
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -34,6 +51,8 @@ class DirFileSystem : public FileSystem {
   bool RemoveDirectory(const std::string& path) override;
   bool DirectoryExists(const std::string& path) override;
   bool FileExists(const std::string& path) override;
+  std::optional<FileStatus> StatFile(const std::string& path) override;
+  bool SetAttributes(const std::string& path, bool read_only, bool hidden) override;
 
   // Creates the folder of drive letter 'C'..'Z' (either case).
   void AddDrive(char letter);
@@ -49,8 +68,22 @@ class DirFileSystem : public FileSystem {
 
  private:
   bool Locked(const std::filesystem::path& host) const;
+  bool Hidden(const std::filesystem::path& host) const;
+  // The entry of `folder` that `name` matches without regard to case, or
+  // `name` itself when none does.
+  std::string MatchEntry(const std::filesystem::path& folder, const std::string& name) const;
+  // Keeps the table of names of the entry's folder current after this object
+  // created (present) or removed (!present) the entry.
+  void NoteEntry(const std::filesystem::path& host, bool present);
+
+  struct FolderNames {
+    std::filesystem::file_time_type stamp;
+    std::unordered_map<std::string, std::string> by_folded;  // upper-cased name -> name
+  };
   std::filesystem::path root_;
   std::set<std::filesystem::path> locked_;
+  std::set<std::filesystem::path> hidden_;
+  mutable std::map<std::filesystem::path, FolderNames> folders_;
 };
 
 }  // namespace platform

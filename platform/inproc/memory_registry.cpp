@@ -78,9 +78,15 @@ InMemoryRegistry::Key* InMemoryRegistry::CreatePath(RootKey root, const std::str
                                                     bool check_rights) {
   if (check_rights && root == RootKey::LocalMachine && !local_machine_writable_)
     Fail("Cannot create key", root, key);
+  const std::vector<std::string> levels = SplitKeyPath(key);
+  if (levels.size() > kMaxKeyDepth) {
+    throw RegistryError("Cannot create key " + std::string(RootName(root)) + "\\" +
+                        key.substr(0, 100) + "...: it is nested " + std::to_string(levels.size()) +
+                        " levels deep, more than the registry's " + std::to_string(kMaxKeyDepth));
+  }
   Key* node = root == RootKey::CurrentUser ? current_user_.get() : local_machine_.get();
   std::string path;
-  for (const std::string& level : SplitKeyPath(key)) {
+  for (const std::string& level : levels) {
     const std::string parent = path;
     path += "\\" + level;
     Key* child = node->Child(level);
@@ -147,6 +153,13 @@ bool InMemoryRegistry::DeleteValue(RootKey root, const std::string& key, const s
   return true;
 }
 
+bool InMemoryRegistry::DeleteEmptyKey(RootKey root, const std::string& key) {
+  const Key* node = Find(root, key);
+  if (node == nullptr || SplitKeyPath(key).empty() || WritesDenied(root, key)) return false;
+  if (!node->children.empty() || !node->values.empty()) return false;
+  return RemoveKeyTree(root, key);
+}
+
 void InMemoryRegistry::CreateKey(RootKey root, const std::string& key) {
   CreatePath(root, key, /*check_rights=*/true);
 }
@@ -157,6 +170,26 @@ void InMemoryRegistry::WriteString(RootKey root, const std::string& key, const s
   if (node == nullptr || WritesDenied(root, key)) Fail("Cannot open key", root, key);
   if (ValueWritesDenied(root, key, name)) Fail("Cannot store value \"" + name + "\" in", root, key);
   SeedValue(root, key, StoredValue{name, reg_type::kString, data});
+}
+
+std::optional<std::uint32_t> InMemoryRegistry::ReadDword(RootKey root, const std::string& key,
+                                                         const std::string& name) {
+  Key* node = Find(root, key);
+  StoredValue* value = node ? node->Value(name) : nullptr;
+  if (value == nullptr || value->type != reg_type::kDword || value->data.size() != 4) {
+    return std::nullopt;
+  }
+  std::uint32_t data = 0;
+  for (int i = 3; i >= 0; --i) data = (data << 8) | static_cast<std::uint8_t>(value->data[i]);
+  return data;
+}
+
+void InMemoryRegistry::WriteDword(RootKey root, const std::string& key, const std::string& name,
+                                  std::uint32_t data) {
+  Key* node = Find(root, key);
+  if (node == nullptr || WritesDenied(root, key)) Fail("Cannot open key", root, key);
+  if (ValueWritesDenied(root, key, name)) Fail("Cannot store value \"" + name + "\" in", root, key);
+  SeedValue(root, key, StoredValue{name, reg_type::kDword, LittleEndian(data)});
 }
 
 void InMemoryRegistry::SeedKey(RootKey root, const std::string& key) {

@@ -39,6 +39,11 @@ struct StoredValue {
   std::string data;
 };
 
+// The deepest a key may be nested, counted in levels below its root: the
+// Windows registry's own limit. Deeper keys are refused when they are created,
+// which also keeps every walk over the tree shallow.
+inline constexpr std::size_t kMaxKeyDepth = 512;
+
 class InMemoryRegistry : public Registry {
  public:
   InMemoryRegistry();
@@ -52,12 +57,18 @@ class InMemoryRegistry : public Registry {
   RegistryValue ReadValue(RootKey root, const std::string& key, const std::string& name) override;
   std::vector<std::string> ValueNames(RootKey root, const std::string& key) override;
   bool DeleteValue(RootKey root, const std::string& key, const std::string& name) override;
+  bool DeleteEmptyKey(RootKey root, const std::string& key) override;
   void CreateKey(RootKey root, const std::string& key) override;
   void WriteString(RootKey root, const std::string& key, const std::string& name,
                    const std::string& data) override;
+  std::optional<std::uint32_t> ReadDword(RootKey root, const std::string& key,
+                                         const std::string& name) override;
+  void WriteDword(RootKey root, const std::string& key, const std::string& name,
+                  std::uint32_t data) override;
 
   // Seeding, for tests and for loading registry files: creates the key with its
-  // parents and stores the value, on either root, whatever is denied.
+  // parents and stores the value, on either root, whatever is denied. A key
+  // deeper than kMaxKeyDepth throws RegistryError, here as in CreateKey.
   void SeedKey(RootKey root, const std::string& key);
   void SeedString(RootKey root, const std::string& key, const std::string& name,
                   const std::string& data);

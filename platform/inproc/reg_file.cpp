@@ -21,6 +21,26 @@ const RootName kRootNames[] = {{"HKEY_CURRENT_USER", RootKey::CurrentUser},
                                {"HKEY_LOCAL_MACHINE", RootKey::LocalMachine},
                                {"HKLM", RootKey::LocalMachine}};
 
+// At most 200 characters of a text from the file, control bytes escaped, for
+// a message.
+std::string Shown(const std::string& text) {
+  constexpr std::size_t kShown = 200;
+  std::string out;
+  for (const char c : text.substr(0, kShown)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 32 || byte == 127) {
+      static const char kDigits[] = "0123456789abcdef";
+      out += "\\x";
+      out += kDigits[byte >> 4];
+      out += kDigits[byte & 15];
+    } else {
+      out += c;
+    }
+  }
+  if (text.size() > kShown) out += "... (" + std::to_string(text.size()) + " bytes in all)";
+  return "\"" + out + "\"";
+}
+
 [[noreturn]] void Fail(std::size_t line, const std::string& what) {
   throw RegFileError("registry file, line " + std::to_string(line) + ": " + what);
 }
@@ -82,7 +102,24 @@ void ParseSection(const std::string& inside, std::size_t line, RootKey& root, st
       return;
     }
   }
-  Fail(line, "unknown root key in [" + inside + "]");
+  Fail(line, "unknown root key in [" + Shown(inside) + "]");
+}
+
+// A name that the registry file format cannot write back: the key or value
+// would load here but could never be saved.
+bool HoldsLineBreakOrNul(const std::string& name) {
+  return name.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
+}
+
+void CheckKey(const std::string& key, std::size_t line) {
+  if (HoldsLineBreakOrNul(key)) {
+    Fail(line, "the key name " + Shown(key) + " holds a NUL byte or a line break");
+  }
+  const std::size_t depth = SplitKeyPath(key).size();
+  if (depth > kMaxKeyDepth) {
+    Fail(line, "the key is nested " + std::to_string(depth) + " levels deep, more than the " +
+                   std::to_string(kMaxKeyDepth) + " the registry allows");
+  }
 }
 
 // A quoted text from position `at` (on the opening quote); returns the position
@@ -189,7 +226,7 @@ bool ParseData(const std::string& data, std::size_t line, bool utf16, StoredValu
     }
     return true;
   }
-  Fail(line, "unknown value data: " + data);
+  Fail(line, "unknown value data: " + Shown(data));
 }
 
 std::string Escape(const std::string& text) {
@@ -268,6 +305,7 @@ void LoadRegFile(const std::string& contents, InMemoryRegistry& registry) {
       if (line.back() != ']') Fail(number, "unterminated [key]");
       const bool remove = line.size() > 2 && line[1] == '-';
       ParseSection(line.substr(remove ? 2 : 1, line.size() - (remove ? 3 : 2)), number, root, key);
+      CheckKey(key, number);
       if (remove) {
         registry.RemoveKeyTree(root, key);
         in_key = false;
@@ -286,6 +324,9 @@ void LoadRegFile(const std::string& contents, InMemoryRegistry& registry) {
       after_name = ParseQuoted(line, 0, number, value.name);
     } else {
       Fail(number, "a value name must be quoted or @");
+    }
+    if (HoldsLineBreakOrNul(value.name)) {
+      Fail(number, "the value name " + Shown(value.name) + " holds a NUL byte or a line break");
     }
     const std::string rest = TrimLeft(line.substr(after_name));
     if (rest.empty() || rest[0] != '=') Fail(number, "'=' expected after the value name");
@@ -317,10 +358,11 @@ std::string SaveRegFile(const InMemoryRegistry& registry, const std::string& com
     for (const std::string& key : keys) {
       out += "\r\n[" + std::string(root.name) + key + "]\r\n";
       for (const StoredValue& value : registry.Values(root.root, key)) {
-        // A name with a line break cannot be written at all; a text that cannot
-        // be quoted goes out as hex(1).
+        // A name with a line break or a NUL cannot be written at all; a text
+        // that cannot be quoted goes out as hex(1).
         if (!Quotable(value.name))
-          throw RegFileError("a value name with a line break cannot be written: " + key);
+          throw RegFileError("the value name " + Shown(value.name) + " in " + Shown(key) +
+                             " holds a NUL byte or a line break and cannot be written");
         out += FormatValue(value) + "\r\n";
       }
     }

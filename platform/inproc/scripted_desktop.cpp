@@ -9,6 +9,11 @@ std::uint32_t ScriptedDesktop::TickCount() {
   return now;
 }
 
+void ScriptedDesktop::WaitForMessages(std::uint32_t milliseconds) {
+  waits_.push_back(milliseconds);
+  tick_ += milliseconds < message_every_ ? milliseconds : message_every_;
+}
+
 void ScriptedDesktop::ProcessMessages() {
   ++process_messages_calls_;
   if (on_process_messages) on_process_messages();

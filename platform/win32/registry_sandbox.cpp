@@ -9,7 +9,10 @@ namespace platform {
 
 namespace {
 
-constexpr const char* kSandboxParent = "Software\\KVL Tests";
+// Each sandbox is a key of its own right under Software, with no parent
+// shared between sandboxes: ending one deletes only its own tree, and so can
+// never delete a key that another test is creating its sandbox under.
+constexpr const char* kSandboxStem = "Software\\KVL Test Sandbox ";
 
 [[noreturn]] void Fail(const std::string& what, const std::string& key, LONG error) {
   throw RegistryError(what + " " + key + ": " + SystemMessage(static_cast<std::uint32_t>(error)));
@@ -66,7 +69,7 @@ bool KeyExistsIn64BitView(RootKey root, const std::string& key) {
 
 RegistrySandbox::RegistrySandbox() {
   static std::atomic<unsigned> counter{0};
-  location_ = std::string(kSandboxParent) + "\\" + std::to_string(GetCurrentProcessId()) + "-" +
+  location_ = std::string(kSandboxStem) + std::to_string(GetCurrentProcessId()) + "-" +
               std::to_string(GetTickCount()) + "-" + std::to_string(counter++);
   RegKey user, machine;
   LONG result = user.Create(HKEY_CURRENT_USER, location_ + "\\CurrentUser", KEY_ALL_ACCESS | kView);
@@ -86,9 +89,6 @@ RegistrySandbox::~RegistrySandbox() {
   RegCloseKey(static_cast<HKEY>(current_user_));
   RegCloseKey(static_cast<HKEY>(local_machine_));
   DeleteTreeUnder(HKEY_CURRENT_USER, location_);
-  // Removes the shared parent once the last sandbox is gone; fails harmlessly
-  // while another test's sandbox is still in it.
-  RegDeleteKeyExA(HKEY_CURRENT_USER, kSandboxParent, kView, 0);
 }
 
 void RegistrySandbox::SeedKey(RootKey root, const std::string& key) {

@@ -3,8 +3,9 @@
 // in the 32-bit view, where Win32Registry looks. Windows-only.
 //
 // RegistrySandbox gives a test two private stand-ins for HKEY_CURRENT_USER and
-// HKEY_LOCAL_MACHINE: fresh keys under the real HKEY_CURRENT_USER\Software\KVL Tests,
-// deleted with everything in them when the sandbox ends. A Win32Registry made
+// HKEY_LOCAL_MACHINE: fresh keys under a key of its own, the real
+// HKEY_CURRENT_USER\Software\KVL Test Sandbox <process>-<tick>-<count>,
+// deleted with everything in it when the sandbox ends. A Win32Registry made
 // with the sandbox's Roots() takes every key from them, so tests that run at the same
 // time never meet, and nothing outlives a test (unless it crashes; each Wine
 // run starts from a fresh prefix).

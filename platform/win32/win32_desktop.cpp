@@ -13,9 +13,19 @@ void Win32Desktop::ProcessMessages() {
       PostQuitMessage(static_cast<int>(message.wParam));
       return;
     }
-    TranslateMessage(&message);
-    DispatchMessageA(&message);
+    if (router_ != nullptr) {
+      router_(message);
+    } else {
+      TranslateMessage(&message);
+      DispatchMessageA(&message);
+    }
   }
+}
+
+void Win32Desktop::WaitForMessages(std::uint32_t milliseconds) {
+  // MWMO_INPUTAVAILABLE: a message already in the queue ends the wait too,
+  // not only one that arrives during it.
+  MsgWaitForMultipleObjectsEx(0, nullptr, milliseconds, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
 }
 
 std::vector<std::string> Win32Desktop::TopLevelWindowTitles() {

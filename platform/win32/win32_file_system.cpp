@@ -100,3 +100,59 @@ bool Win32FileSystem::FileExists(const std::string& path) {
 }
 
 }  // namespace platform
+
+namespace platform {
+
+namespace {
+
+class FindHandle {
+ public:
+  explicit FindHandle(HANDLE handle) : handle_(handle) {}
+  ~FindHandle() {
+    if (handle_ != INVALID_HANDLE_VALUE) FindClose(handle_);
+  }
+  FindHandle(const FindHandle&) = delete;
+  FindHandle& operator=(const FindHandle&) = delete;
+  bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+ private:
+  HANDLE handle_;
+};
+
+}  // namespace
+
+std::optional<FileStatus> Win32FileSystem::StatFile(const std::string& path) {
+  // A wildcard would make the search find another file than the one named.
+  if (path.find_first_of("*?") != std::string::npos) return std::nullopt;
+  if (!path.empty() && (path.back() == '\\' || path.back() == '/')) return std::nullopt;
+  WIN32_FIND_DATAA found;
+  const FindHandle search(FindFirstFileA(path.c_str(), &found));
+  if (!search.IsOpen()) return std::nullopt;
+  const DWORD attributes = found.dwFileAttributes;
+  const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && !link) return std::nullopt;
+  FileStatus status;
+  status.name = found.cFileName;
+  status.size = (static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+  status.write_time = static_cast<std::int64_t>(
+      (static_cast<std::uint64_t>(found.ftLastWriteTime.dwHighDateTime) << 32) |
+      found.ftLastWriteTime.dwLowDateTime);
+  status.read_only = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+  status.hidden = (attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+  status.link = link;
+  return status;
+}
+
+bool Win32FileSystem::SetAttributes(const std::string& path, bool read_only, bool hidden) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    return false;
+  DWORD wanted =
+      attributes & ~(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_NORMAL);
+  if (read_only) wanted |= FILE_ATTRIBUTE_READONLY;
+  if (hidden) wanted |= FILE_ATTRIBUTE_HIDDEN;
+  if (wanted == 0) wanted = FILE_ATTRIBUTE_NORMAL;
+  return SetFileAttributesA(path.c_str(), wanted) != 0;
+}
+
+}  // namespace platform

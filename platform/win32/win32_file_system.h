@@ -17,6 +17,9 @@ class Win32FileSystem : public FileSystem {
   bool RemoveDirectory(const std::string& path) override;
   bool DirectoryExists(const std::string& path) override;
   bool FileExists(const std::string& path) override;
+  // Through FindFirstFileA, which describes a link or reparse point itself.
+  std::optional<FileStatus> StatFile(const std::string& path) override;
+  bool SetAttributes(const std::string& path, bool read_only, bool hidden) override;
 };
 
 }  // namespace platform

@@ -97,6 +97,23 @@ bool Win32Registry::DeleteValue(RootKey root, const std::string& key, const std:
   return RegDeleteValueA(opened.Handle(), name.c_str()) == ERROR_SUCCESS;
 }
 
+bool Win32Registry::DeleteEmptyKey(RootKey root, const std::string& key) {
+  if (RelativeKeyPath(key).empty()) return false;
+  {
+    RegKey opened;
+    if (OpenKey(opened, root, key, KEY_READ) != ERROR_SUCCESS) return false;
+    DWORD subkeys = 0;
+    DWORD values = 0;
+    if (RegQueryInfoKeyA(opened.Handle(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr,
+                         &values, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS ||
+        subkeys != 0 || values != 0) {
+      return false;
+    }
+  }
+  return RegDeleteKeyExA(static_cast<HKEY>(Root(root)), RelativeKeyPath(key).c_str(), kView, 0) ==
+         ERROR_SUCCESS;
+}
+
 void Win32Registry::CreateKey(RootKey root, const std::string& key) {
   RegKey created;
   const LONG result =
@@ -113,6 +130,30 @@ void Win32Registry::WriteString(RootKey root, const std::string& key, const std:
   result = RegSetValueExA(opened.Handle(), name.c_str(), 0, REG_SZ,
                           reinterpret_cast<const BYTE*>(data.c_str()),
                           static_cast<DWORD>(data.size() + 1));
+  if (result != ERROR_SUCCESS) Fail("Cannot store value \"" + name + "\" in", root, key, result);
+}
+
+std::optional<std::uint32_t> Win32Registry::ReadDword(RootKey root, const std::string& key,
+                                                      const std::string& name) {
+  RegKey opened;
+  if (OpenKey(opened, root, key, KEY_READ) != ERROR_SUCCESS) return std::nullopt;
+  DWORD type = REG_NONE;
+  DWORD data = 0;
+  DWORD size = sizeof data;
+  const LONG result = RegQueryValueExA(opened.Handle(), name.c_str(), nullptr, &type,
+                                       reinterpret_cast<BYTE*>(&data), &size);
+  if (result != ERROR_SUCCESS || type != REG_DWORD || size != sizeof data) return std::nullopt;
+  return data;
+}
+
+void Win32Registry::WriteDword(RootKey root, const std::string& key, const std::string& name,
+                               std::uint32_t data) {
+  RegKey opened;
+  LONG result = OpenKey(opened, root, key, KEY_ALL_ACCESS);
+  if (result != ERROR_SUCCESS) Fail("Cannot open key", root, key, result);
+  const DWORD value = data;
+  result = RegSetValueExA(opened.Handle(), name.c_str(), 0, REG_DWORD,
+                          reinterpret_cast<const BYTE*>(&value), sizeof value);
   if (result != ERROR_SUCCESS) Fail("Cannot store value \"" + name + "\" in", root, key, result);
 }
 

@@ -32,9 +32,14 @@ class Win32Registry : public Registry {
   RegistryValue ReadValue(RootKey root, const std::string& key, const std::string& name) override;
   std::vector<std::string> ValueNames(RootKey root, const std::string& key) override;
   bool DeleteValue(RootKey root, const std::string& key, const std::string& name) override;
+  bool DeleteEmptyKey(RootKey root, const std::string& key) override;
   void CreateKey(RootKey root, const std::string& key) override;
   void WriteString(RootKey root, const std::string& key, const std::string& name,
                    const std::string& data) override;
+  std::optional<std::uint32_t> ReadDword(RootKey root, const std::string& key,
+                                         const std::string& name) override;
+  void WriteDword(RootKey root, const std::string& key, const std::string& name,
+                  std::uint32_t data) override;
 
  private:
   void* Root(RootKey root) const;  // the HKEY that keys are taken from

@@ -51,6 +51,7 @@ struct Shipment {
   bool info_file = false;
   bool license_file = true;
   bool data_file = true;
+  bool program_file = true;
   std::string title = "KVL Grid Pack";
   std::string install_path = "Components\\KVL";
   std::string install_dir = "GridPack";
@@ -58,6 +59,7 @@ struct Shipment {
 
 inline const char* const kLicenseText = "{\\rtf1\\ansi Licence agreement\\par}";
 inline const char* const kInfoText = "What is new in this release.";
+inline const char* const kProgramBytes = "MZ kvlsetup";
 
 class AppWorld {
  public:
@@ -75,6 +77,8 @@ class AppWorld {
   void Ship(const Shipment& shipment) {
     world.MakeDirectories("Setup");
     world.MakeDirectories("WINDOWS\\SYSTEM");
+    // The program itself: a successful installation copies it as the uninstaller.
+    if (shipment.program_file) world.WriteText(world.Path("Setup\\kvlsetup.exe"), kProgramBytes);
     if (shipment.settings_file) {
       world.WriteText(world.Path("Setup\\kvlsetup.ini"),
                       "[Settings]\r\nArchiveFile=kvl.dat\r\nInfoFile=info.rtf\r\n"

@@ -65,10 +65,11 @@ TEST(SettingsFile, AMissingFileReadsAsEmptyValues) {
   EXPECT_EQ(settings.archive_file, "");
   EXPECT_EQ(settings.license_file, "");
   EXPECT_EQ(settings.title, "");
+  EXPECT_EQ(settings.publisher, "");
 
   world.WriteText(world.Path("kvlsetup.ini"),
                   "[Settings]\r\nArchiveFile=a.dat\r\nInfoFile=i.rtf\r\nLicenseFile=l.rtf\r\n"
-                  "InstallPath=P\r\nInstallDir=D\r\nTitle=T\r\n");
+                  "InstallPath=P\r\nInstallDir=D\r\nTitle=T\r\nPublisher=KVL Software\r\n");
   const app::Settings read = app::ReadSettings(environment, world.Path("kvlsetup.ini"));
   EXPECT_EQ(read.archive_file, "a.dat");
   EXPECT_EQ(read.info_file, "i.rtf");
@@ -76,6 +77,7 @@ TEST(SettingsFile, AMissingFileReadsAsEmptyValues) {
   EXPECT_EQ(read.install_path, "P");
   EXPECT_EQ(read.install_dir, "D");
   EXPECT_EQ(read.title, "T");
+  EXPECT_EQ(read.publisher, "KVL Software");
 }
 
 TEST(InstallDirectory, TrailingBackslashRule) {

@@ -194,3 +194,47 @@ TEST(DataFile, BuildRefusesFieldsThatCannotBeListed) {
 
 }  // namespace
 }  // namespace archive
+
+namespace archive {
+namespace {
+
+// An entry costs its decoded size: the buffer is sized once from the stated
+// size, never by doubling, and one buffer serves every entry of a run.
+TEST(DecodeBlock, SizesTheBufferOnceFromTheStatedSize) {
+  struct Step {
+    std::size_t size;
+    std::size_t capacity;  // after the step
+  };
+  const Step steps[] = {{6u << 20, 6u << 20}, {1u << 20, 6u << 20}, {9u << 20, 9u << 20}};
+  std::vector<std::uint8_t> decoded;
+  for (const Step& step : steps) {
+    std::vector<std::uint8_t> data(step.size);
+    for (std::size_t i = 0; i < data.size(); i += 4096)
+      data[i] = static_cast<std::uint8_t>(i >> 12);
+    const lh5::Bytes block = lh5::Encode(data);
+    DecodeBlock(block.data(), block.size(), decoded);
+    EXPECT_TRUE(decoded == data) << step.size;
+    EXPECT_EQ(decoded.capacity(), step.capacity) << step.size;
+    EXPECT_EQ(StatedDecodedSize(block.data(), block.size()), step.size);
+  }
+  const std::uint8_t nothing[] = {0xff, 0xff, 0xff, 0xff};
+  EXPECT_EQ(StatedDecodedSize(nothing, sizeof nothing), 0u);
+  EXPECT_EQ(StatedDecodedSize(nothing, 3), 0u);
+  DecodeBlock(nothing, sizeof nothing, decoded);
+  EXPECT_TRUE(decoded.empty());
+}
+
+// The listing is split as it is read: a few bytes that decode to millions of
+// line breaks give that many (empty) lines without holding them.
+TEST(Listing, CountsTheLinesAndGivesThemInOrder) {
+  Listing listing(std::vector<std::uint8_t>(4u << 20, '\n'));
+  EXPECT_EQ(listing.size(), 4u << 20);
+  EXPECT_EQ(listing.NextLine(), "");
+  const std::string text = "1,a\r\n\r\n2,b\r3,c\n4,d";
+  Listing small(std::vector<std::uint8_t>(text.begin(), text.end()));
+  ASSERT_EQ(small.size(), 5u);
+  for (const char* line : {"1,a", "", "2,b", "3,c", "4,d"}) EXPECT_EQ(small.NextLine(), line);
+}
+
+}  // namespace
+}  // namespace archive

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <ostream>
 
 #include "ide/registry_updates.h"
@@ -95,10 +96,10 @@ TEST_P(EngineFailureTest, RollsBackTheLogAsItStoodAndRaisesTheInstallationError)
   EXPECT_EQ(progress.positions, c.positions);
   // The log still lists what was done (and undone).
   ASSERT_GE(log.size(), 4u);
-  EXPECT_EQ(log[0], "dir," + i + "lib\\");
-  EXPECT_EQ(log[1], "file," + i + "lib\\a.txt");
-  EXPECT_EQ(log[2], "file," + i + "keep.txt");
-  EXPECT_EQ(log[3], "file," + i + "keep.txt");
+  EXPECT_EQ(log.Lines()[0], "dir," + i + "lib\\");
+  EXPECT_EQ(log.Lines()[1], "file," + i + "lib\\a.txt");
+  EXPECT_EQ(log.Lines()[2], "file," + i + "keep.txt");
+  EXPECT_EQ(log.Lines()[3], "file," + i + "keep.txt");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -206,8 +207,8 @@ TEST_F(EngineTest, FailedEntryLeavesItsDirLinesInTheLogAndTheRollbackPassesOverT
 
   EXPECT_THROW(Run(), archive::InstallationError);
 
-  EXPECT_EQ(log, (std::vector<std::string>{"file," + i + "a.txt", "dir," + i + "a.txt\\",
-                                           "dir," + i + "a.txt\\sub\\"}));
+  EXPECT_EQ(log.Lines(), (std::vector<std::string>{"file," + i + "a.txt", "dir," + i + "a.txt\\",
+                                                   "dir," + i + "a.txt\\sub\\"}));
   EXPECT_FALSE(world.Files().FileExists(i + "a.txt"));
   EXPECT_TRUE(world.Files().DirectoryExists(i));
 }
@@ -298,7 +299,8 @@ TEST_F(EngineTest, FailureAfterACancelLeavesTheRestoredFilesAlone) {
   EXPECT_EQ(progress.positions, (std::vector<int>{50, 0}));
 }
 
-TEST_F(EngineTest, RegisteredPackagesAndSearchPathStayAfterAFailure) {
+// The IDE must not be left naming files the rollback has deleted.
+TEST_F(EngineTest, RegisteredPackagesAndSearchPathAreUndoneAfterAFailure) {
   register_packages = true;
   const std::string library = "\\Software\\Borland\\Delphi\\5.0\\Library";
   world.SeedString(platform::RootKey::CurrentUser, library, "Search Path", "$(DELPHI)\\Lib");
@@ -313,19 +315,83 @@ TEST_F(EngineTest, RegisteredPackagesAndSearchPathStayAfterAFailure) {
 
   const std::string package = SystemDir() + "\\gridpack50.bpl";
   EXPECT_FALSE(world.Files().FileExists(package));
-  const platform::RegistryValue known = world.Registry().ReadValue(
-      platform::RootKey::CurrentUser, "\\Software\\Borland\\Delphi\\5.0\\Known packages", package);
-  EXPECT_EQ(known.kind, platform::RegistryValue::Kind::Text);
-  EXPECT_EQ(known.text, "KVL Components 2.0");
+  // The run created the Known packages key for its value: both are gone.
+  EXPECT_FALSE(world.Registry().KeyExists(platform::RootKey::CurrentUser,
+                                          "\\Software\\Borland\\Delphi\\5.0\\Known packages"));
   const std::string lib = InstallDir() + "lib";
   EXPECT_EQ(world.Registry().ReadValue(platform::RootKey::CurrentUser, library, "Search Path").text,
-            "$(DELPHI)\\Lib;" + lib);
+            "$(DELPHI)\\Lib");
   // The search-path line made its directory with a "dir," line, wrote no file,
   // and the rollback removed the directory.
-  EXPECT_EQ(log, (std::vector<std::string>{
-                     "file," + package, "dir," + lib + "\\",
-                     "registry," + library + ",$(DELPHI)\\Lib,$(DELPHI)\\Lib;" + lib + "," + lib}));
+  EXPECT_EQ(log.Lines(),
+            (std::vector<std::string>{
+                "file," + package, "dir," + lib + "\\",
+                "registry," + library + ",$(DELPHI)\\Lib,$(DELPHI)\\Lib;" + lib + "," + lib}));
   EXPECT_FALSE(world.Files().DirectoryExists(lib));
+}
+
+// Forwards to another file system and calls a hook before every file write.
+class WatchedWrites : public platform::FileSystem {
+ public:
+  WatchedWrites(platform::FileSystem& files, std::function<void(const std::string&)> before_write)
+      : files_(files), before_write_(std::move(before_write)) {}
+  std::vector<std::uint8_t> LoadFile(const std::string& path) override {
+    return files_.LoadFile(path);
+  }
+  void WriteFile(const std::string& path, const std::vector<std::uint8_t>& data) override {
+    before_write_(path);
+    files_.WriteFile(path, data);
+  }
+  bool DeleteFile(const std::string& path) override { return files_.DeleteFile(path); }
+  bool MoveFile(const std::string& from, const std::string& to) override {
+    return files_.MoveFile(from, to);
+  }
+  bool CreateDirectory(const std::string& path) override { return files_.CreateDirectory(path); }
+  bool RemoveDirectory(const std::string& path) override { return files_.RemoveDirectory(path); }
+  bool DirectoryExists(const std::string& path) override { return files_.DirectoryExists(path); }
+  bool FileExists(const std::string& path) override { return files_.FileExists(path); }
+  std::optional<platform::FileStatus> StatFile(const std::string& path) override {
+    return files_.StatFile(path);
+  }
+  bool SetAttributes(const std::string& path, bool read_only, bool hidden) override {
+    return files_.SetAttributes(path, read_only, hidden);
+  }
+
+ private:
+  platform::FileSystem& files_;
+  std::function<void(const std::string&)> before_write_;
+};
+
+// The package is in the IDE's list when its file is written, also when that
+// write fails: the entry comes first.
+TEST_F(EngineTest, APackageIsEnteredBeforeItsFileIsWritten) {
+  register_packages = true;
+  const std::string package = SystemDir() + "\\gridpack50.bpl";
+  const std::string known_key = "\\Software\\Borland\\Delphi\\5.0\\Known packages";
+  for (const bool write_fails : {false, true}) {
+    SCOPED_TRACE(write_fails ? "the write fails" : "the write succeeds");
+    // A folder at the package's destination makes its own write fail.
+    if (write_fails) {
+      ASSERT_TRUE(world.Files().DeleteFile(package));  // what the first pass installed
+      world.MakeDirectories("WINDOWS\\SYSTEM\\gridpack50.bpl");
+    }
+    WriteDataFile({{"[common_files]\\[installpath]\\a.txt", "a"},
+                   {"[common_files]\\[window_sys]\\GridPack50.bpl", "package"}});
+    std::vector<std::string> entered_at_write;
+    WatchedWrites files(world.Files(), [&](const std::string& path) {
+      if (path != package) return;
+      entered_at_write.push_back(
+          world.Registry().ReadValue(platform::RootKey::CurrentUser, known_key, package).text);
+    });
+    const archive::InstallServices services{files, world.Registry(), world.Desktop(),
+                                            world.Dialogs()};
+    if (write_fails) {
+      EXPECT_THROW(archive::RunInstallation(Request(), services), archive::InstallationError);
+    } else {
+      archive::RunInstallation(Request(), services);
+    }
+    EXPECT_EQ(entered_at_write, std::vector<std::string>{"KVL Components 2.0"});
+  }
 }
 
 TEST_F(EngineTest, ASearchPathDirectoryWithASemicolonLeavesTheSearchPathAlone) {
@@ -337,7 +403,7 @@ TEST_F(EngineTest, ASearchPathDirectoryWithASemicolonLeavesTheSearchPathAlone) {
 
   EXPECT_EQ(world.Registry().ReadValue(platform::RootKey::CurrentUser, key, "Search Path").text,
             "$(DELPHI)\\Lib");
-  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(log.size(), 0u);
   EXPECT_FALSE(world.Files().DirectoryExists(InstallDir() + "lib;c:"));
 }
 
@@ -354,7 +420,7 @@ TEST_F(EngineTest, PackagesAreRegisteredOnlyWhenTheRequestAsks) {
             (std::vector<std::string>{InstallDir() + "bin\\pack.bpl"}));
 }
 
-TEST_F(EngineTest, CancelledRunKeepsTheSearchPathAndLogsItsRegistryLine) {
+TEST_F(EngineTest, CancelledRunPutsTheSearchPathBackAndLogsItsRegistryLine) {
   const std::string library = "\\Software\\Borland\\C++Builder\\4.0\\Library";
   product_key = "builder";
   version_key = "4";
@@ -366,8 +432,10 @@ TEST_F(EngineTest, CancelledRunKeepsTheSearchPathAndLogsItsRegistryLine) {
   Run();
 
   const std::string lib = InstallDir() + "lib";
-  EXPECT_EQ(world.Registry().ReadValue(platform::RootKey::CurrentUser, library, "Search Path").text,
-            ";" + lib);
+  const platform::RegistryValue path =
+      world.Registry().ReadValue(platform::RootKey::CurrentUser, library, "Search Path");
+  EXPECT_TRUE(path.IsText()) << "the value was there, empty, before the run";
+  EXPECT_EQ(path.text, "");
   EXPECT_EQ(SavedInstLog(),
             CrLfJoined({"dir," + lib + "\\", "registry," + library + ",,;" + lib + "," + lib}));
   EXPECT_FALSE(world.Files().DirectoryExists(lib));

@@ -80,9 +80,15 @@ class EngineTest : public ::testing::Test {
 
   archive::InstallRequest Request() {
     return archive::InstallRequest{
-        log,          DataFilePath(),    product_key,          version_key,
-        InstallDir(), RootDir(),         WindowsDir(),         SystemDir(),
-        progress,     register_packages, "KVL Components 2.0", cancel};
+        log,
+        archive::DataFilePath(DataFilePath()),
+        ide::TargetIde{product_key, version_key, RootDir()},
+        {archive::InstallDir(InstallDir()), archive::WindowsDir(WindowsDir()),
+         archive::SystemDir(SystemDir())},
+        progress,
+        register_packages,
+        "KVL Components 2.0",
+        cancel};
   }
   archive::InstallServices Services() {
     return archive::InstallServices{world.Files(), world.Registry(), world.Desktop(),

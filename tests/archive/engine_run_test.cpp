@@ -68,7 +68,7 @@ TEST_P(EngineGroupsTest, InstallsExactlyTheLinesOfTheChosenProductAndVersion) {
     expected_files.push_back("file," + Resolve(kMixedListing[index].destination));
   }
   std::vector<std::string> logged_files;
-  for (const std::string& line : log) {
+  for (const std::string& line : log.Lines()) {
     if (line.rfind("file,", 0) == 0) logged_files.push_back(line);
   }
   EXPECT_EQ(logged_files, expected_files);
@@ -84,7 +84,7 @@ TEST_P(EngineGroupsTest, InstallsExactlyTheLinesOfTheChosenProductAndVersion) {
       EXPECT_FALSE(world.Files().FileExists(path)) << path;
     }
   }
-  EXPECT_EQ(SavedInstLog(), CrLfJoined(log));
+  EXPECT_EQ(SavedInstLog(), CrLfJoined(log.Lines()));
   EXPECT_FALSE(cancel.set);
   EXPECT_EQ(progress.positions.back(), 100);
 }
@@ -109,11 +109,11 @@ TEST_F(EngineTest, LogsMissingDirectoriesOutermostFirstThenTheFile) {
   Run();
 
   const std::string i = InstallDir();
-  EXPECT_EQ(log, (std::vector<std::string>{
-                     "dir," + i + "lib\\deep\\", "dir," + i + "lib\\deep\\er\\",
-                     "file," + i + "lib\\deep\\er\\grid.dcu", "file," + i + "lib\\deep\\other.dcu",
-                     "file," + i + "readme.txt"}));
-  EXPECT_EQ(SavedInstLog(), CrLfJoined(log));
+  EXPECT_EQ(log.Lines(), (std::vector<std::string>{
+                             "dir," + i + "lib\\deep\\", "dir," + i + "lib\\deep\\er\\",
+                             "file," + i + "lib\\deep\\er\\grid.dcu",
+                             "file," + i + "lib\\deep\\other.dcu", "file," + i + "readme.txt"}));
+  EXPECT_EQ(SavedInstLog(), CrLfJoined(log.Lines()));
   EXPECT_TRUE(world.Files().DirectoryExists(i + "lib\\deep\\er"));
 }
 
@@ -127,10 +127,12 @@ TEST_F(EngineTest, ReplacesAnExistingFileAndLogsTheSameDestinationTwice) {
   Run();
 
   const std::string file = "file," + InstallDir() + "readme.txt";
-  EXPECT_EQ(log, (std::vector<std::string>{file, file}));
+  EXPECT_EQ(log.Lines(), (std::vector<std::string>{file, file}));
   EXPECT_EQ(world.ReadText(InstallDir() + "readme.txt"), "second");
-  // A run that ends well leaves no kept copy behind.
-  EXPECT_FALSE(world.Files().FileExists(InstallDir() + "readme.txt.kvlbak"));
+  // The user's file is kept aside once, for an uninstall, and the second
+  // write of the same destination does not set aside the run's own file.
+  EXPECT_EQ(world.ReadText(InstallDir() + "readme.txt.kvlbak"), "the user's old readme");
+  EXPECT_FALSE(world.Files().FileExists(InstallDir() + "readme.txt.kvlbak2"));
 }
 
 TEST_F(EngineTest, ProgressCountsEveryLineAndMovesOnlyForInstalledOnes) {
@@ -147,11 +149,12 @@ TEST_F(EngineTest, ProgressCountsEveryLineAndMovesOnlyForInstalledOnes) {
 
   EXPECT_EQ(progress.positions, (std::vector<int>{50, 100}));
   // The bar moves before the pump; one pump for the one installed entry (the
-  // scripted tick moves 1 ms a reading: five passes); lines passed over pump
-  // nothing.
-  EXPECT_EQ(pumps_when_set, (std::vector<int>{0, 5}));
-  EXPECT_EQ(world.Desktop().ProcessMessagesCalls(), 5);
-  EXPECT_EQ(log, (std::vector<std::string>{"file," + InstallDir() + "b.txt"}));
+  // scripted tick moves 1 ms a reading: a pass, a wait for the 4 ms left, a
+  // pass); lines passed over pump nothing.
+  EXPECT_EQ(pumps_when_set, (std::vector<int>{0, 2}));
+  EXPECT_EQ(world.Desktop().ProcessMessagesCalls(), 2);
+  EXPECT_EQ(world.Desktop().Waits(), std::vector<std::uint32_t>{4});
+  EXPECT_EQ(log.Lines(), (std::vector<std::string>{"file," + InstallDir() + "b.txt"}));
 }
 
 TEST_F(EngineTest, ProgressIsTruncatedNotRounded) {
@@ -198,21 +201,21 @@ TEST_F(EngineTest, UnparseableLineStopsTheRunAndKeepsWhatWasInstalled) {
   ASSERT_EQ(world.Dialogs().Transcript().size(), 1u);
   EXPECT_EQ(world.Dialogs().Transcript()[0].kind, platform::DialogKind::Plain);
   EXPECT_EQ(world.Dialogs().Transcript()[0].buttons, platform::DialogButtons::Ok);
-  EXPECT_EQ(log, (std::vector<std::string>{"file," + InstallDir() + "a.txt",
-                                           "file," + InstallDir() + "b.txt"}));
+  EXPECT_EQ(log.Lines(), (std::vector<std::string>{"file," + InstallDir() + "a.txt",
+                                                   "file," + InstallDir() + "b.txt"}));
   EXPECT_EQ(world.ReadText(InstallDir() + "b.txt"), "b");
   EXPECT_FALSE(world.Files().FileExists(InstallDir() + "c.txt"));
   EXPECT_EQ(progress.positions, (std::vector<int>{25, 50, 100}));
-  EXPECT_EQ(SavedInstLog(), CrLfJoined(log));
+  EXPECT_EQ(SavedInstLog(), CrLfJoined(log.Lines()));
 }
 
 TEST_F(EngineTest, TheRunClearsTheLogAndTheCancelFlagFirst) {
-  log = {"file,left over from an earlier run"};
+  log.Append(archive::DirectoryCreated{"left over from an earlier run\\"});
   cancel.set = true;
   WriteDataFile({{"[common_files]\\[installpath]\\a.txt", "a"}});
   Run();
   EXPECT_FALSE(cancel.set);
-  EXPECT_EQ(log, (std::vector<std::string>{"file," + InstallDir() + "a.txt"}));
+  EXPECT_EQ(log.Lines(), (std::vector<std::string>{"file," + InstallDir() + "a.txt"}));
 }
 
 struct CancelCase {
@@ -242,7 +245,7 @@ TEST_P(EngineCancelTest, RollsBackEverythingLoggedAndStillSavesInstLog) {
   std::vector<std::string> all = {"dir," + i + "lib\\", "file," + i + "lib\\a.txt",
                                   "file," + i + "b.txt", "file," + i + "lib\\c.txt"};
   all.resize(static_cast<std::size_t>(c.files_written + 1));
-  EXPECT_EQ(log, all);
+  EXPECT_EQ(log.Lines(), all);
   EXPECT_EQ(SavedInstLog(), CrLfJoined(all));
   EXPECT_FALSE(world.Files().FileExists(i + "lib\\a.txt"));
   EXPECT_FALSE(world.Files().FileExists(i + "lib\\c.txt"));
@@ -260,31 +263,40 @@ INSTANTIATE_TEST_SUITE_P(Moments, EngineCancelTest,
                          });
 
 struct PumpCase {
+  const char* name;
   std::uint32_t start_tick;
-  std::uint32_t tick_step;
+  std::uint32_t tick_step;      // ms that each reading of the tick takes
+  std::uint32_t message_every;  // a wait ends after this long (a message came)
   int passes;
+  std::vector<std::uint32_t> waits;  // the time left that each wait is given
 };
 
 class MessagePumpTest : public ::testing::TestWithParam<PumpCase> {};
 
-TEST_P(MessagePumpTest, ProcessesMessagesForFiveMillisecondsAtLeastOnce) {
+// Between passes the pump waits for messages, for no longer than what is left
+// of its 5 ms, and passes again after each wait.
+TEST_P(MessagePumpTest, HandlesMessagesForFiveMillisecondsAtLeastOnceWaitingBetweenPasses) {
   const PumpCase& c = GetParam();
   platform::ScriptedDesktop desktop;
   desktop.SetTick(c.start_tick);
   desktop.SetTickStep(c.tick_step);
+  desktop.SetMessageEvery(c.message_every);
   archive::PumpMessages(desktop);
   EXPECT_EQ(desktop.ProcessMessagesCalls(), c.passes);
+  EXPECT_EQ(desktop.Waits(), c.waits);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ticks, MessagePumpTest,
-                         ::testing::Values(PumpCase{1000, 1, 5},          // 1 ms a reading
-                                           PumpCase{1000, 2, 3},          // 2, 4, 6 ms
-                                           PumpCase{1000, 50, 1},         // one pass at least
-                                           PumpCase{0xFFFFFFFEu, 1, 2}),  // stops on wrap
-                         [](const ::testing::TestParamInfo<PumpCase>& param_info) {
-                           return "From" + std::to_string(param_info.param.start_tick) + "By" +
-                                  std::to_string(param_info.param.tick_step);
-                         });
+constexpr std::uint32_t kNoMessage = UINT32_MAX;
+
+INSTANTIATE_TEST_SUITE_P(
+    Ticks, MessagePumpTest,
+    ::testing::Values(PumpCase{"WaitsOutTheRest", 1000, 1, kNoMessage, 2, {4}},
+                      PumpCase{"AMessageEndsEachWait", 1000, 1, 1, 3, {4, 2}},
+                      PumpCase{"TimeMovesOnlyWhileWaiting", 1000, 0, 2, 4, {5, 3, 1}},
+                      PumpCase{"OnePassAtLeast", 1000, 50, kNoMessage, 1, {}},
+                      PumpCase{"StopsOnWrap", 0xFFFFFFFEu, 1, kNoMessage, 2, {4}},
+                      PumpCase{"WrapsWhileWaiting", 0xFFFFFFFDu, 0, kNoMessage, 2, {5}}),
+    [](const ::testing::TestParamInfo<PumpCase>& param_info) { return param_info.param.name; });
 
 struct DirectoryPartCase {
   const char* path;

@@ -1,5 +1,5 @@
-// The install log: reading its lines back, inst.log, the rollback and the kept
-// copies of replaced files.
+// The install log: its typed entries rendered as inst.log's lines, reading a
+// line back, and saving inst.log.
 #include <gtest/gtest.h>
 
 #include "archive/install_log.h"
@@ -33,11 +33,52 @@ INSTANTIATE_TEST_SUITE_P(
       return kvl_test::Identifier(param_info.param.line);
     });
 
-TEST(InstallLogTextTest, EveryLineEndsWithCrLfAndAnEmptyLogGivesNothing) {
-  EXPECT_TRUE(archive::InstallLogText({}).empty());
-  const std::string text = "dir,D:\\a\\\r\nfile,D:\\a\\b.txt\r\n\r\n";
-  EXPECT_EQ(archive::InstallLogText({"dir,D:\\a\\", "file,D:\\a\\b.txt", ""}),
-            std::vector<std::uint8_t>(text.begin(), text.end()));
+archive::FileWritten Written(const std::string& path) {
+  return archive::FileWritten{path, {}, {}, archive::FileStamp{3, 7}};
+}
+
+// Every kind of entry, and what inst.log shows of it.
+TEST(InstallLogTextTest, RendersTodaysLinesAndLeavesPackagesAndUnwrittenFilesOut) {
+  archive::InstallLog log;
+  EXPECT_TRUE(archive::InstallLogText(log).empty());
+
+  log.Append(archive::DirectoryCreated{"D:\\a\\"});
+  ide::PackageChange package;
+  package.key = "\\Software\\Borland\\delphi\\5.0\\Known packages";
+  package.value_name = "D:\\a\\kvl50.bpl";
+  package.stored = true;
+  log.Append(package);
+  archive::FileWritten replacing = Written("D:\\a\\kvl50.bpl");
+  replacing.kept_original = "D:\\a\\kvl50.bpl.kvlbak";
+  replacing.original_path = "D:\\a\\KVL50.BPL";
+  log.Append(replacing);
+  log.Append(archive::FileWritten{"D:\\a\\failed.txt", {}, {}, std::nullopt});
+  ide::SearchPathChange change;
+  change.key = "\\Software\\Borland\\Delphi\\5.0\\Library";
+  change.value_name = "Search Path";
+  change.old_path = "";
+  change.new_path = ";D:\\a";
+  change.directory = "D:\\a";
+  log.Append(change);
+
+  const std::string text =
+      "dir,D:\\a\\\r\nfile,D:\\a\\kvl50.bpl\r\n"
+      "registry,\\Software\\Borland\\Delphi\\5.0\\Library,,;D:\\a,D:\\a\r\n";
+  EXPECT_EQ(archive::InstallLogText(log), std::vector<std::uint8_t>(text.begin(), text.end()));
+  EXPECT_EQ(log.size(), 5u) << "the log keeps every entry; only its text leaves some out";
+}
+
+TEST(InstallLogTest, LastWriteOfFindsTheNewestWriteWhateverTheLetterCase) {
+  archive::InstallLog log;
+  log.Append(Written("D:\\a\\x.txt"));
+  log.Append(Written("D:\\a\\y.txt"));
+  archive::FileWritten again = Written("D:\\A\\X.TXT");
+  again.stamp = archive::FileStamp{9, 9};
+  log.Append(again);
+  const archive::FileWritten* found = log.LastWriteOf("d:\\a\\x.txt");
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->stamp, (archive::FileStamp{9, 9}));
+  EXPECT_EQ(log.LastWriteOf("D:\\a\\z.txt"), nullptr);
 }
 
 TEST(InstallLogSaveTest, WritesInstLogInTheInstallDirectoryAndReplacesAnOldOne) {
@@ -45,7 +86,9 @@ TEST(InstallLogSaveTest, WritesInstLogInTheInstallDirectoryAndReplacesAnOldOne) 
   world.MakeDirectories("Comp, Inc");
   const std::string dir = world.Path("Comp, Inc\\");
   world.WriteText(dir + "inst.log", "an older and longer log of an earlier installation\r\n");
-  archive::SaveInstallLog({"file," + dir + "x.txt"}, dir, world.Files());
+  archive::InstallLog log;
+  log.Append(Written(dir + "x.txt"));
+  archive::SaveInstallLog(log, dir, world.Files());
   EXPECT_EQ(world.ReadText(dir + "inst.log"), "file," + dir + "x.txt\r\n");
 }
 
@@ -54,129 +97,6 @@ TEST(InstallLogSaveTest, FailureToWriteIsRaised) {
   world.MakeDirectories("Comp\\inst.log");
   EXPECT_THROW(archive::SaveInstallLog({}, world.Path("Comp\\"), world.Files()),
                platform::FileError);
-}
-
-class RollbackTest : public ::testing::Test {
- protected:
-  void Write(const std::string& relative, const std::string& text) {
-    world.WriteText(world.Path(relative), text);
-  }
-  bool File(const std::string& relative) { return world.Files().FileExists(world.Path(relative)); }
-  bool Dir(const std::string& relative) {
-    return world.Files().DirectoryExists(world.Path(relative));
-  }
-  TestWorld world;
-};
-
-TEST_F(RollbackTest, DeletesTheFilesThenRemovesTheDirectoryAndLeavesTheLogAsItWas) {
-  world.MakeDirectories("Components\\lib");
-  const std::string lib = world.Path("Components\\lib\\");
-  for (const char* name : {"a.dcu", "b.dcu", "c.dcu"})
-    Write(std::string("Components\\lib\\") + name, name);
-  const archive::InstallLog log = {"dir," + lib, "file," + lib + "a.dcu", "file," + lib + "b.dcu",
-                                   "file," + lib + "c.dcu"};
-
-  archive::Rollback(log, world.Files());
-
-  EXPECT_FALSE(File("Components\\lib\\a.dcu"));
-  EXPECT_FALSE(File("Components\\lib\\c.dcu"));
-  EXPECT_FALSE(Dir("Components\\lib"));
-  EXPECT_TRUE(Dir("Components"));
-  EXPECT_EQ(log.size(), 4u);
-}
-
-TEST_F(RollbackTest, KeepsADirectoryThatHoldsAFileOfTheUsersAndTheLevelsAboveIt) {
-  world.MakeDirectories("Components\\lib\\sub");
-  Write("Components\\lib\\sub\\users.txt", "mine");
-  Write("Components\\lib\\sub\\ours.txt", "ours");
-  const std::string c = world.Path("Components\\");
-  archive::Rollback(
-      {"dir," + c + "lib\\", "dir," + c + "lib\\sub\\", "file," + c + "lib\\sub\\ours.txt"},
-      world.Files());
-  EXPECT_FALSE(File("Components\\lib\\sub\\ours.txt"));
-  EXPECT_EQ(world.ReadText(c + "lib\\sub\\users.txt"), "mine");
-  EXPECT_TRUE(Dir("Components\\lib\\sub"));
-}
-
-TEST_F(RollbackTest, PassesOverFailuresAndOtherKindsAndReachesTheFirstLine) {
-  world.MakeDirectories("Comp,any\\new");
-  Write("Comp,any\\first.txt", "1");
-  Write("Comp,any\\FILE.txt", "upper-case kind");
-  const std::string c = world.Path("Comp,any\\");
-  archive::Rollback(
-      {"file," + c + "first.txt", "dir," + c + "new\\", "dir," + c + "never made\\",
-       "FILE," + c + "FILE.txt", "registry,\\Software\\Borland\\Delphi\\5.0\\Library,,;x,x",
-       "file," + c + "missing.txt", "file, " + c + "new "},
-      world.Files());
-  EXPECT_FALSE(File("Comp,any\\first.txt"));
-  EXPECT_FALSE(Dir("Comp,any\\new"));
-  EXPECT_EQ(world.ReadText(c + "FILE.txt"), "upper-case kind");
-}
-
-TEST_F(RollbackTest, PutsReplacedFilesBackAndTheFirstCopyWinsForATwiceWrittenFile) {
-  world.MakeDirectories("Comp");
-  const std::string a = world.Path("Comp\\a.txt");
-  const std::string b = world.Path("Comp\\b.txt");
-  world.WriteText(a, std::string("original a\0\xff", 12));
-  archive::InstallLog log;
-  archive::FileBackups backups(world.Files());
-
-  backups.BeforeWrite(a, log.size());
-  world.WriteText(a, "installed a");
-  log.push_back("file," + a);
-  backups.BeforeWrite(b, log.size());  // b is new: nothing to keep
-  world.WriteText(b, "installed b");
-  log.push_back("file," + b);
-  backups.BeforeWrite(a, log.size());
-  world.WriteText(a, "installed a again");
-  log.push_back("file," + a);
-  ASSERT_EQ(backups.backups().size(), 1u);
-
-  archive::Rollback(log, world.Files(), &backups);
-
-  EXPECT_EQ(world.ReadText(a), std::string("original a\0\xff", 12));
-  EXPECT_FALSE(world.Files().FileExists(b));
-  EXPECT_FALSE(world.Files().FileExists(backups.backups()[0].copy_path));
-  EXPECT_TRUE(backups.WasRestored(a));
-
-  // A second walk over the same log leaves the restored original alone.
-  archive::Rollback(log, world.Files(), &backups);
-  EXPECT_EQ(world.ReadText(a), std::string("original a\0\xff", 12));
-}
-
-TEST_F(RollbackTest, RestoresAFileWhoseReplacementFailedBeforeItWasLogged) {
-  world.MakeDirectories("Comp");
-  const std::string a = world.Path("Comp\\a.txt");
-  world.WriteText(a, "original");
-  archive::FileBackups backups(world.Files());
-  archive::InstallLog log = {"dir," + world.Path("Comp\\")};
-  backups.BeforeWrite(a, log.size());
-  world.WriteText(a, "half writ");  // the write broke off; no "file," line
-
-  archive::Rollback(log, world.Files(), &backups);
-
-  EXPECT_EQ(world.ReadText(a), "original");
-  EXPECT_TRUE(world.Files().DirectoryExists(world.Path("Comp")));
-}
-
-TEST_F(RollbackTest, KeptCopiesAvoidTheUsersFilesAndDiscardRemovesOnlyThem) {
-  world.MakeDirectories("Comp");
-  const std::string a = world.Path("Comp\\a.txt");
-  world.WriteText(a, "original");
-  world.WriteText(a + ".kvlbak", "user's");
-  world.MakeDirectories("Comp\\a.txt.kvlbak2");
-  archive::FileBackups backups(world.Files());
-
-  backups.BeforeWrite(a, 0);
-
-  ASSERT_EQ(backups.backups().size(), 1u);
-  const std::string copy = backups.backups()[0].copy_path;
-  EXPECT_EQ(copy, a + ".kvlbak3");
-  EXPECT_EQ(world.ReadText(copy), "original");
-  backups.DiscardAll();
-  EXPECT_FALSE(world.Files().FileExists(copy));
-  EXPECT_EQ(world.ReadText(a + ".kvlbak"), "user's");
-  EXPECT_EQ(world.ReadText(a), "original");
 }
 
 }  // namespace

@@ -297,7 +297,8 @@ class Driver {
         {"before the start", "delete", "FILE", "a file, if it exists", 1, 1, &Driver::Delete},
         {"before the start", "truncate", "FILE BYTES-TO-DROP", "cut the end off a file", 2, 2,
          &Driver::TruncateStep},
-        {"the program", "start", "", "%E2E_SETUP%\\kvlsetup.exe, in that folder", 0, 0,
+        {"the program", "start", "[SWITCH...]",
+         "%E2E_SETUP%\\kvlsetup.exe, in that folder, with those switches", 0, kAny,
          &Driver::StartStep},
         {"the program", "window", "CAPTION",
          "wait for that top-level window; later steps look in it", 1, 1, &Driver::WindowStep},
@@ -382,7 +383,7 @@ class Driver {
   // Before the start, and at any time.
 
   void SetEnv(const Words& w) { SetEnvironmentVariableA(w[1].c_str(), w[2].c_str()); }
-  void Timeout(const Words& w) { timeout_ms_ = std::stoi(w[1]); }
+  void Timeout(const Words& w) { timeout_ms_ = std::stoi(w[1]) * TimeFactor(); }
   void SleepStep(const Words& w) { Sleep(std::stoi(w[1])); }
   void RegSetText(const Words& w) { RegSet(w[1], w[2], REG_SZ, w[3]); }
 
@@ -424,7 +425,7 @@ class Driver {
 
   // The program.
 
-  void StartStep(const Words&) { Start(); }
+  void StartStep(const Words& w) { Start(Words(w.begin() + 1, w.end())); }
   void WindowStep(const Words& w) { window_ = WaitForWindow(w[1]); }
   void Expect(const Words& w) { ExpectStates(w[1], Words(w.begin() + 2, w.end())); }
 
@@ -563,6 +564,15 @@ class Driver {
 
   // ---- waiting ----------------------------------------------------------
 
+  // E2E_TIME_FACTOR stretches every wait: under an emulator on a busy
+  // machine a program takes seconds to show a window that it shows at once
+  // on Windows.
+  static int TimeFactor() {
+    const char* factor = std::getenv("E2E_TIME_FACTOR");
+    const int value = factor != nullptr ? std::atoi(factor) : 1;
+    return value > 0 ? value : 1;
+  }
+
   // Polls until ready() holds. Fails at the timeout, when the program ends,
   // or when it shows a message box that no step has answered: a box that
   // nobody expected is the most useful thing to report.
@@ -617,11 +627,15 @@ class Driver {
 
   // ---- the program ------------------------------------------------------
 
-  void Start() {
+  // Each switch is passed as one argument: quoted when it holds a blank.
+  void Start(const Words& switches) {
     if (process_) throw Failure("the program is already running");
     std::string folder = Env("E2E_SETUP");
     if (folder.empty()) throw Failure("E2E_SETUP names no folder");
     std::string command = "\"" + folder + "\\kvlsetup.exe\"";
+    for (const std::string& word : switches) {
+      command += word.find(' ') == std::string::npos ? " " + word : " \"" + word + "\"";
+    }
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
@@ -1008,7 +1022,7 @@ class Driver {
   DWORD pid_ = 0;
   HWND window_ = nullptr;
   std::set<HWND> answered_;
-  int timeout_ms_ = 10000;
+  int timeout_ms_ = 10000 * TimeFactor();
 };
 
 // The folders that scenarios name: where the installer puts "[window]" and

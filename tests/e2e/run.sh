@@ -8,6 +8,7 @@
 # and registry.
 #
 #   bash tests/e2e/run.sh [NAME-PREFIX...]     (all scenarios by default)
+#   bash tests/e2e/run.sh unattended            (only the rows of unattended.sh)
 #   E2E_TRACE=1 bash tests/e2e/run.sh 04       (each step with its start time)
 #
 # Reuses the Wine prefix of a caller that sourced scripts/wine-env.sh (as
@@ -99,11 +100,20 @@ after_scenario() {
 }
 
 export E2E_SETUP='C:\kvl-e2e\setup' E2E_ROOT='C:\kvl-e2e'
+# Under qemu's emulator a program starts in seconds (more on a busy machine):
+# the driver's waits and each scenario's time are stretched.
+[ -n "${KVL_I386_EMULATED:-}" ] && [ "$KVL_WIN_PRESET" = windows ] && export E2E_TIME_FACTOR=${E2E_TIME_FACTOR:-4}
+scenario_seconds=$((120 * ${E2E_TIME_FACTOR:-1}))
 export E2E_SAMPLE=$(kvl_winpath "$sample") TITLE=$(ini_value Title)
 
+# "unattended" names the rows of tests/e2e/unattended.sh (kvlsetup.exe run with
+# switches straight from the shell); they run after the scenarios.
+run_unattended=1
 if [ $# -gt 0 ]; then
   scenarios=()
+  run_unattended=
   for name in "$@"; do
+    if [ "$name" = unattended ]; then run_unattended=1; continue; fi
     matches=("$e2e"/scenarios/"${name%.steps}"*.steps)
     [ -f "${matches[0]}" ] || { echo "e2e: no scenario $name"; exit 1; }
     scenarios+=("${matches[@]}")
@@ -131,7 +141,7 @@ for scenario in "${scenarios[@]}"; do
   start=$(date +%s.%N)
   clean_drive_c
   prepare_setup_folder
-  E2E_SHOTS=$out timeout 120 wine "$driver_exe" "$(kvl_winpath "$e2e/scenarios/common/fresh-machine.inc")" \
+  E2E_SHOTS=$out timeout "$scenario_seconds" wine "$driver_exe" "$(kvl_winpath "$e2e/scenarios/common/fresh-machine.inc")" \
     "$(kvl_winpath "$scenario")" >"$out/driver.log" 2>&1
   status=$?
   [ $status -eq 0 ] && { after_scenario "$name" >>"$out/driver.log" 2>&1 || status=1; }
@@ -142,11 +152,12 @@ for scenario in "${scenarios[@]}"; do
     [ -n "${E2E_TRACE:-}" ] && sed 's/^/      /' "$out/driver.log" || rm -rf "$out"
   else
     failed=$((failed + 1))
-    [ $status -eq 124 ] && echo "  (the driver did not finish in 120 s)" >>"$out/driver.log"
+    [ $status -eq 124 ] && echo "  (the driver did not finish in $scenario_seconds s)" >>"$out/driver.log"
     printf 'FAIL  %-28s %5s s   (%s)\n' "$name" "$seconds" "$out"
     grep -v -e '^[0-9a-f]\{4\}:err:' -e '^wine: ' "$out/driver.log" | sed 's/^/      /' | head -30
   fi
 done
+[ -n "$run_unattended" ] && source "$e2e/unattended.sh"
 clean_drive_c
 echo "e2e: $(since "$total_start") s in all"
 echo "$passed passed, $failed failed"

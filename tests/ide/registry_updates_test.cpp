@@ -15,6 +15,23 @@
 
 namespace {
 
+// The search-path update, with its change rendered as the install log renders
+// it, so that the tables read as the log does.
+void UpdateAndLog(platform::Registry& registry, const char* product, const char* version,
+                  const std::string& directory, std::vector<std::string>& log) {
+  if (const auto change = ide::UpdateSearchPath(registry, product, version, directory)) {
+    log.push_back("registry," + change->key + "," + change->old_path + "," + change->new_path +
+                  "," + change->directory);
+  }
+}
+
+ide::PackageChange Register(platform::Registry& registry, const char* product, const char* version,
+                            const std::string& description, const std::string& package_path) {
+  ide::PackageChange change;
+  ide::RegisterPackage(registry, product, version, description, package_path, change);
+  return change;
+}
+
 using platform::RootKey;
 
 struct KeyCase {
@@ -83,7 +100,7 @@ TEST_P(RegisterPackageTest, RemovesTheFirstValueOfTheSameFileNameAndStoresTheNew
     world.SeedString(RootKey::CurrentUser, kKnown, name, data);
   }
 
-  ide::RegisterPackage(world.Registry(), "delphi", "5", "KVL 2.0", kPackage);
+  Register(world.Registry(), "delphi", "5", "KVL 2.0", kPackage);
 
   // The registry decides the enumeration order (Windows sorts names, the
   // in-memory one keeps their order): compare in name order.
@@ -127,7 +144,7 @@ TEST(RegisterPackageTest, UsesAnExistingDelphiKeyWhateverItsLetterCase) {
   TestWorld world;
   world.SeedString(RootKey::CurrentUser, "\\Software\\Borland\\Delphi\\4.0\\Known packages",
                    "C:\\vcl40.bpl", "VCL");
-  ide::RegisterPackage(world.Registry(), "delphi", "4", "KVL", "C:\\x\\kvl40.bpl");
+  Register(world.Registry(), "delphi", "4", "KVL", "C:\\x\\kvl40.bpl");
   EXPECT_EQ(world.Registry().ValueNames(RootKey::CurrentUser,
                                         "\\Software\\Borland\\DELPHI\\4.0\\Known packages"),
             (std::vector<std::string>{"C:\\vcl40.bpl", "C:\\x\\kvl40.bpl"}));
@@ -138,16 +155,14 @@ TEST(RegisterPackageTest, KeyThatDoesNotOpenForWritingIsAnErrorNativeOnly) {
   if (world.MemoryRegistry() == nullptr) GTEST_SKIP() << "needs a registry that denies writes";
   world.SeedString(RootKey::CurrentUser, kKnown, "C:\\vcl50.bpl", "VCL");
   world.MemoryRegistry()->DenyWrites(RootKey::CurrentUser, kKnown);
-  EXPECT_THROW(ide::RegisterPackage(world.Registry(), "delphi", "5", "KVL", kPackage),
-               platform::RegistryError);
+  EXPECT_THROW(Register(world.Registry(), "delphi", "5", "KVL", kPackage), platform::RegistryError);
 }
 
 TEST(RegisterPackageTest, KeyThatCannotBeCreatedIsAnErrorNativeOnly) {
   TestWorld world;
   if (world.MemoryRegistry() == nullptr) GTEST_SKIP() << "needs a registry that denies writes";
   world.MemoryRegistry()->DenyWrites(RootKey::CurrentUser, kKnown);
-  EXPECT_THROW(ide::RegisterPackage(world.Registry(), "delphi", "5", "KVL", kPackage),
-               platform::RegistryError);
+  EXPECT_THROW(Register(world.Registry(), "delphi", "5", "KVL", kPackage), platform::RegistryError);
 }
 
 // The Library key and its search-path value before and after adding C:\Lib.
@@ -176,7 +191,7 @@ TEST_P(SearchPathTest, AppendsTheDirectoryUnlessItIsAnEntryAlready) {
   if (c.before) world.SeedString(RootKey::CurrentUser, key, value_name, *c.before);
   std::vector<std::string> log = {"dir,C:\\Lib\\"};
 
-  ide::UpdateSearchPath(world.Registry(), c.product, c.version, kDirectory, log);
+  UpdateAndLog(world.Registry(), c.product, c.version, kDirectory, log);
 
   const platform::RegistryValue value =
       world.Registry().ReadValue(RootKey::CurrentUser, key, value_name);
@@ -226,7 +241,7 @@ TEST(SearchPathTest, Delphi3ReadsSearchPathAndNotTheValueWithABlank) {
   const std::string key = "\\Software\\Borland\\Delphi\\3.0\\Library";
   world.SeedString(RootKey::CurrentUser, key, "Search Path", "C:\\Lib");
   std::vector<std::string> log;
-  ide::UpdateSearchPath(world.Registry(), "delphi", "3", kDirectory, log);
+  UpdateAndLog(world.Registry(), "delphi", "3", kDirectory, log);
   EXPECT_EQ(world.Registry().ReadValue(RootKey::CurrentUser, key, "SearchPath").text, ";C:\\Lib");
   EXPECT_EQ(world.Registry().ReadValue(RootKey::CurrentUser, key, "Search Path").text, "C:\\Lib");
   EXPECT_EQ(log.size(), 1u);
@@ -237,8 +252,8 @@ TEST(SearchPathTest, SecondUpdateOfTheSameDirectorySeesTheFirst) {
   const std::string key = "\\Software\\Borland\\C++Builder\\4.0\\Library";
   world.SeedString(RootKey::CurrentUser, key, "Search Path", "$(BCB)\\Lib");
   std::vector<std::string> log;
-  ide::UpdateSearchPath(world.Registry(), "builder", "4", kDirectory, log);
-  ide::UpdateSearchPath(world.Registry(), "builder", "4", kDirectory, log);
+  UpdateAndLog(world.Registry(), "builder", "4", kDirectory, log);
+  UpdateAndLog(world.Registry(), "builder", "4", kDirectory, log);
   EXPECT_EQ(world.Registry().ReadValue(RootKey::CurrentUser, key, "Search Path").text,
             "$(BCB)\\Lib;C:\\Lib");
   EXPECT_EQ(log, (std::vector<std::string>{"registry," + key +
@@ -255,7 +270,7 @@ TEST(SearchPathTest, ValueThatIsNotTextIsAnErrorAndNothingIsLogged) {
       world.SeedDword(RootKey::CurrentUser, key, "Search Path", 1);
     }
     std::vector<std::string> log;
-    EXPECT_THROW(ide::UpdateSearchPath(world.Registry(), "delphi", "5", kDirectory, log),
+    EXPECT_THROW(UpdateAndLog(world.Registry(), "delphi", "5", kDirectory, log),
                  platform::RegistryError);
     EXPECT_TRUE(log.empty());
   }
@@ -268,7 +283,7 @@ TEST(SearchPathTest, ValueThatCannotBeStoredIsAnErrorNativeOnly) {
   world.SeedString(RootKey::CurrentUser, key, "Search Path", "x");
   world.MemoryRegistry()->DenyValueWrites(RootKey::CurrentUser, key, "Search Path");
   std::vector<std::string> log;
-  EXPECT_THROW(ide::UpdateSearchPath(world.Registry(), "delphi", "5", kDirectory, log),
+  EXPECT_THROW(UpdateAndLog(world.Registry(), "delphi", "5", kDirectory, log),
                platform::RegistryError);
 }
 
@@ -279,9 +294,133 @@ TEST(SearchPathTest, KeyThatOpensOnlyForReadingIsLeftButLoggedNativeOnly) {
   world.SeedString(RootKey::CurrentUser, key, "Search Path", "x");
   world.MemoryRegistry()->DenyWrites(RootKey::CurrentUser, key);
   std::vector<std::string> log;
-  ide::UpdateSearchPath(world.Registry(), "delphi", "5", kDirectory, log);
+  UpdateAndLog(world.Registry(), "delphi", "5", kDirectory, log);
   EXPECT_EQ(world.Registry().ReadValue(RootKey::CurrentUser, key, "Search Path").text, "x");
   EXPECT_EQ(log, (std::vector<std::string>{"registry," + key + ",x,x;C:\\Lib,C:\\Lib"}));
+}
+
+struct WithoutEntryCase {
+  const char* search_path;
+  const char* expected;
+};
+
+class WithoutEntryTest : public ::testing::TestWithParam<WithoutEntryCase> {};
+
+TEST_P(WithoutEntryTest, TakesOutTheFirstWholeEntryWithOneSeparator) {
+  EXPECT_EQ(ide::WithoutEntry(GetParam().search_path, "C:\\Lib"), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, WithoutEntryTest,
+                         ::testing::Values(WithoutEntryCase{"A;C:\\Lib;B", "A;B"},
+                                           WithoutEntryCase{"C:\\Lib;B", "B"},
+                                           WithoutEntryCase{"A;C:\\Lib", "A"},
+                                           WithoutEntryCase{"C:\\Lib", ""},
+                                           WithoutEntryCase{";C:\\Lib", ""},
+                                           WithoutEntryCase{"A;c:\\lib;B", "A;c:\\lib;B"},
+                                           WithoutEntryCase{"A;C:\\Lib\\Sub", "A;C:\\Lib\\Sub"},
+                                           WithoutEntryCase{"C:\\Lib;A;C:\\Lib", "A;C:\\Lib"}));
+
+// The search path some time after the installation added C:\Lib to it, and
+// what undoing that change leaves.
+struct UndoSearchPathCase {
+  const char* name;
+  std::optional<std::string> before;  // nullopt: the value did not exist
+  std::optional<std::string> now;     // nullopt: the value is gone
+  bool stored;                        // whether the installation wrote it
+  std::optional<std::string> after;
+};
+
+void PrintTo(const UndoSearchPathCase& c, std::ostream* os) { *os << c.name; }
+
+class UndoSearchPathTest : public ::testing::TestWithParam<UndoSearchPathCase> {};
+
+TEST_P(UndoSearchPathTest, PutsTheOldValueBackOrTakesOutOnlyTheAddedEntry) {
+  const UndoSearchPathCase& c = GetParam();
+  TestWorld world;
+  const std::string key = ide::LibraryKey("delphi", "5");
+  world.SeedKey(RootKey::CurrentUser, key);
+  if (c.before) world.SeedString(RootKey::CurrentUser, key, "Search Path", *c.before);
+  ide::SearchPathChange change;
+  change.key = key;
+  change.value_name = "Search Path";
+  change.had_value = c.before.has_value();
+  change.old_path = c.before.value_or("");
+  change.new_path = change.old_path + ";C:\\Lib";
+  change.directory = "C:\\Lib";
+  change.stored = c.stored;
+  if (c.now) {
+    world.SeedString(RootKey::CurrentUser, key, "Search Path", *c.now);
+  } else {
+    world.Registry().DeleteValue(RootKey::CurrentUser, key, "Search Path");
+  }
+
+  EXPECT_EQ(ide::UndoSearchPathChange(world.Registry(), change), std::nullopt);
+
+  const platform::RegistryValue value =
+      world.Registry().ReadValue(RootKey::CurrentUser, key, "Search Path");
+  if (c.after) {
+    EXPECT_TRUE(value.IsText());
+    EXPECT_EQ(value.text, *c.after);
+  } else {
+    EXPECT_EQ(value.kind, platform::RegistryValue::Kind::Missing);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, UndoSearchPathTest,
+    ::testing::Values(
+        UndoSearchPathCase{"Untouched", "$(DELPHI)\\Lib", "$(DELPHI)\\Lib;C:\\Lib", true,
+                           "$(DELPHI)\\Lib"},
+        UndoSearchPathCase{"UntouchedAndEmptyBefore", "", ";C:\\Lib", true, ""},
+        UndoSearchPathCase{"UntouchedAndAbsentBefore", std::nullopt, ";C:\\Lib", true,
+                           std::nullopt},
+        UndoSearchPathCase{"UserAppendedLater", "$(DELPHI)\\Lib", "$(DELPHI)\\Lib;C:\\Lib;C:\\Mine",
+                           true, "$(DELPHI)\\Lib;C:\\Mine"},
+        UndoSearchPathCase{"UserPrependedLater", "$(DELPHI)\\Lib",
+                           "C:\\First;$(DELPHI)\\Lib;C:\\Lib", true, "C:\\First;$(DELPHI)\\Lib"},
+        UndoSearchPathCase{"UserTookTheEntryOut", "$(DELPHI)\\Lib", "$(DELPHI)\\Lib;C:\\Mine", true,
+                           "$(DELPHI)\\Lib;C:\\Mine"},
+        UndoSearchPathCase{"UserDeletedTheValue", "$(DELPHI)\\Lib", std::nullopt, true,
+                           std::nullopt},
+        UndoSearchPathCase{"NeverStored", "x", "x;C:\\Lib", false, "x;C:\\Lib"}),
+    [](const ::testing::TestParamInfo<UndoSearchPathCase>& param_info) {
+      return param_info.param.name;
+    });
+
+TEST(UndoPackageChangeTest, DeletesTheValuePutsBackTheOneItReplacedAndRemovesCreatedKeys) {
+  TestWorld world;
+  const std::string key = ide::KnownPackagesKey("delphi", "5");
+  world.SeedString(RootKey::CurrentUser, key, "C:\\Old\\KVL50.BPL", "KVL 1.0");
+  const ide::PackageChange replacing =
+      Register(world.Registry(), "delphi", "5", "KVL 2.0", "D:\\New\\kvl50.bpl");
+  ASSERT_TRUE(replacing.replaced.has_value());
+  EXPECT_TRUE(replacing.created_keys.empty());
+
+  EXPECT_EQ(ide::UndoPackageChange(world.Registry(), replacing), std::nullopt);
+  EXPECT_EQ(world.Registry().ValueNames(RootKey::CurrentUser, key),
+            std::vector<std::string>{"C:\\Old\\KVL50.BPL"});
+  EXPECT_EQ(world.Registry().ReadValue(RootKey::CurrentUser, key, "C:\\Old\\KVL50.BPL").text,
+            "KVL 1.0");
+
+  const ide::PackageChange creating =
+      Register(world.Registry(), "builder", "5", "KVL 2.0", "D:\\New\\kvl50.bpl");
+  EXPECT_EQ(creating.created_keys.front(), "\\Software\\Borland\\C++Builder");
+  EXPECT_EQ(ide::UndoPackageChange(world.Registry(), creating), std::nullopt);
+  EXPECT_FALSE(world.Registry().KeyExists(RootKey::CurrentUser, "\\Software\\Borland\\C++Builder"));
+  EXPECT_TRUE(world.Registry().KeyExists(RootKey::CurrentUser, "\\Software\\Borland"));
+}
+
+TEST(UndoPackageChangeTest, AValueThatCannotBeDeletedIsReportedNativeOnly) {
+  TestWorld world;
+  if (world.MemoryRegistry() == nullptr) GTEST_SKIP() << "needs a registry that denies writes";
+  const std::string key = ide::KnownPackagesKey("delphi", "5");
+  world.SeedKey(RootKey::CurrentUser, key);
+  const ide::PackageChange change =
+      Register(world.Registry(), "delphi", "5", "KVL 2.0", "D:\\New\\kvl50.bpl");
+  world.MemoryRegistry()->DenyValueWrites(RootKey::CurrentUser, key, "D:\\New\\kvl50.bpl");
+  const std::optional<std::string> problem = ide::UndoPackageChange(world.Registry(), change);
+  ASSERT_TRUE(problem.has_value());
+  EXPECT_NE(problem->find("D:\\New\\kvl50.bpl"), std::string::npos) << *problem;
 }
 
 }  // namespace

@@ -181,6 +181,8 @@ class StrictReader {
       ++facts_.blocks;
       facts_.single_litlen_blocks += litlen.single >= 0;
       facts_.single_position_blocks += position.single >= 0;
+      last_block_free_ = litlen.single >= 0 &&
+                         (litlen.single < 256 || position.single == 0 || position.single == 1);
       facts_.longest_litlen = std::max(facts_.longest_litlen, Longest(litlen));
       facts_.longest_position = std::max(facts_.longest_position, Longest(position));
       facts_.longest_code_length = std::max(facts_.longest_code_length, Longest(code_length));
@@ -202,23 +204,22 @@ class StrictReader {
         ++facts_.matches;
       }
     }
-    // Zero bits fill the last byte, then exactly two zero bytes end the
-    // stream, for readers that fetch 16 bits ahead.
+    // Only the padding of the last byte may follow, and it is zero. After a
+    // block whose symbols cost no bits there is some: a reader that fetches
+    // bits before each symbol must find some left.
     const std::size_t total_bits = 8 * (stream_.size() - 4);
-    if (facts_.blocks == 0) {
-      if (total_bits != 0) throw std::string("bytes after an empty stream's size field");
-      return;
+    if (total_bits - bit_ >= 8) throw std::string("whole bytes after the last block");
+    if (last_block_free_ && bit_ == total_bits && bit_ > 0) {
+      throw std::string("free symbols after a last bit that ends a byte");
     }
-    const std::size_t after = total_bits - bit_;
-    if (after < 16) throw std::string("fewer than two zero bytes after the last block");
-    if (after >= 24) throw std::string("more than two whole bytes after the last block");
-    if (Bits(static_cast<int>(after - 16)) != 0 || Bits(16) != 0) {
+    if (bit_ < total_bits && Bits(static_cast<int>(total_bits - bit_)) != 0) {
       throw std::string("padding bits are not zero");
     }
   }
 
   const Bytes& stream_;
   std::size_t bit_ = 0;
+  bool last_block_free_ = false;
   StreamFacts facts_;
 };
 
@@ -238,6 +239,8 @@ std::vector<Sample> Samples() {
   s.push_back({"window size", samples::Text(8192, 1)});
   s.push_back({"window size plus one", samples::Text(8193, 2)});
   s.push_back({"one repeated byte", Bytes(300000, 0x5A)});
+  // Its last block's free symbols would end on a byte boundary.
+  s.push_back({"one repeated byte, 1 MiB", Bytes(std::size_t{1} << 20, 'x')});
   Bytes runs;
   for (int i = 0; i < 40; ++i)
     runs.insert(runs.end(), 1000 + 537 * i, static_cast<std::uint8_t>(i * 37));

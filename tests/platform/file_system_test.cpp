@@ -175,4 +175,108 @@ TEST_F(FileSystemTest, PathsMatchWithoutRegardToLetterCase) {
   EXPECT_TRUE(files.RemoveDirectory(world.Path("LIB")));
 }
 
+// The entry of a file: its stored name, size and attributes, as an uninstall
+// and the setting aside of replaced files read them.
+TEST_F(FileSystemTest, StatFileDescribesFilesOnlyWithTheirStoredName) {
+  world.MakeDirectories("dir");
+  world.WriteText(world.Path("Mixed.Case.TXT"), "twelve bytes");
+  const auto status = files.StatFile(world.Path("mixed.case.txt"));
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(status->name, "Mixed.Case.TXT");
+  EXPECT_EQ(status->size, 12u);
+  EXPECT_FALSE(status->read_only);
+  EXPECT_FALSE(status->hidden);
+  EXPECT_FALSE(status->link);
+  for (const std::string& nothing :
+       {world.Path("dir"), world.Path("dir\\"), world.Path("missing.txt"),
+        world.Path("Mixed.Case.TXT\\"), world.Path("*.TXT")}) {
+    EXPECT_FALSE(files.StatFile(nothing).has_value()) << nothing;
+  }
+}
+
+TEST_F(FileSystemTest, WriteTimeChangesWithAWriteAndNotWithARename) {
+  world.WriteText(world.Path("a.txt"), "first");
+  const auto written = files.StatFile(world.Path("a.txt"));
+  ASSERT_TRUE(written.has_value());
+  ASSERT_TRUE(files.MoveFile(world.Path("a.txt"), world.Path("b.txt")));
+  const auto moved = files.StatFile(world.Path("b.txt"));
+  ASSERT_TRUE(moved.has_value());
+  EXPECT_EQ(moved->write_time, written->write_time);
+  // Rewritten until the clock has moved on, however coarse it is.
+  std::int64_t later = written->write_time;
+  for (int attempt = 0; attempt < 200 && later == written->write_time; ++attempt) {
+    world.WriteText(world.Path("b.txt"), "again");
+    later = files.StatFile(world.Path("b.txt"))->write_time;
+  }
+  EXPECT_NE(later, written->write_time);
+}
+
+struct AttributeCase {
+  const char* name;
+  bool read_only;
+  bool hidden;
+  bool can_write_over;  // as Windows: neither a read-only nor a hidden file is recreated
+  bool can_delete;      // as Windows: a read-only file is not deleted
+};
+
+class FileAttributesTest : public FileSystemTest,
+                           public ::testing::WithParamInterface<AttributeCase> {};
+
+TEST_P(FileAttributesTest, ReadOnlyAndHiddenRestrictAsWindowsDoesAndSurviveARename) {
+  const AttributeCase& c = GetParam();
+  const std::string path = world.Path("Original.DLL");
+  world.WriteText(path, "the user's");
+  ASSERT_TRUE(files.SetAttributes(path, c.read_only, c.hidden));
+
+  bool wrote = true;
+  try {
+    files.WriteFile(path, Bytes{'x'});
+  } catch (const platform::FileError&) {
+    wrote = false;
+  }
+  EXPECT_EQ(wrote, c.can_write_over);
+
+  // Renamed aside and back, in its own letter case: everything as it was.
+  const auto before = files.StatFile(path);
+  ASSERT_TRUE(before.has_value());
+  ASSERT_TRUE(files.MoveFile(world.Path("original.dll"), world.Path("original.dll.kvlbak")));
+  EXPECT_FALSE(files.FileExists(path));
+  ASSERT_TRUE(files.MoveFile(world.Path("original.dll.kvlbak"), world.Path(before->name)));
+  const auto after = files.StatFile(path);
+  ASSERT_TRUE(after.has_value());
+  EXPECT_EQ(after->name, "Original.DLL");
+  EXPECT_EQ(after->read_only, c.read_only);
+  EXPECT_EQ(after->hidden, c.hidden);
+  EXPECT_EQ(after->write_time, before->write_time);
+  EXPECT_EQ(after->size, before->size);
+
+  EXPECT_EQ(files.DeleteFile(path), c.can_delete);
+  ASSERT_TRUE(files.SetAttributes(path, false, false) || !files.FileExists(path));
+  if (files.FileExists(path)) {
+    EXPECT_TRUE(files.DeleteFile(path));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Attributes, FileAttributesTest,
+                         ::testing::Values(AttributeCase{"Plain", false, false, true, true},
+                                           AttributeCase{"ReadOnly", true, false, false, false},
+                                           AttributeCase{"Hidden", false, true, false, true},
+                                           AttributeCase{"Both", true, true, false, false}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST_F(FileSystemTest, MoveFileDoesNotReplaceAReadOnlyTarget) {
+  world.WriteText(world.Path("new.txt"), "new");
+  world.WriteText(world.Path("old.txt"), "old");
+  ASSERT_TRUE(files.SetAttributes(world.Path("old.txt"), true, false));
+  EXPECT_FALSE(files.MoveFile(world.Path("new.txt"), world.Path("old.txt")));
+  EXPECT_EQ(world.ReadText(world.Path("old.txt")), "old");
+  EXPECT_TRUE(files.SetAttributes(world.Path("old.txt"), false, false));
+}
+
+TEST_F(FileSystemTest, SetAttributesFailsForDirectoriesAndMissingFiles) {
+  world.MakeDirectories("dir");
+  EXPECT_FALSE(files.SetAttributes(world.Path("dir"), true, false));
+  EXPECT_FALSE(files.SetAttributes(world.Path("missing.txt"), true, false));
+}
+
 }  // namespace

@@ -187,4 +187,59 @@ TEST(RegFile, FaultsNameTheirLine) {
   EXPECT_THROW(platform::LoadRegFile("", registry), RegFileError);
 }
 
+// Whatever loads must save again: names that the format cannot write and keys
+// nested past the registry's limit are refused as they are read, naming what
+// is wrong.
+TEST(RegFile, RefusesWhatCouldNotBeSavedWhenItIsLoaded) {
+  struct Case {
+    std::string body;
+    const char* message;
+  };
+  const std::string header = "Windows Registry Editor Version 5.00\r\n";
+  std::string deep = "[HKEY_CURRENT_USER";
+  for (std::size_t i = 0; i <= platform::kMaxKeyDepth; ++i) deep += "\\k";
+  std::string deepest = "[HKEY_CURRENT_USER";
+  for (std::size_t i = 0; i < platform::kMaxKeyDepth; ++i) deepest += "\\k";
+  const Case cases[] = {
+      {std::string("[HKCU\\a\0b]\r\n", 11), "line 2: the key name \"\\a\\x00b\" holds a NUL"},
+      {"[HKCU\\x]\r\n\"a\\nb\"=\"v\"\r\n", "line 3: the value name \"a\\x0ab\" holds a NUL"},
+      {"[HKCU\\x]\r\n\"a\\0\"=dword:1\r\n", "line 3: the value name \"a\\x00\" holds a NUL"},
+      {deep + "]\r\n", "line 2: the key is nested 513 levels deep, more than the 512"},
+      {deepest + "]\r\n", nullptr},
+      // Data may hold both: it is written as hex(1).
+      {"[HKCU\\x]\r\n\"v\"=\"a\\nb\\0c\"\r\n", nullptr},
+  };
+  for (const Case& c : cases) {
+    InMemoryRegistry registry;
+    if (c.message == nullptr) {
+      platform::LoadRegFile(header + c.body, registry);
+      InMemoryRegistry again;
+      platform::LoadRegFile(platform::SaveRegFile(registry), again);
+      EXPECT_EQ(Dump(again), Dump(registry)) << c.body.substr(0, 60);
+      continue;
+    }
+    try {
+      platform::LoadRegFile(header + c.body, registry);
+      ADD_FAILURE() << "accepted: " << c.body.substr(0, 60);
+    } catch (const RegFileError& error) {
+      EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+    }
+  }
+}
+
+TEST(RegFile, AKeyNestedTooDeepIsRefusedOnEveryWayIn) {
+  InMemoryRegistry registry;
+  std::string deep;
+  for (std::size_t i = 0; i <= platform::kMaxKeyDepth; ++i) deep += "\\k";
+  EXPECT_THROW(registry.SeedKey(kUser, deep), platform::RegistryError);
+  registry.AllowLocalMachineWrites(true);
+  EXPECT_THROW(registry.CreateKey(kMachine, deep), platform::RegistryError);
+  EXPECT_TRUE(registry.Empty());
+  // A file of 200,000 nested keys is refused at its first key, without a crash.
+  std::string huge = "Windows Registry Editor Version 5.00\r\n[HKEY_CURRENT_USER";
+  for (int i = 0; i < 200000; ++i) huge += "\\k";
+  huge += "]\r\n";
+  EXPECT_THROW(platform::LoadRegFile(huge, registry), RegFileError);
+}
+
 }  // namespace

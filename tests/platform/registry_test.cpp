@@ -124,6 +124,37 @@ TEST(Registry, WriteStringInAMissingKeyFailsWithoutCreatingIt) {
   EXPECT_FALSE(world.Registry().KeyExists(kUser, kLibrary));
 }
 
+TEST(Registry, DwordValuesRoundTripAndOnlyDwordsReadAsNumbers) {
+  TestWorld world;
+  auto& registry = world.Registry();
+  const std::string entry = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kvl";
+  EXPECT_THROW(registry.WriteDword(kUser, entry, "NoModify", 1), platform::RegistryError);
+  EXPECT_FALSE(registry.KeyExists(kUser, entry));
+
+  registry.CreateKey(kUser, entry);
+  registry.WriteString(kUser, entry, "DisplayName", "Grid 2.0");
+  world.SeedBinary(kUser, entry, "Blob", {1, 0, 0, 0});
+  const std::uint32_t numbers[] = {0, 1, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0x12345678};
+  for (std::uint32_t number : numbers) {
+    registry.WriteDword(kUser, entry, "EstimatedSize", number);
+    EXPECT_EQ(registry.ReadDword(kUser, entry, "estimatedsize"), number) << number;
+  }
+  // Stored over a text value, a number replaces it; the text no longer reads.
+  registry.WriteDword(kUser, entry, "DisplayName", 5);
+  EXPECT_EQ(registry.ReadValue(kUser, entry, "DisplayName").kind, RegistryValue::Kind::NotText);
+  EXPECT_EQ(registry.ReadDword(kUser, entry, "DisplayName"), 5u);
+
+  struct Case {
+    std::string key, name;
+  };
+  world.SeedString(kUser, entry, "Text", "1");
+  const Case not_numbers[] = {
+      {entry, "Text"}, {entry, "Blob"}, {entry, "Absent"}, {entry + "\\Deeper", "EstimatedSize"}};
+  for (const Case& c : not_numbers) {
+    EXPECT_EQ(registry.ReadDword(kUser, c.key, c.name), std::nullopt) << c.key << " " << c.name;
+  }
+}
+
 TEST(Registry, ValueNamesListEveryValueOnceAndNothingForAMissingKey) {
   TestWorld world;
   auto& registry = world.Registry();
@@ -169,6 +200,26 @@ TEST(Registry, AKeyPathWorksWithOrWithoutItsLeadingBackslash) {
   world.SeedString(kUser, kLibrary, "Search Path", "x");
   EXPECT_TRUE(world.Registry().KeyExists(kUser, "Software\\Borland\\Delphi\\5.0\\Library"));
   EXPECT_EQ(world.Registry().ReadValue(kUser, kLibrary + "\\", "Search Path").text, "x");
+}
+
+TEST(Registry, DeleteEmptyKeyDeletesOnlyAKeyWithNeitherValuesNorKeys) {
+  TestWorld world;
+  platform::Registry& registry = world.Registry();
+  const std::string parent = "\\Software\\KVL Test";
+  registry.CreateKey(RootKey::CurrentUser, parent + "\\Empty");
+  registry.CreateKey(RootKey::CurrentUser, parent + "\\Valued");
+  registry.WriteString(RootKey::CurrentUser, parent + "\\Valued", "x", "1");
+
+  EXPECT_FALSE(registry.DeleteEmptyKey(RootKey::CurrentUser, parent)) << "it holds keys";
+  EXPECT_FALSE(registry.DeleteEmptyKey(RootKey::CurrentUser, parent + "\\Valued"));
+  EXPECT_FALSE(registry.DeleteEmptyKey(RootKey::CurrentUser, parent + "\\Missing"));
+  EXPECT_TRUE(registry.DeleteEmptyKey(RootKey::CurrentUser, parent + "\\EMPTY"));
+  EXPECT_FALSE(registry.KeyExists(RootKey::CurrentUser, parent + "\\Empty"));
+  EXPECT_TRUE(registry.KeyExists(RootKey::CurrentUser, parent + "\\Valued"));
+  EXPECT_TRUE(registry.DeleteValue(RootKey::CurrentUser, parent + "\\Valued", "x"));
+  EXPECT_TRUE(registry.DeleteEmptyKey(RootKey::CurrentUser, parent + "\\Valued"));
+  EXPECT_TRUE(registry.DeleteEmptyKey(RootKey::CurrentUser, parent));
+  EXPECT_FALSE(registry.KeyExists(RootKey::CurrentUser, parent));
 }
 
 }  // namespace

@@ -22,13 +22,41 @@ namespace kvlpack {
 
 namespace fs = std::filesystem;
 
-Bytes ReadWholeFile(const std::string& path) {
+InputFile::InputFile(const std::string& path) : path_(path) {
   std::error_code error;
   if (fs::is_directory(path, error)) throw ToolError(path + ": is a folder, not a file");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw ToolError(path + ": cannot open the file for reading");
-  Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw ToolError(path + ": cannot read the file");
+  file_ = std::fopen(path.c_str(), "rb");
+  if (file_ == nullptr) throw ToolError(path + ": cannot open the file for reading");
+  // The callers read in large pieces: the stream's own buffer would only add
+  // a copy.
+  std::setvbuf(file_, nullptr, _IONBF, 0);
+}
+
+InputFile::~InputFile() { std::fclose(file_); }
+
+std::size_t InputFile::Read(std::uint8_t* buffer, std::size_t capacity) {
+  const std::size_t got = std::fread(buffer, 1, capacity, file_);
+  if (got < capacity && std::ferror(file_)) throw ToolError(path_ + ": cannot read the file");
+  return got;
+}
+
+Bytes ReadWholeFile(const std::string& path) {
+  InputFile in(path);
+  // Sized from the file's length where it has one, plus a byte for the read
+  // that finds the end, so that the bytes arrive in one read into one
+  // allocation; a file that grows meanwhile is read to its end all the same.
+  std::error_code error;
+  const std::uintmax_t length = fs::file_size(path, error);
+  const bool known = !error && length < (std::uintmax_t{1} << 31);
+  Bytes bytes(known ? static_cast<std::size_t>(length) + 1 : 0);
+  std::size_t filled = 0;
+  for (;;) {
+    if (filled == bytes.size()) bytes.resize(filled + (std::size_t{1} << 16) + filled / 2);
+    const std::size_t got = in.Read(bytes.data() + filled, bytes.size() - filled);
+    if (got == 0) break;
+    filled += got;
+  }
+  bytes.resize(filled);
   return bytes;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -26,6 +27,21 @@ class UsageError : public std::runtime_error {
 };
 
 using Bytes = std::vector<std::uint8_t>;
+
+// A file read piece by piece. Errors are ToolErrors that name the file.
+class InputFile {
+ public:
+  explicit InputFile(const std::string& path);
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  // Up to `capacity` next bytes of the file; 0 only at its end.
+  std::size_t Read(std::uint8_t* buffer, std::size_t capacity);
+
+ private:
+  std::string path_;
+  std::FILE* file_ = nullptr;
+};
 
 Bytes ReadWholeFile(const std::string& path);
 
@@ -53,6 +69,7 @@ int RunExtract(int argc, char** argv);
 int RunVerify(int argc, char** argv);
 int RunLh5Encode(int argc, char** argv);
 int RunLh5Decode(int argc, char** argv);
+int RunUnstage(int argc, char** argv);
 int RunBundle(int argc, char** argv);
 
 }  // namespace kvlpack

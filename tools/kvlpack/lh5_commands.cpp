@@ -2,8 +2,32 @@
 // 4-byte decoded size, then the bits), as the data file holds them.
 #include "lh5/lh5.h"
 #include "tools/kvlpack/kvlpack.h"
+#include "tools/kvlpack/output_file.h"
 
 namespace kvlpack {
+namespace {
+
+class FileSource : public lh5::ByteSource {
+ public:
+  explicit FileSource(const std::string& path) : file_(path) {}
+  std::size_t Read(std::uint8_t* buffer, std::size_t capacity) override {
+    return file_.Read(buffer, capacity);
+  }
+
+ private:
+  InputFile file_;
+};
+
+class FileSink : public lh5::ByteSink {
+ public:
+  explicit FileSink(OutputFile& file) : file_(file) {}
+  void Write(const std::uint8_t* data, std::size_t size) override { file_.Write(data, size); }
+
+ private:
+  OutputFile& file_;
+};
+
+}  // namespace
 
 int RunLh5Encode(int argc, char** argv) {
   if (argc != 3) throw UsageError("wants an input and an output file");
@@ -11,16 +35,19 @@ int RunLh5Encode(int argc, char** argv) {
   return 0;
 }
 
+// Streams from file to file through the decoder's fixed buffers: memory and
+// the work of touching it stay the same whatever the sizes.
 int RunLh5Decode(int argc, char** argv) {
   if (argc != 3) throw UsageError("wants an input and an output file");
-  const Bytes stream = ReadWholeFile(argv[1]);
-  lh5::Bytes decoded;
+  FileSource in(argv[1]);
+  OutputFile out(argv[2]);
+  FileSink sink(out);
   try {
-    lh5::Decode(stream.data(), stream.size(), decoded);
+    lh5::DecodeStream(in, sink);
   } catch (const lh5::DecodeError& error) {
     throw ToolError(std::string(argv[1]) + ": " + error.what());
   }
-  WriteFileAtomically(argv[2], decoded);
+  out.Commit();
   return 0;
 }
 

@@ -34,6 +34,8 @@ const Command kCommands[] = {
      "       [--windows-dir W] [--system-dir S] [--register-packages]\n"
      "       [--package-description T] [--cancel-after N]\n"
      "                                install into a staging folder with the real engine"},
+    {"unstage", kvlpack::RunUnstage,
+     "unstage DIR INSTALL_DIR  take out again what stage installed there"},
     {"bundle", kvlpack::RunBundle,
      "bundle MANIFEST OUT_DIR --title T --licence FILE [--info FILE]\n"
      "       [--install-path P] [--install-dir D] [--program FILE]\n"

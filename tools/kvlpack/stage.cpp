@@ -1,7 +1,6 @@
 #include "tools/kvlpack/stage.h"
 
 #include <cctype>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -10,10 +9,10 @@
 #include <iterator>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "archive/comp_archive_unit.h"
+#include "archive/message_text.h"
 #include "platform/inproc/dir_file_system.h"
 #include "platform/inproc/memory_registry.h"
 #include "platform/inproc/reg_file.h"
@@ -123,7 +122,7 @@ class ConsoleDialogs : public platform::Dialogs {
  public:
   platform::DialogAnswer Show(platform::DialogKind, const std::string& text,
                               platform::DialogButtons buttons) override {
-    std::cerr << text << "\n";
+    std::cerr << archive::ShownText(text) << "\n";
     return buttons == platform::DialogButtons::YesNo ? platform::DialogAnswer::Yes
                                                      : platform::DialogAnswer::Ok;
   }
@@ -144,29 +143,27 @@ class ConsoleProgress : public archive::ProgressSink {
   long calls_ = 0;
 };
 
-// The real tick count; the pump has no window messages to process, but it can
-// play the user who cancels after the Nth installed entry.
+// No window, so no message can come while the pump waits: its clock moves on
+// by each wait at once instead of sleeping through it. The pump can play the
+// user who cancels after the Nth installed entry.
 class StagingDesktop : public platform::Desktop {
  public:
   StagingDesktop(const ConsoleProgress& progress, archive::CancelFlag& cancel,
                  std::optional<long> cancel_after)
       : progress_(progress), cancel_(cancel), cancel_after_(cancel_after) {}
 
-  std::uint32_t TickCount() override {
-    const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    return static_cast<std::uint32_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
-  }
+  std::uint32_t TickCount() override { return tick_; }
   void ProcessMessages() override {
     if (cancel_after_ && progress_.Calls() >= *cancel_after_) cancel_.set = true;
-    std::this_thread::yield();
   }
+  void WaitForMessages(std::uint32_t milliseconds) override { tick_ += milliseconds; }
   std::vector<std::string> TopLevelWindowTitles() override { return {}; }
 
  private:
   const ConsoleProgress& progress_;
   archive::CancelFlag& cancel_;
   std::optional<long> cancel_after_;
+  std::uint32_t tick_ = 0;
 };
 
 void AddDrives(StagingFileSystem& files, const fs::path& staging_dir, const StageOptions& options) {
@@ -202,23 +199,14 @@ void CreateDirectoryLevels(platform::FileSystem& files, const std::string& direc
   }
 }
 
-void LoadRegistry(const fs::path& registry_file, platform::InMemoryRegistry& registry) {
-  if (!fs::exists(registry_file)) return;
-  const Bytes contents = ReadWholeFile(registry_file.string());
-  try {
-    platform::LoadRegFile(std::string(contents.begin(), contents.end()), registry);
-  } catch (const platform::RegFileError& error) {
-    throw ToolError(registry_file.string() + ": " + error.what());
-  }
+// What a rollback could not undo, one line each.
+void ReportStayed(const archive::UndoReport& rollback) {
+  if (rollback.Complete()) return;
+  std::cerr << "the rollback could not undo:\n" << archive::DescribeStayed(rollback);
 }
 
-void SaveRegistry(const platform::InMemoryRegistry& registry, const fs::path& registry_file) {
-  const std::string contents =
-      platform::SaveRegFile(registry, "The registry of a staging folder of kvlpack stage.");
-  WriteFileAtomically(registry_file.string(), Bytes(contents.begin(), contents.end()));
-}
-
-// Runs the engine; true when the run returned, false after the installation error.
+// Runs the engine; true when the run returned and its rollback, if any, undid
+// everything; false after the installation error or an incomplete rollback.
 bool Install(const StageOptions& options, platform::InMemoryRegistry& registry) {
   StagingFileSystem files(options.staging_dir, options.data_path);
   AddDrives(files, options.staging_dir, options);
@@ -232,43 +220,62 @@ bool Install(const StageOptions& options, platform::InMemoryRegistry& registry) 
   ConsoleDialogs dialogs;
   std::optional<ConsoleProgress> progress(std::in_place);
   StagingDesktop desktop(*progress, cancel, options.cancel_after);
-  const archive::InstallRequest request{log,
-                                        kDataFilePath,
-                                        options.product_key,
-                                        options.version_key,
-                                        options.install_dir,
-                                        options.ide_root_dir,
-                                        options.windows_dir,
-                                        options.system_dir,
-                                        *progress,
-                                        options.register_packages,
-                                        options.package_description,
-                                        cancel};
+  const archive::InstallRequest request{
+      log,
+      archive::DataFilePath(kDataFilePath),
+      ide::TargetIde{options.product_key, options.version_key, options.ide_root_dir},
+      {archive::InstallDir(options.install_dir), archive::WindowsDir(options.windows_dir),
+       archive::SystemDir(options.system_dir)},
+      *progress,
+      options.register_packages,
+      options.package_description,
+      cancel};
   const archive::InstallServices services{files, registry, desktop, dialogs};
+  archive::RunOutcome outcome;
   try {
-    archive::RunInstallation(request, services);
+    outcome = archive::RunInstallation(request, services);
   } catch (const archive::InstallationError& failure) {
     progress.reset();  // ends the bar's line
     std::cerr << failure.what() << "\n";
+    // The cause quotes listing text through message_text.h already.
     if (!failure.cause().empty()) std::cerr << "cause: " << failure.cause() << "\n";
+    ReportStayed(failure.rollback());
     return false;
   }
   progress.reset();
-  std::cout << (cancel.set ? "cancelled" : "installed") << ": " << log.size()
+  std::cout << (outcome.cancelled ? "cancelled" : "installed") << ": " << log.Lines().size()
             << " log lines, inst.log in " << options.install_dir << "\n";
-  return true;
+  ReportStayed(outcome.rollback);
+  return outcome.rollback.Complete();
 }
 
 }  // namespace
+
+void LoadStagingRegistry(const fs::path& registry_file, platform::InMemoryRegistry& registry) {
+  if (!fs::exists(registry_file)) return;
+  const Bytes contents = ReadWholeFile(registry_file.string());
+  try {
+    platform::LoadRegFile(std::string(contents.begin(), contents.end()), registry);
+  } catch (const platform::RegFileError& error) {
+    throw ToolError(registry_file.string() + ": " + error.what());
+  }
+}
+
+void SaveStagingRegistry(const platform::InMemoryRegistry& registry,
+                         const fs::path& registry_file) {
+  const std::string contents =
+      platform::SaveRegFile(registry, "The registry of a staging folder of kvlpack stage.");
+  WriteFileAtomically(registry_file.string(), Bytes(contents.begin(), contents.end()));
+}
 
 int RunStage(int argc, char** argv) {
   const StageOptions options = ParseOptions(argc, argv);
   fs::create_directories(options.staging_dir);
   const fs::path registry_file = options.staging_dir / "registry.reg";
   platform::InMemoryRegistry registry;
-  LoadRegistry(registry_file, registry);
+  LoadStagingRegistry(registry_file, registry);
   const bool returned = Install(options, registry);
-  SaveRegistry(registry, registry_file);
+  SaveStagingRegistry(registry, registry_file);
   return returned ? 0 : 1;
 }
 

@@ -10,10 +10,23 @@
 // the run when it exists and written back after it.
 #pragma once
 
+#include <filesystem>
+
+#include "platform/inproc/memory_registry.h"
+
 namespace kvlpack {
 
+// A staging folder's registry.reg: read when it exists (a ToolError names the
+// file and the line of a malformed one), written back in the export format.
+void LoadStagingRegistry(const std::filesystem::path& registry_file,
+                         platform::InMemoryRegistry& registry);
+void SaveStagingRegistry(const platform::InMemoryRegistry& registry,
+                         const std::filesystem::path& registry_file);
+
 // Exit status: 0 when the run returned (complete, cancelled or stopped at an
-// unparseable line), 1 after the installation error, 2 for a usage error.
+// unparseable line), 1 after the installation error or when a cancel's
+// rollback could not undo everything (what stayed is printed), 2 for a usage
+// error.
 int RunStage(int argc, char** argv);
 
 }  // namespace kvlpack

@@ -46,28 +46,10 @@ void CreateChildren(Win32Backend& backend, Control& parent, HWND parent_window, 
   }
 }
 
-// The DPI of the monitor that shows window, on systems that tell it per
-// monitor (looked up: older systems lack the function); else fallback.
-int WindowDpi(HWND window, int fallback) {
-  using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
-  static auto get_dpi = reinterpret_cast<GetDpiForWindowFn>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "GetDpiForWindow")));
-  UINT dpi = get_dpi != nullptr ? get_dpi(window) : 0;
-  return dpi > 0 ? static_cast<int>(dpi) : fallback;
-}
-
 // The window rectangle around a client rectangle, at a given DPI.
 void AdjustFrame(RECT& rect, HWND window, int dpi) {
-  using AdjustForDpiFn = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
-  static auto adjust_for_dpi = reinterpret_cast<AdjustForDpiFn>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleA("user32.dll"), "AdjustWindowRectExForDpi")));
-  auto style = static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE));
-  auto ex_style = static_cast<DWORD>(GetWindowLongA(window, GWL_EXSTYLE));
-  if (adjust_for_dpi != nullptr) {
-    adjust_for_dpi(&rect, style, FALSE, ex_style, static_cast<UINT>(dpi));
-  } else {
-    AdjustWindowRectEx(&rect, style, FALSE, ex_style);
-  }
+  platform::AdjustFrameForDpi(rect, static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)),
+                              static_cast<DWORD>(GetWindowLongA(window, GWL_EXSTYLE)), dpi);
 }
 
 struct DisabledWindows {
@@ -85,16 +67,6 @@ BOOL CALLBACK DisableOne(HWND window, LPARAM data) {
 }
 
 }  // namespace
-
-HMODULE LoadSystemLibrary(const char* name) {
-  if (HMODULE loaded = LoadLibraryExA(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) return loaded;
-  // Systems that do not know the flag: the full path.
-  char directory[MAX_PATH] = {};
-  UINT length = GetSystemDirectoryA(directory, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return nullptr;
-  std::string path = std::string(directory) + "\\" + name;
-  return LoadLibraryA(path.c_str());
-}
 
 Win32Backend::Win32Backend(HINSTANCE module)
     : module_(module != nullptr ? module : GetModuleHandleA(nullptr)) {
@@ -169,7 +141,7 @@ void Win32Backend::Realise(Form& form) {
   WindowPeer* raw = peer.get();
   form.SetPeer(std::move(peer));
   raw->Create(owner, false);
-  raw->SetDpi(WindowDpi(raw->Window(), dpi_));
+  raw->SetDpi(platform::WindowDpi(raw->Window(), dpi_));
   int next_id = 100;
   CreateChildren(*this, form, raw->Window(), next_id);
   raw->StateChanged();

@@ -13,11 +13,6 @@
 
 namespace ui::win32 {
 
-// Loads a DLL from the system directory, never from the program's or the
-// current directory (by its full path where the system does not know the
-// search flag); null when it cannot be loaded.
-HMODULE LoadSystemLibrary(const char* name);
-
 class Win32Backend : public Backend {
  public:
   // module: where Image controls find their bitmap resources (null: the program).

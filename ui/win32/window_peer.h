@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "platform/win32/newer_windows.h"
 #include "ui/ui.h"
 #include "ui/win32/gdi_handle.h"
 #include "ui/win32/win32_backend.h"
@@ -115,6 +116,8 @@ class WindowPeer : public Peer {
   bool pushing_text_ = false;
   int dpi_ = 0;  // a form's; 0 for the other controls, which ask their form
 };
+
+using platform::LoadSystemLibrary;  // never from the program's or the current directory
 
 // A COLORREF for a colour of the toolkit (0xRRGGBB or a SystemColor).
 COLORREF ToColorRef(unsigned color);

@@ -108,9 +108,10 @@ TEST(Lh5EncodeNativeOracle, LhasaExtractsOurStreamsWithTheirCrc) {
   }
 }
 
-// The archiver's reader fetches bits ahead of the symbol it decodes and takes
-// the end of the input there for the end of the data: without padding after
-// the last bit it dropped the final block of a long run of one byte, silently.
+// The archiver's reader fetches bits before each symbol and takes a fetch
+// that finds no byte left for the end of the data: it silently dropped the
+// last block of a long run of one byte, whose symbols cost no bits, when the
+// stream's last bit ended a byte.
 TEST(Lh5EncodeNativeOracle, ArchiverExtractsOurStreamsByteForByte) {
   ASSERT_TRUE(OnPath("jlha")) << "jlha is missing (scripts/install-deps.sh installs jlha-utils)";
   std::vector<Sample> cases = Samples();
@@ -172,11 +173,8 @@ TEST(Lh5EncodeNativeOracle, ArchiverStreamsDecodeAndAreNoSmallerThanOurs) {
     ASSERT_EQ(members[0].method, "-lh5-");
     EXPECT_EQ(lh5::Decode(kvl_test::ToLh5Stream(members[0])), sample.data);
 
-    // Our coded bits: less the size field and the two zero bytes of padding
-    // that end each of our streams.
     const Bytes ours = lh5::Encode(sample.data);
-    ASSERT_GE(ours.size(), 6u);
-    EXPECT_LE(ours.size() - 6, members[0].packed.size());
+    EXPECT_LE(ours.size() - 4, members[0].packed.size());
   }
 }
 

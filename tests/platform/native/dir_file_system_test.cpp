@@ -2,7 +2,12 @@
 // paths without a drive, keep inside its root, and lock files on request.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "tests/common/test_world.h"
 
@@ -50,6 +55,61 @@ TEST_F(DirFileSystemNative, DotDotNeverLeavesTheDrive) {
   files.WriteFile("D:\\..\\x.txt", Bytes{1});
   EXPECT_TRUE(fs::exists(files.Root() / "D" / "x.txt"));
   EXPECT_FALSE(fs::exists(files.Root() / "x.txt"));
+}
+
+TEST_F(DirFileSystemNative, NothingIsReachedThroughASymbolicLink) {
+  const fs::path outside = files.Root().parent_path() / (files.Root().filename().string() + "-out");
+  fs::create_directories(outside);
+  std::ofstream(outside / "victim.txt") << "outside";
+  files.CreateDirectory("D:\\Components");
+  fs::create_directory_symlink(outside, files.Root() / "D" / "Components" / "KVL");
+  fs::create_symlink(outside / "victim.txt", files.Root() / "D" / "Components" / "inst.log");
+  fs::create_directory_symlink(outside, files.Root() / "E");
+
+  // Paths that run through a link name nothing at all.
+  const char* through_links[] = {"D:\\Components\\KVL\\x.txt", "D:\\Components\\kvl\\victim.txt",
+                                 "E:\\x.txt", "E:\\victim.txt"};
+  for (const char* path : through_links) {
+    EXPECT_FALSE(files.HostPath(path).has_value()) << path;
+    EXPECT_THROW(files.WriteFile(path, Bytes{'x'}), platform::FileError) << path;
+    EXPECT_THROW(files.LoadFile(path), platform::FileError) << path;
+    EXPECT_FALSE(files.DeleteFile(path)) << path;
+    EXPECT_FALSE(files.CreateDirectory(path)) << path;
+    EXPECT_FALSE(files.MoveFile(path, "D:\\Components\\moved.txt")) << path;
+    EXPECT_FALSE(files.FileExists(path)) << path;
+  }
+  // A link itself is neither read nor written through; a delete removes the link.
+  EXPECT_THROW(files.WriteFile("D:\\Components\\inst.log", Bytes{'x'}), platform::FileError);
+  EXPECT_THROW(files.LoadFile("D:\\Components\\INST.LOG"), platform::FileError);
+  EXPECT_FALSE(files.CreateDirectory("D:\\Components\\KVL\\sub"));
+  EXPECT_TRUE(files.DeleteFile("D:\\Components\\inst.log"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(files.Root() / "D" / "Components" / "inst.log")));
+  EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(outside), fs::directory_iterator()),
+            std::vector<fs::path>{outside / "victim.txt"});
+  std::ifstream victim(outside / "victim.txt");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), {}), "outside");
+  fs::remove_all(outside);
+}
+
+TEST_F(DirFileSystemNative, NamesMatchWhateverTheCaseAlsoAfterChangesFromOutside) {
+  files.CreateDirectory("D:\\Lib");
+  for (int i = 0; i < 50; ++i)
+    files.WriteFile("D:\\lib\\Unit" + std::to_string(i) + ".DCU", Bytes{1});
+  EXPECT_TRUE(files.FileExists("D:\\LIB\\unit7.dcu"));
+  EXPECT_TRUE(files.DeleteFile("d:\\lib\\UNIT7.dcu"));
+  EXPECT_FALSE(files.FileExists("D:\\Lib\\Unit7.DCU"));
+  EXPECT_TRUE(files.MoveFile("D:\\lib\\unit8.dcu", "D:\\lib\\Moved.Dcu"));
+  EXPECT_TRUE(fs::exists(files.Root() / "D" / "Lib" / "Moved.Dcu"));
+  EXPECT_FALSE(files.FileExists("D:\\lib\\UNIT8.DCU"));
+  // Another program adds and removes entries; a later look-up sees them.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::ofstream(files.Root() / "D" / "Lib" / "Outside.TXT") << "o";
+  fs::remove(files.Root() / "D" / "Lib" / "Unit9.DCU");
+  EXPECT_TRUE(files.FileExists("D:\\lib\\OUTSIDE.txt"));
+  EXPECT_FALSE(files.FileExists("D:\\lib\\unit9.dcu"));
+  files.WriteFile("D:\\lib\\outside.txt", Bytes{'n'});
+  std::ifstream replaced(files.Root() / "D" / "Lib" / "Outside.TXT");
+  EXPECT_EQ(replaced.get(), 'n');
 }
 
 TEST_F(DirFileSystemNative, ADriveExistsOnlyWhenAdded) {

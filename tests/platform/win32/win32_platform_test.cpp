@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "platform/win32/desktop_probe.h"
 #include "platform/win32/environment_win32.h"
@@ -65,6 +68,43 @@ TEST(Win32RegistryWindowsOnly, ASandboxKeepsItsKeysFromTheRealRootsAndLeavesNoth
     EXPECT_TRUE(real.KeyExists(RootKey::CurrentUser, location));
   }
   EXPECT_FALSE(platform::Win32Registry().KeyExists(RootKey::CurrentUser, location));
+}
+
+// Tests run side by side (ctest -j, and threads here): one test's sandbox
+// ending must never touch a key that another is creating its sandbox under.
+TEST(Win32RegistryWindowsOnly, SandboxesMadeAndEndedAtOnceNeverMeet) {
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 40;
+  std::mutex guard;
+  std::vector<std::string> failures;
+  std::vector<std::string> locations;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < kRounds; ++round) {
+        try {
+          platform::RegistrySandbox sandbox;
+          platform::Win32Registry registry(sandbox);
+          const std::string value = std::to_string(t) + "/" + std::to_string(round);
+          registry.CreateKey(RootKey::CurrentUser, "\\Software\\Shared");
+          registry.WriteString(RootKey::CurrentUser, "\\Software\\Shared", "v", value);
+          const std::string read =
+              registry.ReadValue(RootKey::CurrentUser, "\\Software\\Shared", "v").text;
+          std::lock_guard<std::mutex> lock(guard);
+          if (read != value) failures.push_back("sandbox " + value + " read " + read);
+          locations.push_back(sandbox.Location());
+        } catch (const platform::RegistryError& error) {
+          std::lock_guard<std::mutex> lock(guard);
+          failures.push_back(error.what());
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_TRUE(failures.empty()) << (failures.empty() ? "" : failures.front());
+  platform::Win32Registry real;
+  for (const std::string& location : locations)
+    EXPECT_FALSE(real.KeyExists(RootKey::CurrentUser, location)) << location;
 }
 
 TEST(Win32RegistryWindowsOnly, ValueNamesGiveEveryValueOnceWhateverTheStoringOrder) {
@@ -133,6 +173,45 @@ TEST(Win32DesktopWindowsOnly, ProcessMessagesDispatchesPendingMessagesAndKeepsAQ
   desktop.ProcessMessages();
   EXPECT_EQ(platform::TakeQuitMessage(), std::optional<int>(3));
   EXPECT_EQ(platform::TakeQuitMessage(), std::nullopt);
+}
+
+// A router that dispatches as the desktop would, and counts what it was given.
+int routed_messages = 0;
+void CountAndDispatch(MSG& message) {
+  ++routed_messages;
+  TranslateMessage(&message);
+  DispatchMessageA(&message);
+}
+
+TEST(Win32DesktopWindowsOnly, ARouterIsHandedEveryPendingMessage) {
+  platform::ProbeWindow window("probe");
+  platform::Win32Desktop().ProcessMessages();  // what making the window queued
+  routed_messages = 0;
+  platform::Win32Desktop desktop(&CountAndDispatch);
+  window.PostProbeMessage();
+  window.PostProbeMessage();
+  desktop.ProcessMessages();
+  EXPECT_GE(routed_messages, 2);
+  EXPECT_EQ(window.ProbeMessagesReceived(), 2);
+}
+
+// The wait ends at once for a message that is already queued, and leaves it
+// there; with none, it idles for the time it was given.
+TEST(Win32DesktopWindowsOnly, WaitForMessagesEndsOnAQueuedMessageOrAfterItsTime) {
+  platform::Win32Desktop desktop;
+  platform::ProbeWindow window("probe");
+  desktop.ProcessMessages();
+  window.PostProbeMessage();
+  const auto start = std::chrono::steady_clock::now();
+  desktop.WaitForMessages(60000);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  EXPECT_EQ(window.ProbeMessagesReceived(), 0);
+  desktop.ProcessMessages();
+  EXPECT_EQ(window.ProbeMessagesReceived(), 1);
+
+  const std::uint32_t idle_start = desktop.TickCount();
+  desktop.WaitForMessages(60);
+  EXPECT_GE(desktop.TickCount() - idle_start, 40u);
 }
 
 TEST(Win32DesktopWindowsOnly, TickCountMovesWithTime) {

@@ -173,6 +173,15 @@ std::string StagedPath(const std::string& windows_path) {
   return path;
 }
 
+// The keys that hold values: a saved registry names every parent key too.
+std::map<std::string, std::vector<std::string>> KeysWithValues(
+    std::map<std::string, std::vector<std::string>> keys) {
+  for (auto it = keys.begin(); it != keys.end();) {
+    it = it->second.empty() ? keys.erase(it) : std::next(it);
+  }
+  return keys;
+}
+
 class KvlpackStageTest : public KvlpackProcessTest {
  protected:
   void SetUp() override {
@@ -229,9 +238,11 @@ TEST_F(KvlpackStageTest, StageForDelphi5InstallsLogsAndUpdatesTheRegistry) {
     ASSERT_TRUE(fs::is_regular_file(stage_ / staged_path)) << staged_path;
     EXPECT_EQ(ReadBytes(stage_ / staged_path), ReadBytes(kSample / source)) << staged_path;
   }
-  // Nothing else: no file of another IDE, no search-path file, no kept copy.
+  // Nothing else: no file of another IDE, no search-path file, no kept copy;
+  // the install record for an uninstall lies beside inst.log.
   std::set<std::string> expected_tree = kBareStagingTree;
   expected_tree.insert("D/Components/inst.log");
+  expected_tree.insert("D/Components/inst.rec");
   for (const auto& [staged_path, source] : kDelphi5Files) expected_tree.insert(staged_path);
   for (const char* made : {"D/Components/help/", "D/Components/lib/", "D/Components/source/",
                            "D/Components/demo/", "C/Program Files/Borland/Delphi5/bin/"}) {
@@ -288,11 +299,9 @@ TEST_F(KvlpackStageTest, ACancelRemovesWhatWasInstalledAndKeepsTheUsersFile) {
   struct Case {
     const char* cancel_after;  // installed entries before the user cancels
     std::size_t log_lines;     // the leading lines of the whole run's log
-    bool search_path_extended;
   };
   // 17 is the last installed entry: no file follows, the run still counts as cancelled.
-  for (const Case& c : {Case{"1", 1, false}, Case{"3", 4, false}, Case{"7", 9, true},
-                        Case{"17", kDelphi5Log.size(), true}}) {
+  for (const Case& c : {Case{"1", 1}, Case{"3", 4}, Case{"7", 9}, Case{"17", kDelphi5Log.size()}}) {
     SCOPED_TRACE(std::string("--cancel-after ") + c.cancel_after);
     fs::remove_all(stage_);
     SeedDelphi5();
@@ -314,11 +323,8 @@ TEST_F(KvlpackStageTest, ACancelRemovesWhatWasInstalledAndKeepsTheUsersFile) {
     EXPECT_EQ(Tree(stage_), expected_tree);
     EXPECT_EQ(ReadText(stage_ / "D" / "Components" / "readme.txt"), users_readme);
 
-    // Registry changes are not undone.
-    const auto keys = Registry();
-    EXPECT_EQ(
-        ValuesOf(keys, kDelphi5Key + "\\Library"),
-        std::vector<std::string>{c.search_path_extended ? kExtendedSearchPath : kSeededSearchPath});
+    // The registry changes are undone too: the IDE names no removed file.
+    EXPECT_EQ(KeysWithValues(Registry()), KeysWithValues(RegKeys(kDelphi5Registry)));
   }
 }
 
@@ -378,12 +384,9 @@ TEST_F(KvlpackStageTest, AFailedRunUndoesItsFilesRestoresTheUsersAndSavesNoLog) 
     EXPECT_EQ(ReadText(stage_ / "D" / "Components" / "readme.txt"), users_readme);
     EXPECT_EQ(ReadBytes(stage_ / "C" / "WINDOWS" / "SYSTEM" / "kvlgrid32.dll"), users_dll);
 
-    // Every case fails after the package line (16): its entry and the search
-    // path's change are never undone.
-    const auto keys = Registry();
-    EXPECT_TRUE(Contains(ValuesOf(keys, kDelphi5Key + "\\Known packages"), kInstalledPackage));
-    EXPECT_EQ(ValuesOf(keys, kDelphi5Key + "\\Library"),
-              std::vector<std::string>{kExtendedSearchPath});
+    // Every case fails after the package line (16) and the search-path line:
+    // both are undone, so the IDE names no removed file.
+    EXPECT_EQ(KeysWithValues(Registry()), KeysWithValues(RegKeys(kDelphi5Registry)));
   }
 }
 

@@ -1,0 +1,25 @@
+#include "app/exit_codes.h"
+
+namespace app {
+
+const char* ExitCodeMeaning(int code) {
+  switch (code) {
+    case kExitInstalled:
+      return "installed";
+    case kExitStartupFailed:
+      return "bad command line, or start-up could not go on";
+    case kExitCancelledBeforeInstall:
+      return "cancelled before the installation began";
+    case kExitNoIde:
+      return "no IDE to install into";
+    case kExitInstallFailed:
+      return "the installation failed and was rolled back";
+    case kExitCancelledDuringInstall:
+      return "cancelled during the installation, rolled back";
+    case kExitIdeRunning:
+      return "an IDE window is open";
+  }
+  return "unknown";
+}
+
+}  // namespace app

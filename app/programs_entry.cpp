@@ -1,0 +1,99 @@
+#include "app/programs_entry.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <limits>
+
+namespace app {
+namespace {
+
+using platform::RootKey;
+
+// FNV-1a over the folded path: stable across runs and builds, which is all
+// a key name needs.
+std::uint32_t DirectoryHash(const std::string& install_dir) {
+  std::string folded = install_dir;
+  while (!folded.empty() && folded.back() == '\\') folded.pop_back();
+  std::uint32_t hash = 2166136261u;
+  for (char c : folded) {
+    hash ^= static_cast<std::uint8_t>(std::toupper(static_cast<unsigned char>(c)));
+    hash *= 16777619u;
+  }
+  return hash;
+}
+
+std::uint32_t Kilobytes(std::uint64_t bytes) {
+  const std::uint64_t kilobytes = (bytes + 1023) / 1024;
+  return static_cast<std::uint32_t>(
+      std::min<std::uint64_t>(kilobytes, std::numeric_limits<std::uint32_t>::max()));
+}
+
+bool SamePath(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::toupper(static_cast<unsigned char>(a[i])) !=
+        std::toupper(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string ProgramsEntryKey(const std::string& install_dir) {
+  char digits[9];
+  std::snprintf(digits, sizeof digits, "%08X", static_cast<unsigned>(DirectoryHash(install_dir)));
+  return std::string(kProgramsListKey) + "\\KVL Installer " + digits;
+}
+
+std::string UninstallCommand(const std::string& install_dir) {
+  return "\"" + install_dir + kUninstallerFileName + "\" /UNINSTALL";
+}
+
+void WriteProgramsEntry(platform::Registry& registry, const ProgramsEntry& entry) {
+  const std::string key = ProgramsEntryKey(entry.install_dir);
+  registry.CreateKey(RootKey::CurrentUser, key);
+  const std::string uninstaller = entry.install_dir + kUninstallerFileName;
+  registry.WriteString(RootKey::CurrentUser, key, "DisplayName", entry.display_name);
+  registry.WriteString(RootKey::CurrentUser, key, "UninstallString",
+                       UninstallCommand(entry.install_dir));
+  registry.WriteString(RootKey::CurrentUser, key, "InstallLocation", entry.install_dir);
+  registry.WriteString(RootKey::CurrentUser, key, "DisplayIcon", uninstaller + ",0");
+  if (!entry.publisher.empty()) {
+    registry.WriteString(RootKey::CurrentUser, key, "Publisher", entry.publisher);
+  }
+  registry.WriteDword(RootKey::CurrentUser, key, "NoModify", 1);
+  registry.WriteDword(RootKey::CurrentUser, key, "NoRepair", 1);
+  registry.WriteDword(RootKey::CurrentUser, key, "EstimatedSize", Kilobytes(entry.size_bytes));
+}
+
+std::optional<std::string> ProgramsEntryName(platform::Registry& registry,
+                                             const std::string& install_dir) {
+  const platform::RegistryValue name =
+      registry.ReadValue(RootKey::CurrentUser, ProgramsEntryKey(install_dir), "DisplayName");
+  if (!name.IsText()) return std::nullopt;
+  return name.text;
+}
+
+bool RemoveProgramsEntry(platform::Registry& registry, const std::string& install_dir) {
+  const std::string key = ProgramsEntryKey(install_dir);
+  if (!registry.KeyExists(RootKey::CurrentUser, key)) return true;
+  for (const std::string& name : registry.ValueNames(RootKey::CurrentUser, key)) {
+    registry.DeleteValue(RootKey::CurrentUser, key, name);
+  }
+  return registry.DeleteEmptyKey(RootKey::CurrentUser, key);
+}
+
+bool IsUninstallerOf(const std::string& program_path, const std::string& install_dir) {
+  return SamePath(program_path, install_dir + kUninstallerFileName);
+}
+
+void CopyUninstaller(platform::FileSystem& files, const std::string& program_path,
+                     const std::string& install_dir) {
+  if (IsUninstallerOf(program_path, install_dir)) return;
+  files.WriteFile(install_dir + kUninstallerFileName, files.LoadFile(program_path));
+}
+
+}  // namespace app

@@ -1,0 +1,263 @@
+#include "archive/install_record.h"
+
+#include <charconv>
+#include <variant>
+
+#include "archive/overloaded.h"
+
+namespace archive {
+namespace {
+
+constexpr const char* kHeader = "KVL install record";
+constexpr const char* kVersion = "1";
+
+std::string Escape(std::string_view field) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : field) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 32 || byte == 127 || c == '%') {
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::optional<std::string> Unescape(std::string_view field) {
+  std::string out;
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    if (field[i] != '%') {
+      out += field[i];
+      continue;
+    }
+    if (i + 2 >= field.size()) return std::nullopt;
+    const int high = HexDigit(field[i + 1]);
+    const int low = HexDigit(field[i + 2]);
+    if (high < 0 || low < 0) return std::nullopt;
+    out += static_cast<char>(high * 16 + low);
+    i += 2;
+  }
+  return out;
+}
+
+std::string Flag(bool set) { return set ? "1" : "0"; }
+
+std::vector<std::string> FieldsOf(const LogEntry& entry) {
+  return std::visit(
+      Overloaded{
+          [](const DirectoryCreated& dir) {
+            return std::vector<std::string>{"dir", dir.path};
+          },
+          [](const FileWritten& file) {
+            return std::vector<std::string>{"file",
+                                            file.path,
+                                            std::to_string(file.stamp->size),
+                                            std::to_string(file.stamp->write_time),
+                                            file.kept_original,
+                                            file.original_path};
+          },
+          [](const ide::SearchPathChange& change) {
+            return std::vector<std::string>{
+                "searchpath",    change.key,      change.value_name, Flag(change.had_value),
+                change.old_path, change.new_path, change.directory,  Flag(change.stored)};
+          },
+          [](const ide::PackageChange& change) {
+            std::vector<std::string> fields{"package",
+                                            change.key,
+                                            change.value_name,
+                                            Flag(change.stored),
+                                            Flag(change.replaced.has_value()),
+                                            change.replaced ? change.replaced->name : "",
+                                            change.replaced ? change.replaced->data : ""};
+            fields.insert(fields.end(), change.created_keys.begin(), change.created_keys.end());
+            return fields;
+          },
+      },
+      entry);
+}
+
+void AppendLine(std::vector<std::uint8_t>& text, const std::vector<std::string>& fields) {
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) text.push_back('\t');
+    const std::string escaped = Escape(fields[i]);
+    text.insert(text.end(), escaped.begin(), escaped.end());
+  }
+  text.push_back('\r');
+  text.push_back('\n');
+}
+
+class RecordDamaged : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+template <typename Number>
+Number ParseNumber(const std::string& field) {
+  Number value{};
+  const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
+  if (field.empty() || error != std::errc() || end != field.data() + field.size()) {
+    throw RecordDamaged("\"" + field + "\" is no number");
+  }
+  return value;
+}
+
+bool ParseFlag(const std::string& field) {
+  if (field == "0") return false;
+  if (field == "1") return true;
+  throw RecordDamaged("\"" + field + "\" is neither 0 nor 1");
+}
+
+void ExpectFields(const std::vector<std::string>& fields, std::size_t count) {
+  if (fields.size() != count) {
+    throw RecordDamaged("a " + fields[0] + " line has " + std::to_string(fields.size()) +
+                        " fields, not " + std::to_string(count));
+  }
+}
+
+LogEntry ParseEntry(const std::vector<std::string>& fields) {
+  const std::string& kind = fields[0];
+  if (kind == "dir") {
+    ExpectFields(fields, 2);
+    return DirectoryCreated{fields[1]};
+  }
+  if (kind == "file") {
+    ExpectFields(fields, 6);
+    return FileWritten{
+        fields[1], fields[4], fields[5],
+        FileStamp{ParseNumber<std::uint64_t>(fields[2]), ParseNumber<std::int64_t>(fields[3])}};
+  }
+  if (kind == "searchpath") {
+    ExpectFields(fields, 8);
+    return ide::SearchPathChange{fields[1], fields[2], ParseFlag(fields[3]), fields[4],
+                                 fields[5], fields[6], ParseFlag(fields[7])};
+  }
+  if (kind == "package") {
+    if (fields.size() < 7) ExpectFields(fields, 7);
+    ide::PackageChange change;
+    change.key = fields[1];
+    change.value_name = fields[2];
+    change.stored = ParseFlag(fields[3]);
+    if (ParseFlag(fields[4])) change.replaced = ide::PackageChange::Replaced{fields[5], fields[6]};
+    change.created_keys.assign(fields.begin() + 7, fields.end());
+    return change;
+  }
+  throw RecordDamaged("unknown kind \"" + kind + "\"");
+}
+
+// The lines without their CR LF; a last line without one is damage.
+std::vector<std::string> SplitLines(const std::vector<std::uint8_t>& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      lines.push_back(line);
+      line.clear();
+      ++i;
+    } else {
+      line += static_cast<char>(text[i]);
+    }
+  }
+  if (!line.empty()) throw RecordDamaged("the last line is cut off");
+  return lines;
+}
+
+std::vector<std::string> SplitFields(const std::string& line) {
+  std::vector<std::string> fields;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t tab = line.find('\t', start);
+    const std::optional<std::string> field = Unescape(
+        std::string_view(line).substr(start, tab == std::string::npos ? tab : tab - start));
+    if (!field) throw RecordDamaged("a bad % escape");
+    fields.push_back(*field);
+    if (tab == std::string::npos) return fields;
+    start = tab + 1;
+  }
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> InstallRecordText(const InstallLog& log) {
+  std::vector<std::uint8_t> text;
+  AppendLine(text, {kHeader, kVersion});
+  std::size_t count = 0;
+  for (const LogEntry& entry : log.Entries()) {
+    const auto* file = std::get_if<FileWritten>(&entry);
+    if (file != nullptr && !file->Written()) continue;
+    AppendLine(text, FieldsOf(entry));
+    ++count;
+  }
+  AppendLine(text, {"end", std::to_string(count)});
+  return text;
+}
+
+void SaveInstallRecord(const InstallLog& log, const std::string& install_dir,
+                       platform::FileSystem& files) {
+  files.WriteFile(install_dir + kInstallRecordFileName, InstallRecordText(log));
+}
+
+LoadedRecord ParseInstallRecord(const std::vector<std::uint8_t>& text) {
+  LoadedRecord loaded;
+  std::size_t line_number = 0;
+  try {
+    const std::vector<std::string> lines = SplitLines(text);
+    if (lines.empty() || SplitFields(lines[0]) != std::vector<std::string>{kHeader, kVersion}) {
+      throw RecordDamaged("it does not begin with \"" + std::string(kHeader) + "\" version " +
+                          kVersion);
+    }
+    bool ended = false;
+    for (line_number = 2; line_number <= lines.size(); ++line_number) {
+      if (ended) throw RecordDamaged("text after the end line");
+      const std::vector<std::string> fields = SplitFields(lines[line_number - 1]);
+      if (fields[0] == "end") {
+        ExpectFields(fields, 2);
+        if (ParseNumber<std::size_t>(fields[1]) != loaded.log.size()) {
+          throw RecordDamaged("the end line counts " + fields[1] + " entries, not " +
+                              std::to_string(loaded.log.size()));
+        }
+        ended = true;
+        continue;
+      }
+      loaded.log.Append(ParseEntry(fields));
+    }
+    if (!ended) {
+      line_number = 0;
+      throw RecordDamaged("the end line is missing");
+    }
+  } catch (const RecordDamaged& damage) {
+    loaded.status = LoadedRecord::Status::Damaged;
+    loaded.problem = line_number > 0 ? "line " + std::to_string(line_number) + ": " + damage.what()
+                                     : damage.what();
+    loaded.log.Clear();
+    return loaded;
+  }
+  loaded.status = LoadedRecord::Status::Loaded;
+  return loaded;
+}
+
+LoadedRecord LoadInstallRecord(const std::string& install_dir, platform::FileSystem& files) {
+  const std::string path = install_dir + kInstallRecordFileName;
+  if (!files.FileExists(path)) return LoadedRecord{};
+  LoadedRecord loaded;
+  try {
+    loaded = ParseInstallRecord(files.LoadFile(path));
+  } catch (const platform::FileError& error) {
+    loaded.status = LoadedRecord::Status::Damaged;
+    loaded.problem = error.what();
+    return loaded;
+  }
+  if (loaded.status == LoadedRecord::Status::Damaged) loaded.problem = path + ": " + loaded.problem;
+  return loaded;
+}
+
+}  // namespace archive

@@ -1,0 +1,607 @@
+// Runs with switches through the whole program (RunProgram): /VERYSILENT with
+// no window at all, /SILENT with the wizard driving itself inside its modal
+// display, a worked wizard with /LOG, and the exit code and diagnostic log of
+// each; then the boxes' default answers and the log file itself.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "app/box_answers.h"
+#include "app/diagnostic_log.h"
+#include "app/exit_codes.h"
+#include "app/program.h"
+#include "app/uninstall_mode.h"
+#include "archive/data_file.h"
+#include "ide/detection.h"
+#include "ide/registry_updates.h"
+#include "lh5/lh5.h"
+#include "tests/app/app_world.h"
+
+namespace {
+
+using app_test::AppWorld;
+using platform::DialogAnswer;
+using platform::DialogButtons;
+using platform::DialogKind;
+
+lh5::Bytes BytesOf(const std::string& text) { return lh5::Bytes(text.begin(), text.end()); }
+
+// Files for every IDE, a Delphi package, a search-path line and a demo for
+// Delphi 6 only.
+std::vector<archive::DataFileEntry> SampleEntries() {
+  return {
+      {"[common_files]\\[installpath]\\lib\\grid.dcu", lh5::Encode(BytesOf("grid unit"))},
+      {"[common_delphi_files]\\[window_sys]\\kvlgrid50.bpl", lh5::Encode(BytesOf("package"))},
+      {"[common_files]\\[installpath]\\lib\\searchpathadd", lh5::Encode(BytesOf(""))},
+      {"[demo_delphi_6]\\[installpath]\\demo\\demo6.pas", lh5::Encode(BytesOf("demo 6"))},
+      {"[common_files]\\[installpath]\\help\\grid.hlp", lh5::Encode(BytesOf("help"))},
+  };
+}
+
+// A run of the whole program in the in-process world.
+class Unattended {
+ public:
+  Unattended() {
+    app.environment.SetTempDirectory(app.world.Path("TEMP"));
+    app.world.MakeDirectories("TEMP");
+    app.world.MakeDirectories("Components\\KVL");
+    ShipData(archive::BuildDataFile(SampleEntries()));
+  }
+
+  void ShipData(const std::vector<std::uint8_t>& data) {
+    app.world.Files().WriteFile(app.world.Path("Setup\\kvl.dat"), data);
+  }
+
+  // Replaces "<root>" in the arguments by the world's root folder, in quotes
+  // (a scratch folder may hold blanks; quotes may stand inside an argument).
+  int Run(const std::string& arguments, bool windows = false) {
+    std::string expanded = arguments;
+    const std::string root = "\"" + app.world.Root() + "\"";
+    for (std::size_t at = expanded.find("<root>"); at != std::string::npos;
+         at = expanded.find("<root>", at + root.size())) {
+      expanded.replace(at, 6, root);
+    }
+    command_line = "\"" + app.world.Path("Setup\\kvlsetup.exe") + "\" " + expanded;
+    const app::ParsedCommandLine parsed = app::ParseCommandLine(command_line);
+    EXPECT_EQ(app::ShowsWindows(parsed), windows) << arguments;
+    return app::RunProgram(command_line, parsed, windows ? &app.backend : nullptr, app.services);
+  }
+
+  std::string Install() const { return app.world.Path("Components\\KVL\\GridPack\\"); }
+  std::string LogPath() const { return app.world.Path("kvl.log"); }
+
+  // The diagnostic log's lines; the file must be CR LF text throughout.
+  std::vector<std::string> LogLines() {
+    const std::string text = app.world.ReadText(LogPath());
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+      const std::size_t end = text.find("\r\n", start);
+      EXPECT_NE(end, std::string::npos) << "the log's last line has no CR LF";
+      if (end == std::string::npos) break;
+      lines.push_back(text.substr(start, end - start));
+      EXPECT_EQ(lines.back().find_first_of("\r\n"), std::string::npos) << lines.back();
+      start = end + 2;
+    }
+    return lines;
+  }
+
+  bool LogHas(const std::string& line) {
+    const std::vector<std::string> lines = LogLines();
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  }
+  bool LogMentions(const std::string& text) {
+    return app.world.ReadText(LogPath()).find(text) != std::string::npos;
+  }
+
+  std::string KnownPackage() {
+    const platform::RegistryValue value = app.world.Registry().ReadValue(
+        platform::RootKey::CurrentUser, ide::KnownPackagesKey("delphi", "5"),
+        app.world.Path("WINDOWS\\SYSTEM") + "\\kvlgrid50.bpl");
+    return value.IsText() ? value.text : "<none>";
+  }
+
+  AppWorld app;
+  std::string command_line;
+};
+
+const char* const kFullRun =
+    "/VERYSILENT /ACCEPTLICENSE /DIR=<root>Components\\KVL\\GridPack /IDE=delphi5 "
+    "/PACKAGES=yes /LOG=<root>kvl.log";
+
+TEST(VerySilent, InstallsWithoutAnyWindowOrBoxAndLogsEveryChange) {
+  Unattended run;
+  run.app.InstallDelphi5();
+
+  EXPECT_EQ(run.Run(kFullRun), app::kExitInstalled);
+
+  EXPECT_TRUE(run.app.events.empty()) << run.app.events.front();
+  EXPECT_TRUE(run.app.world.Dialogs().Transcript().empty())
+      << run.app.world.Dialogs().FormatTranscript();
+  const std::string install = run.Install();
+  EXPECT_EQ(run.app.world.ReadText(install + "lib\\grid.dcu"), "grid unit");
+  EXPECT_EQ(run.app.world.ReadText(install + "help\\grid.hlp"), "help");
+  EXPECT_FALSE(run.app.world.Files().FileExists(install + "demo\\demo6.pas"));
+  EXPECT_TRUE(run.app.world.Files().FileExists(install + "inst.log"));
+  EXPECT_EQ(run.KnownPackage(), "KVL Grid Pack");
+
+  const std::string package = run.app.world.Path("WINDOWS\\SYSTEM") + "\\kvlgrid50.bpl";
+  const std::vector<std::string> expected_lines = {
+      std::string("KVL Installer 1.0.0.0"),
+      "Command line: " + run.command_line,
+      std::string("display: very silent"),
+      std::string("IDE delphi5: detected, root directory "
+                  "\"C:\\Program Files\\Borland\\Delphi5\""),
+      std::string("IDE delphi6: not detected"),
+      "Install directory: " + install,
+      std::string("Target IDE: product \"delphi\", version \"5\", root directory "
+                  "\"C:\\Program Files\\Borland\\Delphi5\""),
+      std::string("Box (question): \"Create new directory?\" -> OK (not shown, default answer)"),
+      std::string("Box (question): \"Do you want me to try to install the package into the "
+                  "IDE?\" -> Yes (answered by /PACKAGES)"),
+      "Directory made: " + install + " (the install directory)",
+      "Directory made: " + install + "lib\\",
+      "File written: " + install + "lib\\grid.dcu",
+      "File written: " + package,
+      "Registry value set: HKEY_CURRENT_USER\\Software\\Borland\\delphi\\5.0\\Known "
+      "packages: \"" +
+          package + "\" = \"KVL Grid Pack\"",
+      std::string("Box (message): \"The software has been installed! Thank you!\" -> OK "
+                  "(not shown)"),
+      std::string("Exit code: 0 (installed)"),
+  };
+  for (const std::string& line : expected_lines) {
+    EXPECT_TRUE(run.LogHas(line)) << line << "\n" << run.app.world.ReadText(run.LogPath());
+  }
+  EXPECT_TRUE(run.LogHas(
+      "Registry value changed: HKEY_CURRENT_USER\\Software\\Borland\\Delphi\\5.0\\Library: "
+      "\"Search Path\" = \"$(DELPHI)\\Lib;" +
+      install + "lib\" (was \"$(DELPHI)\\Lib\")"));
+  EXPECT_FALSE(run.LogMentions("rollback"));
+}
+
+// Runs that stop: the exit code, a line the log must hold, and whether the
+// machine was left as it was (no install directory, no package entered).
+struct StopCase {
+  const char* name;
+  std::function<void(Unattended&)> arrange;
+  const char* arguments;
+  int exit_code;
+  const char* log_line;
+  bool changes_nothing;
+};
+
+class VerySilentStops : public testing::TestWithParam<StopCase> {};
+
+TEST_P(VerySilentStops, WithTheirExitCodeAndReason) {
+  const StopCase& c = GetParam();
+  Unattended run;
+  c.arrange(run);
+
+  EXPECT_EQ(run.Run(c.arguments), c.exit_code);
+
+  EXPECT_TRUE(run.app.world.Dialogs().Transcript().empty())
+      << run.app.world.Dialogs().FormatTranscript();
+  EXPECT_TRUE(run.LogMentions(c.log_line)) << run.app.world.ReadText(run.LogPath());
+  const bool uninstall = std::string(c.arguments).find("/UNINSTALL") != std::string::npos;
+  EXPECT_TRUE(run.LogHas(
+      "Exit code: " + std::to_string(c.exit_code) + " (" +
+      (uninstall ? app::UninstallExitCodeMeaning(c.exit_code) : app::ExitCodeMeaning(c.exit_code)) +
+      ")"));
+  if (c.changes_nothing) {
+    EXPECT_FALSE(run.app.world.Files().DirectoryExists(run.Install()));
+    EXPECT_EQ(run.KnownPackage(), "<none>");
+  }
+}
+
+void WithDelphi5(Unattended& run) { run.app.InstallDelphi5(); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VerySilentStops,
+    testing::Values(
+        StopCase{"no_accept_license", WithDelphi5,
+                 "/VERYSILENT /DIR=<root>Components\\KVL\\GridPack /LOG=<root>kvl.log",
+                 app::kExitStartupFailed, "needs /ACCEPTLICENSE", true},
+        StopCase{"unknown_switch", WithDelphi5,
+                 "/VERYSILENT /ACCEPTLICENSE /FOO /LOG=<root>kvl.log", app::kExitStartupFailed,
+                 "Box (error): \"Unknown switch: /FOO\" -> OK (not shown)", true},
+        StopCase{"unknown_switch_before_verysilent", WithDelphi5,
+                 "/BAR=1 /VERYSILENT /LOG=<root>kvl.log", app::kExitStartupFailed,
+                 "Unknown switch: /BAR", true},
+        StopCase{"bad_packages_value", WithDelphi5,
+                 "/VERYSILENT /ACCEPTLICENSE /PACKAGES=maybe /LOG=<root>kvl.log",
+                 app::kExitStartupFailed, "Bad value for /PACKAGES: \"maybe\"", true},
+        StopCase{"relative_directory", WithDelphi5,
+                 "/VERYSILENT /ACCEPTLICENSE /DIR=GridPack /LOG=<root>kvl.log",
+                 app::kExitStartupFailed, "the install directory is not usable: GridPack\\", true},
+        StopCase{"directory_without_parent", WithDelphi5,
+                 "/VERYSILENT /ACCEPTLICENSE /DIR=<root>No\\Such\\GridPack /LOG=<root>kvl.log",
+                 app::kExitStartupFailed, "Box (error): \"Invalid directory name!\"", true},
+        StopCase{"nothing_detected", [](Unattended&) {},
+                 "/VERYSILENT /ACCEPTLICENSE /DIR=<root>Components\\KVL\\GridPack "
+                 "/LOG=<root>kvl.log",
+                 app::kExitNoIde, "no IDE was detected", true},
+        StopCase{"ide_not_detected", WithDelphi5,
+                 "/VERYSILENT /ACCEPTLICENSE /DIR=<root>Components\\KVL\\GridPack /IDE=builder5 "
+                 "/LOG=<root>kvl.log",
+                 app::kExitNoIde, "/IDE=builder5: not detected on this machine", true},
+        StopCase{"ide_window_open",
+                 [](Unattended& run) {
+                   run.app.InstallDelphi5();
+                   run.app.world.Desktop().SetWindowTitles({"Program Manager", "Delphi 5"});
+                 },
+                 kFullRun, app::kExitIdeRunning, "an IDE window is open", true},
+        StopCase{"data_file_missing",
+                 [](Unattended& run) {
+                   run.app.InstallDelphi5();
+                   run.app.world.Files().DeleteFile(run.app.world.Path("Setup\\kvl.dat"));
+                 },
+                 kFullRun, app::kExitStartupFailed, "the data file is missing", true},
+        StopCase{"licence_missing",
+                 [](Unattended& run) {
+                   run.app.InstallDelphi5();
+                   run.app.world.Files().DeleteFile(run.app.world.Path("Setup\\license.rtf"));
+                 },
+                 kFullRun, app::kExitStartupFailed, "the licence file is missing", true},
+        StopCase{"uninstall_without_record", WithDelphi5,
+                 "/UNINSTALL /VERYSILENT /LOG=<root>kvl.log", app::kExitStartupFailed,
+                 "Uninstall: stopped, nothing removed: There is no installation to remove in ",
+                 true},
+        StopCase{"help", WithDelphi5, "/VERYSILENT /? /LOG=<root>kvl.log", app::kExitInstalled,
+                 "/PACKAGES=yes|no", true}),
+    [](const testing::TestParamInfo<StopCase>& param) { return std::string(param.param.name); });
+
+TEST(VerySilent, ADamagedEntryFailsRollsBackAndTheLogNamesTheEntryAndTheCause) {
+  Unattended run;
+  run.app.InstallDelphi5();
+  std::vector<std::uint8_t> data = archive::BuildDataFile(SampleEntries());
+  data.resize(data.size() - 3);  // the last entry (help\grid.hlp) loses its end
+  run.ShipData(data);
+
+  EXPECT_EQ(run.Run(kFullRun), app::kExitInstallFailed);
+
+  const std::string install = run.Install();
+  EXPECT_FALSE(run.app.world.Files().FileExists(install + "lib\\grid.dcu"));
+  EXPECT_FALSE(run.app.world.Files().FileExists(install + "inst.log"));
+  EXPECT_TRUE(run.app.world.Dialogs().Transcript().empty());
+  const std::vector<std::string> expected_lines = {
+      std::string("The installation failed; rollback:"),
+      "  file " + install + "lib\\grid.dcu: deleted",
+      "  directory " + install + "lib\\: removed",
+      "  registry HKEY_CURRENT_USER\\Software\\Borland\\delphi\\5.0\\Known packages \"" +
+          run.app.world.Path("WINDOWS\\SYSTEM") + "\\kvlgrid50.bpl\": removed",
+      "  registry HKEY_CURRENT_USER\\Software\\Borland\\Delphi\\5.0\\Library \"Search Path\": "
+      "put back to \"$(DELPHI)\\Lib\"",
+      std::string("Failed entry: listing line 5: ") +
+          std::to_string(SampleEntries()[4].stream.size()) +
+          ",[common_files]\\[installpath]\\help\\grid.hlp",
+      std::string("Box (failure): \"Archive file UnPack error.\" -> OK (not shown)"),
+      std::string("Exit code: 4 (the installation failed and was rolled back)"),
+  };
+  for (const std::string& line : expected_lines) {
+    EXPECT_TRUE(run.LogHas(line)) << line << "\n" << run.app.world.ReadText(run.LogPath());
+  }
+  EXPECT_TRUE(run.LogMentions("Cause: listing line 5: entry block"));
+}
+
+TEST(VerySilent, ForceInstallsIntoAnIdeThatDetectionDidNotFind) {
+  Unattended run;
+  run.app.InstallDelphi5();
+
+  EXPECT_EQ(run.Run("/VERYSILENT /ACCEPTLICENSE /DIR=<root>Components\\KVL\\GridPack "
+                    "/IDE=delphi6 /FORCE /PACKAGES=no /LOG=<root>kvl.log"),
+            app::kExitInstalled);
+
+  EXPECT_EQ(run.app.world.ReadText(run.Install() + "demo\\demo6.pas"), "demo 6");
+  EXPECT_EQ(run.KnownPackage(), "<none>");
+  EXPECT_TRUE(run.LogHas("/IDE=delphi6: not detected; forced by /FORCE"));
+  EXPECT_TRUE(run.LogHas("Packages entered into the IDE: no"));
+}
+
+TEST(VerySilent, DefaultsWithoutDirOrIdeOrLog) {
+  Unattended run;
+  run.app.InstallDelphi5();
+  // The default install directory: the Windows directory's drive, the
+  // install path (here the scratch folder's path below its drive) and the name.
+  app_test::Shipment shipment;
+  shipment.install_path = run.app.world.Root().substr(3) + "Components\\KVL";
+  run.app.Ship(shipment);
+  run.ShipData(archive::BuildDataFile(SampleEntries()));
+  const std::string default_dir = run.Install();
+
+  EXPECT_EQ(run.Run("/VERYSILENT /ACCEPTLICENSE"), app::kExitInstalled);
+
+  EXPECT_EQ(run.app.world.ReadText(default_dir + "lib\\grid.dcu"), "grid unit");
+  EXPECT_EQ(run.KnownPackage(), "KVL Grid Pack");  // /PACKAGES defaults to yes
+  EXPECT_FALSE(run.app.world.Files().FileExists(run.LogPath()));
+}
+
+TEST(Log, DefaultLogGoesToTheTempFolderNamedByTheStartTime) {
+  Unattended run;
+  run.app.InstallDelphi5();
+  run.app.environment.SetNow({2027, 3, 4, 5, 6, 7});
+
+  EXPECT_EQ(run.Run("/VERYSILENT /LOG"), app::kExitStartupFailed);  // no /ACCEPTLICENSE
+
+  const std::string log = run.app.world.Path("TEMP\\kvlsetup-20270304-050607.log");
+  EXPECT_NE(run.app.world.ReadText(log).find("Started: 2027-03-04 05:06:07\r\n"),
+            std::string::npos);
+}
+
+TEST(Log, ALogThatCannotBeWrittenStopsTheRunBeforeAnyChange) {
+  Unattended run;
+  run.app.InstallDelphi5();
+
+  EXPECT_EQ(run.Run("/SUPPRESSMSGBOXES /LOG=<root>No\\Such\\Folder\\kvl.log", true),
+            app::kExitStartupFailed);
+
+  EXPECT_TRUE(run.app.events.empty());  // no window came up
+  EXPECT_TRUE(run.app.world.Dialogs().Transcript().empty());
+  EXPECT_FALSE(run.app.world.Files().DirectoryExists(run.Install()));
+}
+
+// /SILENT: the windows come up and the wizard drives itself inside its modal
+// display, which the recording backend plays by ticking the form's timers.
+void TickTimersWhileModal(Unattended& run) {
+  run.app.backend.while_modal = [](ui::Form& form) {
+    for (ui::Timer* timer : form.timers) timer->Tick();
+  };
+}
+
+TEST(Silent, ShowsTheWizardAsksOnlyWhatTheSwitchesLeaveOpenAndSkipsTheLastMessage) {
+  Unattended run;
+  run.app.InstallDelphi5();
+  TickTimersWhileModal(run);
+  run.app.world.Dialogs().Answer({DialogAnswer::Ok, DialogAnswer::No});  // create; no packages
+  run.app.Ship(app_test::Shipment{true, /*info_file=*/true});
+  run.ShipData(archive::BuildDataFile(SampleEntries()));
+
+  EXPECT_EQ(run.Run("/SILENT /ACCEPTLICENSE /DIR=<root>Components\\KVL\\GridPack "
+                    "/LOG=<root>kvl.log",
+                    true),
+            app::kExitInstalled);
+
+  EXPECT_EQ(run.app.events,
+            (std::vector<std::string>{
+                "loop frmMain", "modal frm_wizard",
+                app_test::Box(DialogKind::Confirm, app::messages::kCreateDirectory),
+                app_test::Box(DialogKind::Confirm, app::messages::kRegisterPackages),
+                "close frm_wizard", "close frmMain"}));
+  EXPECT_EQ(run.app.world.ReadText(run.Install() + "lib\\grid.dcu"), "grid unit");
+  EXPECT_EQ(run.KnownPackage(), "<none>");
+  EXPECT_TRUE(
+      run.LogHas("Box (message): \"The software has been installed! Thank you!\" -> OK "
+                 "(not shown in a silent run)"));
+}
+
+TEST(Silent, ACancelDuringTheRunRollsBackAndEndsWithFive) {
+  Unattended run;
+  run.app.InstallDelphi5();
+  bool clicked = false;
+  // The wizard is made inside RunProgram: find its Cancel button through
+  // the modal display instead.
+  run.app.backend.while_modal = [&](ui::Form& form) {
+    auto& wizard = static_cast<app::Tfrm_wizard&>(form);
+    run.app.world.Desktop().on_process_messages = [&wizard, &clicked] {
+      if (clicked) return;
+      clicked = true;
+      wizard.btnCancel.Click();
+    };
+    for (ui::Timer* timer : form.timers) timer->Tick();
+  };
+  run.app.world.Dialogs().Answer({DialogAnswer::Ok});  // "Are you sure?"
+
+  EXPECT_EQ(run.Run("/SILENT /ACCEPTLICENSE /SUPPRESSMSGBOXES "
+                    "/DIR=<root>Components\\KVL\\GridPack /LOG=<root>kvl.log",
+                    true),
+            app::kExitCancelledDuringInstall);
+
+  EXPECT_TRUE(clicked);
+  EXPECT_FALSE(run.app.world.Files().FileExists(run.Install() + "lib\\grid.dcu"));
+  EXPECT_TRUE(run.LogHas("The installation was cancelled; rollback:"));
+  EXPECT_TRUE(run.LogHas("  file " + run.Install() + "lib\\grid.dcu: deleted"));
+  EXPECT_TRUE(run.LogHas("Exit code: 5 (cancelled during the installation, rolled back)"));
+}
+
+// A run with /LOG only is the ordinary wizard: the user works it, and the
+// exit code tells how it ended.
+// What the user does with the wizard while it is shown.
+using User = std::function<void(Unattended&, app::Tfrm_wizard&)>;
+
+void WalkToTheProductPage(Unattended& run, app::Tfrm_wizard& wizard) {
+  wizard.cb_agree.Click();
+  wizard.btn_next.Click();
+  wizard.de_install_dir.SetText(run.Install());
+  wizard.btn_next.Click();  // "Create new directory?": the scripted OK
+}
+
+TEST(WorkedWizard, WithSwitchesTheExitCodeTellsHowTheUserLeft) {
+  const struct {
+    const char* name;
+    User user;
+    bool damaged_data;
+    int exit_code;
+  } cases[] = {
+      {"cancel_on_the_licence_page",
+       [](Unattended&, app::Tfrm_wizard& wizard) { wizard.btnCancel.Click(); }, false,
+       app::kExitCancelledBeforeInstall},
+      {"installed",
+       [](Unattended& run, app::Tfrm_wizard& wizard) {
+         WalkToTheProductPage(run, wizard);
+         wizard.btn_next.Click();
+         wizard.btnCancel.Click();  // "&Done"
+       },
+       false, app::kExitInstalled},
+      {"failed",
+       [](Unattended& run, app::Tfrm_wizard& wizard) {
+         WalkToTheProductPage(run, wizard);
+         run.app.Dispatch([&] { wizard.btn_next.Click(); });
+         wizard.btnCancel.Click();
+       },
+       true, app::kExitInstallFailed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Unattended run;
+    run.app.InstallDelphi5();
+    if (c.damaged_data) run.ShipData({'K', 'V', 'L', '1', 0, 9, 9});
+    run.app.backend.while_modal = [&](ui::Form& form) {
+      if (form.Name() == "frm_wizard") c.user(run, static_cast<app::Tfrm_wizard&>(form));
+    };
+
+    EXPECT_EQ(run.Run("/LOG=<root>kvl.log", true), c.exit_code);
+    EXPECT_TRUE(run.LogHas("Exit code: " + std::to_string(c.exit_code) + " (" +
+                           app::ExitCodeMeaning(c.exit_code) + ")"));
+    EXPECT_EQ(run.app.world.Files().FileExists(run.Install() + "lib\\grid.dcu"),
+              c.exit_code == app::kExitInstalled);
+  }
+}
+
+TEST(WorkedWizard, AnUndetectedIdeIsNamedInABoxBeforeTheWizardComesUp) {
+  Unattended run;
+  run.app.InstallDelphi5();
+
+  EXPECT_EQ(run.Run("/IDE=builder4 /LOG=<root>kvl.log", true), app::kExitNoIde);
+
+  EXPECT_EQ(run.app.events,
+            (std::vector<std::string>{app_test::Box(
+                DialogKind::Error,
+                "The IDE that /IDE names (builder4) was not detected on this machine; /FORCE "
+                "installs into it all the same.")}));
+  EXPECT_TRUE(run.LogHas("Exit code: 3 (no IDE to install into)"));
+}
+
+TEST(WorkedWizard, WithoutSwitchesNothingChangesAndNoLogIsWritten) {
+  Unattended run;
+  run.app.InstallDelphi5();
+  run.app.Ship(app_test::Shipment{true, /*info_file=*/true});
+
+  EXPECT_EQ(run.Run("", true), 0);
+
+  EXPECT_EQ(run.app.events, (std::vector<std::string>{"modal frmShowAdvert", "loop frmMain",
+                                                      "modal frm_wizard", "close frmMain"}));
+  EXPECT_TRUE(run.app.world.Dialogs().Transcript().empty());
+  EXPECT_FALSE(run.app.world.Files().FileExists(run.LogPath()));
+}
+
+// ---- Boxes and their default answers ---------------------------------------------
+
+TEST(DefaultAnswers, EveryQuestionAndItsDefault) {
+  app::CommandLineSettings settings;
+  const struct {
+    std::string text;
+    DialogAnswer answer;
+  } expected[] = {
+      {"         Create new directory?         ", DialogAnswer::Ok},
+      {"Do you want me to try to install the package into the IDE?", DialogAnswer::Yes},
+      {ide::kNothingFoundMessage, DialogAnswer::Ok},
+      {"         Are you sure?         ", DialogAnswer::Ok},
+      {app::messages::kRemoveEarlier, DialogAnswer::Yes},
+      {app::uninstall_messages::kConfirm, DialogAnswer::Yes},
+  };
+  const std::vector<app::DefaultAnswer> answers = app::DefaultAnswers(settings);
+  ASSERT_EQ(answers.size(), std::size(expected));
+  for (std::size_t i = 0; i < answers.size(); ++i) {
+    EXPECT_EQ(answers[i].text, expected[i].text);
+    EXPECT_EQ(answers[i].answer, expected[i].answer) << expected[i].text;
+  }
+  settings.register_packages = false;
+  EXPECT_EQ(
+      app::AnswerWithoutAsking(app::messages::kRegisterPackages, DialogButtons::YesNo, settings),
+      DialogAnswer::No);
+  // A box that only informs is answered with its one button.
+  EXPECT_EQ(app::AnswerWithoutAsking("Cannot parse string: x", DialogButtons::Ok, settings),
+            DialogAnswer::Ok);
+}
+
+TEST(SwitchedBoxes, WhatIsShownAndWhatIsAnswered) {
+  const std::string packages = app::messages::kRegisterPackages;
+  const std::string done = app::messages::kInstalled;
+  const std::string create = app::messages::kCreateDirectory;
+  const struct {
+    const char* arguments;
+    std::string text;
+    DialogButtons buttons;
+    bool shown;
+    DialogAnswer answer;  // the scripted user answers No / Cancel
+  } cases[] = {
+      {"/LOG", create, DialogButtons::OkCancel, true, DialogAnswer::Cancel},
+      {"/SUPPRESSMSGBOXES", create, DialogButtons::OkCancel, false, DialogAnswer::Ok},
+      {"/VERYSILENT", create, DialogButtons::OkCancel, false, DialogAnswer::Ok},
+      {"/SILENT", create, DialogButtons::OkCancel, true, DialogAnswer::Cancel},
+      {"/LOG", packages, DialogButtons::YesNo, true, DialogAnswer::No},
+      {"/PACKAGES=yes", packages, DialogButtons::YesNo, false, DialogAnswer::Yes},
+      {"/SILENT /PACKAGES=no", packages, DialogButtons::YesNo, false, DialogAnswer::No},
+      {"/VERYSILENT", packages, DialogButtons::YesNo, false, DialogAnswer::Yes},
+      {"/LOG", done, DialogButtons::Ok, true, DialogAnswer::Ok},
+      {"/SILENT", done, DialogButtons::Ok, false, DialogAnswer::Ok},
+      {"/SILENT", "Cannot parse string: x", DialogButtons::Ok, true, DialogAnswer::Ok},
+      {"/SUPPRESSMSGBOXES", "Cannot parse string: x", DialogButtons::Ok, false, DialogAnswer::Ok},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.arguments) + " " + c.text);
+    platform::ScriptedDialogs screen;
+    screen.SetDefaultAnswer(c.buttons == DialogButtons::YesNo ? DialogAnswer::No
+                                                              : DialogAnswer::Cancel);
+    const app::CommandLineSettings settings =
+        app::ParseCommandLine(std::string("x ") + c.arguments).settings;
+    app::DiagnosticLog log;
+    app::SwitchedDialogs boxes(screen, settings, log);
+
+    EXPECT_EQ(boxes.Show(DialogKind::Confirm, c.text, c.buttons), c.answer);
+    EXPECT_EQ(screen.Transcript().size(), c.shown ? 1u : 0u);
+    EXPECT_TRUE(boxes.Saw(c.text));
+    EXPECT_FALSE(boxes.Saw("something else"));
+  }
+}
+
+// ---- The log file and the exit codes ---------------------------------------------
+
+TEST(Log, DefaultPathsAndText) {
+  EXPECT_EQ(app::DefaultLogPath("C:\\TEMP", {2026, 1, 2, 3, 4, 5}),
+            "C:\\TEMP\\kvlsetup-20260102-030405.log");
+  EXPECT_EQ(app::DefaultLogPath("C:\\", {2026, 12, 31, 23, 59, 58}),
+            "C:\\kvlsetup-20261231-235958.log");
+  EXPECT_EQ(app::DiagnosticLogText({"a", "", "b c"}),
+            (std::vector<std::uint8_t>{'a', '\r', '\n', '\r', '\n', 'b', ' ', 'c', '\r', '\n'}));
+}
+
+TEST(Log, InactiveWritesNothingAndLineBreaksInsideALineBecomeBlanks) {
+  TestWorld world;
+  app::DiagnosticLog inactive;
+  inactive.Write("dropped");
+  EXPECT_FALSE(inactive.Active());
+  EXPECT_TRUE(inactive.Lines().empty());
+
+  app::DiagnosticLog log;
+  ASSERT_TRUE(log.Start(world.Files(), world.Path("d.log")));
+  log.Write("first\r\nsecond\tthird");
+  log.Write(std::vector<std::string>{"x", "y"});
+  EXPECT_EQ(world.ReadText(world.Path("d.log")), "first  second third\r\nx\r\ny\r\n");
+
+  app::DiagnosticLog unwritable;
+  EXPECT_FALSE(unwritable.Start(world.Files(), world.Path("missing\\d.log")));
+  EXPECT_FALSE(unwritable.Active());
+}
+
+TEST(ExitCodes, TheDocumentedNumbers) {
+  const struct {
+    int code;
+    int number;
+    const char* meaning;
+  } cases[] = {
+      {app::kExitInstalled, 0, "installed"},
+      {app::kExitStartupFailed, 1, "bad command line, or start-up could not go on"},
+      {app::kExitCancelledBeforeInstall, 2, "cancelled before the installation began"},
+      {app::kExitNoIde, 3, "no IDE to install into"},
+      {app::kExitInstallFailed, 4, "the installation failed and was rolled back"},
+      {app::kExitCancelledDuringInstall, 5, "cancelled during the installation, rolled back"},
+      {app::kExitIdeRunning, 6, "an IDE window is open"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.code, c.number);
+    EXPECT_STREQ(app::ExitCodeMeaning(c.code), c.meaning);
+  }
+}
+
+}  // namespace

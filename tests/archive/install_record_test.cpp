@@ -1,0 +1,120 @@
+// The install record: every kind of entry survives a save and a load, and a
+// record that is not whole is damaged, never half read.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "archive/install_record.h"
+#include "tests/common/test_world.h"
+
+namespace {
+
+using archive::LoadedRecord;
+
+std::vector<std::uint8_t> Bytes(const std::string& text) {
+  return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+// One entry of each kind, with the characters the format must escape.
+archive::InstallLog EveryKind() {
+  archive::InstallLog log;
+  log.Append(archive::DirectoryCreated{"D:\\Comp, 100%\\"});
+  log.Append(archive::FileWritten{"D:\\Comp, 100%\\a.dcu", "", "", archive::FileStamp{10, -5}});
+  log.Append(
+      archive::FileWritten{"C:\\WINDOWS\\SYSTEM\\kvl.dll", "C:\\WINDOWS\\SYSTEM\\kvl.dll.kvlbak",
+                           "C:\\WINDOWS\\SYSTEM\\KVL.DLL",
+                           archive::FileStamp{18446744073709551615ull, 9223372036854775807ll}});
+  ide::SearchPathChange path;
+  path.key = "\\Software\\Borland\\Delphi\\5.0\\Library";
+  path.value_name = "Search Path";
+  path.had_value = false;
+  path.old_path = "";
+  path.new_path = ";D:\\Comp, 100%\\lib";
+  path.directory = "D:\\Comp, 100%\\lib";
+  path.stored = true;
+  log.Append(path);
+  ide::PackageChange package;
+  package.key = "\\Software\\Borland\\delphi\\5.0\\Known packages";
+  package.value_name = "C:\\WINDOWS\\SYSTEM\\kvl50.bpl";
+  package.replaced = ide::PackageChange::Replaced{"C:\\Old\\KVL50.BPL", "tab\there\r\nnewline %41"};
+  package.created_keys = {"\\Software\\Borland\\delphi"};
+  package.stored = true;
+  log.Append(package);
+  return log;
+}
+
+TEST(InstallRecordTest, EveryKindOfEntryRoundTripsThroughTheFile) {
+  TestWorld world;
+  world.MakeDirectories("Comp");
+  const std::string dir = world.Path("Comp\\");
+  const archive::InstallLog log = EveryKind();
+  archive::SaveInstallRecord(log, dir, world.Files());
+
+  const LoadedRecord loaded = archive::LoadInstallRecord(dir, world.Files());
+  ASSERT_EQ(loaded.status, LoadedRecord::Status::Loaded) << loaded.problem;
+  // Saved again, the loaded record gives the very same bytes.
+  EXPECT_EQ(archive::InstallRecordText(loaded.log), archive::InstallRecordText(log));
+  ASSERT_EQ(loaded.log.size(), log.size());
+  const auto& package = std::get<ide::PackageChange>(loaded.log.Entries()[4]);
+  EXPECT_EQ(package.replaced->data, "tab\there\r\nnewline %41");
+  const auto& file = std::get<archive::FileWritten>(loaded.log.Entries()[2]);
+  EXPECT_EQ(file.original_path, "C:\\WINDOWS\\SYSTEM\\KVL.DLL");
+  EXPECT_EQ(file.stamp, (archive::FileStamp{18446744073709551615ull, 9223372036854775807ll}));
+}
+
+TEST(InstallRecordTest, AFileWhoseWriteFailedIsNotRecorded) {
+  archive::InstallLog log;
+  log.Append(archive::FileWritten{"D:\\x.txt", "", "", std::nullopt});
+  const std::vector<std::uint8_t> bytes = archive::InstallRecordText(log);
+  const std::string text(bytes.begin(), bytes.end());
+  EXPECT_EQ(text, "KVL install record\t1\r\nend\t0\r\n");
+}
+
+TEST(InstallRecordTest, MissingIsNotDamaged) {
+  TestWorld world;
+  const LoadedRecord loaded = archive::LoadInstallRecord(world.Root(), world.Files());
+  EXPECT_EQ(loaded.status, LoadedRecord::Status::Missing);
+  EXPECT_TRUE(loaded.log.empty());
+}
+
+struct DamageCase {
+  const char* name;
+  const char* text;
+  const char* problem;  // part of the message
+};
+
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
+
+class InstallRecordDamageTest : public ::testing::TestWithParam<DamageCase> {};
+
+TEST_P(InstallRecordDamageTest, IsDamagedWithAReasonAndNoEntries) {
+  const LoadedRecord loaded = archive::ParseInstallRecord(Bytes(GetParam().text));
+  EXPECT_EQ(loaded.status, LoadedRecord::Status::Damaged);
+  EXPECT_NE(loaded.problem.find(GetParam().problem), std::string::npos) << loaded.problem;
+  EXPECT_TRUE(loaded.log.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damage, InstallRecordDamageTest,
+    ::testing::Values(
+        DamageCase{"Empty", "", "does not begin"},
+        DamageCase{"OtherFile", "dir,D:\\x\\\r\n", "does not begin"},
+        DamageCase{"LaterVersion", "KVL install record\t2\r\nend\t0\r\n", "does not begin"},
+        DamageCase{"NoEndLine", "KVL install record\t1\r\ndir\tD:\\x\\\r\n", "end line is missing"},
+        DamageCase{"CutInALine", "KVL install record\t1\r\ndir\tD:\\x", "cut off"},
+        DamageCase{"EndMiscounts", "KVL install record\t1\r\ndir\tD:\\x\\\r\nend\t2\r\n", "line 3"},
+        DamageCase{"TextAfterTheEnd", "KVL install record\t1\r\nend\t0\r\ndir\tD:\\x\\\r\n",
+                   "after the end"},
+        DamageCase{"UnknownKind", "KVL install record\t1\r\nkey\tx\r\nend\t1\r\n", "unknown kind"},
+        DamageCase{"FieldMissing", "KVL install record\t1\r\nfile\tD:\\a\t1\t2\t\r\nend\t1\r\n",
+                   "fields"},
+        DamageCase{"SizeNotANumber",
+                   "KVL install record\t1\r\nfile\tD:\\a\t1x\t2\t\t\r\nend\t1\r\n", "no number"},
+        DamageCase{"FlagNotABit",
+                   "KVL install record\t1\r\nsearchpath\tk\tn\t2\t\t;d\td\t1\r\nend\t1\r\n",
+                   "neither 0 nor 1"},
+        DamageCase{"BadEscape", "KVL install record\t1\r\ndir\tD:\\%4\r\nend\t1\r\n", "escape"}),
+    [](const ::testing::TestParamInfo<DamageCase>& param_info) { return param_info.param.name; });
+
+}  // namespace

@@ -1,0 +1,184 @@
+# Sourced by tests/e2e/run.sh: unattended installs, with nobody and no driver
+# at the windows. Each row runs kvlsetup.exe straight from the shell with
+# switches, then checks its exit code, the files, the registry (Wine's own reg
+# tool) and the diagnostic log. The driver only seeds the registry beforehand
+# (the same seeds as the scenarios: common/*.inc). Uses run.sh's set-up:
+# clean_drive_c, prepare_setup_folder, driver_exe, e2e, drive_c, since, and
+# its passed/failed counts.
+
+u_root='C:\kvl-e2e'
+u_inst='C:\kvl-e2e\GridPack'
+u_log='C:\kvl-e2e\unattended.log'
+u_inst_host=$drive_c/kvl-e2e/GridPack
+u_log_host=$drive_c/kvl-e2e/unattended.log
+
+# u_seed INC...: a fresh machine, then the seeds of those include files.
+u_seed() {
+  local steps=("$(kvl_winpath "$e2e/scenarios/common/fresh-machine.inc")") inc
+  for inc in "$@"; do steps+=("$(kvl_winpath "$e2e/scenarios/common/$inc")"); done
+  timeout $((60 * ${E2E_TIME_FACTOR:-1})) wine "$driver_exe" "${steps[@]}" >/dev/null 2>&1 || { echo "  seeding failed"; return 1; }
+}
+
+# u_setup SWITCH...: runs the installer with those switches; prints nothing,
+# returns its exit code.
+u_setup() {
+  (cd "$drive_c/kvl-e2e/setup" && timeout $((120 * ${E2E_TIME_FACTOR:-1})) wine "$u_root\\setup\\kvlsetup.exe" "$@" >/dev/null 2>&1)
+}
+
+u_expect_exit() {  # EXPECTED SWITCH...
+  local expected=$1 code
+  shift
+  u_setup "$@"
+  code=$?
+  [ "$code" -eq "$expected" ] || { echo "  exit code $code, expected $expected"; return 1; }
+}
+
+# The diagnostic log's lines without their CR; every line must end in CR LF.
+u_log_lines() { tr -d '\r' <"$u_log_host"; }
+u_log_crlf() {
+  [ -s "$u_log_host" ] || { echo "  no diagnostic log at $u_log"; return 1; }
+  if grep -qv $'\r$' "$u_log_host"; then echo "  a log line does not end in CR LF"; return 1; fi
+}
+u_log_has() {  # LINE: exactly that line
+  u_log_lines | grep -xF -- "$1" >/dev/null || { echo "  the log lacks the line: $1"; u_log_lines | sed 's/^/    | /' | tail -25; return 1; }
+}
+u_log_mentions() {  # TEXT: somewhere
+  u_log_lines | grep -F -- "$1" >/dev/null || { echo "  the log does not mention: $1"; u_log_lines | sed 's/^/    | /' | tail -25; return 1; }
+}
+u_nothing_installed() {
+  [ ! -e "$u_inst_host" ] || { echo "  $u_inst was made"; return 1; }
+  [ ! -e "$drive_c/windows/kvlgrid.ini" ] || { echo "  kvlgrid.ini was written"; return 1; }
+}
+
+# The whole installation: exit 0, inst.log as the interactive scenario's,
+# every change of it in the diagnostic log, the IDE's registry entries.
+u_row_install() {
+  u_seed ides-installed.inc || return 1
+  u_expect_exit 0 /VERYSILENT /ACCEPTLICENSE "/DIR=$u_inst" /IDE=delphi5 /PACKAGES=yes "/LOG=$u_log" || return 1
+  local expected actual
+  expected=$(grep -v '^#' "$e2e/scenarios/expected/install-delphi5.log" |
+    sed -e "s|\${INST}|$(printf '%s' "$u_inst" | sed 's/\\/\\\\/g')|g" \
+      -e "s|\${E2E_ROOT}|$(printf '%s' "$u_root" | sed 's/\\/\\\\/g')|g" \
+      -e 's|\${WINDIR}|C:\\windows|g' -e 's|\${SYSDIR}|C:\\windows\\system32|g')
+  actual=$(tr -d '\r' <"$u_inst_host/inst.log")
+  [ "$actual" = "$expected" ] || { echo "  inst.log differs:"; diff <(echo "$expected") <(echo "$actual") | head; return 1; }
+  cmp -s "$u_inst_host/readme.txt" "$sample/files/readme.txt" || { echo "  readme.txt differs"; return 1; }
+  u_log_crlf || return 1
+  local line
+  while IFS= read -r line; do
+    case $line in
+      file,*) u_log_has "File written: ${line#file,}" || return 1 ;;
+      dir,*) u_log_has "Directory made: ${line#dir,}" || return 1 ;;
+      registry,*)
+        local key old new
+        IFS=, read -r _ key old new _ <<<"$line"
+        u_log_has "Registry value changed: HKEY_CURRENT_USER$key: \"Search Path\" = \"$new\" (was \"$old\")" || return 1
+        ;;
+    esac
+  done <<<"$actual"
+  u_log_has "Directory made: $u_inst\\ (the install directory)" || return 1
+  u_log_has "Registry value deleted: HKEY_CURRENT_USER\\Software\\Borland\\delphi\\5.0\\Known packages: \"C:\\Old\\KvlGrid50.bpl\" (was \"KVL Grid Pack 2.0\")" || return 1
+  u_log_has "Registry value set: HKEY_CURRENT_USER\\Software\\Borland\\delphi\\5.0\\Known packages: \"C:\\windows\\system32\\kvlgrid50.bpl\" = \"$TITLE\"" || return 1
+  u_log_has "IDE delphi5: detected, root directory \"$u_root\\Borland\\Delphi5\"" || return 1
+  u_log_has "Exit code: 0 (installed)" || return 1
+  wine reg query 'HKCU\Software\Borland\Delphi\5.0\Known packages' 2>/dev/null |
+    grep -F 'kvlgrid50.bpl' | grep -F "$TITLE" >/dev/null || { echo "  no Known packages value for kvlgrid50.bpl"; return 1; }
+  wine reg query 'HKCU\Software\Borland\Delphi\5.0\Library' /v 'Search Path' 2>/dev/null |
+    grep -F "Imports;$u_inst\\lib" >/dev/null || { echo "  the search path lacks the library folder"; return 1; }
+}
+
+u_row_no_accept_license() {
+  u_seed ides-installed.inc || return 1
+  u_expect_exit 1 /VERYSILENT "/DIR=$u_inst" "/LOG=$u_log" || return 1
+  u_nothing_installed && u_log_crlf && u_log_mentions "needs /ACCEPTLICENSE" &&
+    u_log_has "Exit code: 1 (bad command line, or start-up could not go on)"
+}
+
+u_row_unknown_switch() {
+  u_seed ides-installed.inc || return 1
+  u_expect_exit 1 /VERYSILENT /ACCEPTLICENSE /BOGUS "/DIR=$u_inst" "/LOG=$u_log" || return 1
+  u_nothing_installed && u_log_mentions "Unknown switch: /BOGUS" &&
+    u_log_has "Exit code: 1 (bad command line, or start-up could not go on)"
+}
+
+# The data file lost its last bytes: the last entry cannot be read, the run
+# is undone, and the log names that entry and the underlying cause.
+u_row_damaged_data() {
+  u_seed ides-installed.inc || return 1
+  local data=$drive_c/kvl-e2e/setup/$data_name
+  truncate -s -3 "$data"
+  u_expect_exit 4 /VERYSILENT /ACCEPTLICENSE "/DIR=$u_inst" /IDE=delphi5 "/LOG=$u_log" || return 1
+  [ ! -e "$u_inst_host/inst.log" ] || { echo "  inst.log was saved"; return 1; }
+  [ ! -e "$u_inst_host/lib" ] && [ ! -e "$u_inst_host/readme.txt" ] || { echo "  files stayed"; return 1; }
+  u_log_has "The installation failed; rollback:" &&
+    u_log_has "  file $u_inst\\readme.txt: deleted" &&
+    u_log_lines | grep -E "^Failed entry: listing line [0-9]+: [0-9]+,\[[a-z_0-9]+\]\\\\" >/dev/null ||
+    { echo "  the log names no failed entry"; u_log_lines | tail -8; return 1; }
+  u_log_mentions "Cause: listing line " && u_log_has "Exit code: 4 (the installation failed and was rolled back)"
+}
+
+u_row_ide_missing() {
+  u_seed ides-installed.inc || return 1
+  u_expect_exit 3 /VERYSILENT /ACCEPTLICENSE "/DIR=$u_inst" /IDE=builder3 "/LOG=$u_log" || return 1
+  u_nothing_installed && u_log_has "/IDE=builder3: not detected on this machine (add /FORCE to install all the same)" &&
+    u_log_has "Exit code: 3 (no IDE to install into)"
+}
+
+u_row_no_ide_at_all() {
+  u_seed || return 1
+  u_expect_exit 3 /VERYSILENT /ACCEPTLICENSE "/DIR=$u_inst" "/LOG=$u_log" || return 1
+  u_nothing_installed && u_log_has "Stopped before the installation: no IDE was detected"
+}
+
+# u_reg KEY [VALUE]: what Wine's reg tool shows of a key (or one value), sorted.
+u_reg() {
+  if [ $# -gt 1 ]; then wine reg query "$1" /v "$2" 2>/dev/null; else wine reg query "$1" 2>/dev/null; fi |
+    tr -d '\r' | sort
+}
+
+# Installed unattended, then removed with /UNINSTALL /VERYSILENT through the
+# program copy that the installation left: exit 0, the IDE's keys as before,
+# and, once the uninstaller has ended, the program copy and the folder gone.
+u_row_uninstall() {
+  u_seed ides-installed.inc || return 1
+  local known='HKCU\Software\Borland\Delphi\5.0\Known packages'
+  local library='HKCU\Software\Borland\Delphi\5.0\Library'
+  local known_before search_before code waited=0
+  known_before=$(u_reg "$known")
+  search_before=$(u_reg "$library" 'Search Path')
+  u_expect_exit 0 /VERYSILENT /ACCEPTLICENSE "/DIR=$u_inst" /IDE=delphi5 /PACKAGES=yes || return 1
+  [ -f "$u_inst_host/kvluninst.exe" ] || { echo "  no program copy in $u_inst"; return 1; }
+  [ "$(u_reg "$known")" != "$known_before" ] || { echo "  the package was not entered"; return 1; }
+  (cd "$drive_c" && timeout 120 wine "$u_inst\\kvluninst.exe" /UNINSTALL /VERYSILENT "/LOG=$u_log" >/dev/null 2>&1)
+  code=$?
+  [ "$code" -eq 0 ] || { echo "  /UNINSTALL: exit code $code, expected 0"; u_log_lines | sed 's/^/    | /' | tail -25; return 1; }
+  u_log_crlf && u_log_has "Uninstall: install directory $u_inst\\" &&
+    u_log_mentions "Uninstall: removed $u_inst\\lib\\kvlgrid.dcu" &&
+    u_log_has "Exit code: 0 (uninstalled)" || return 1
+  [ "$(u_reg "$known")" = "$known_before" ] || { echo "  Known packages differ:"; u_reg "$known"; return 1; }
+  [ "$(u_reg "$library" 'Search Path')" = "$search_before" ] || { echo "  the search path differs"; return 1; }
+  [ ! -e "$drive_c/windows/kvlgrid.ini" ] || { echo "  kvlgrid.ini stayed"; return 1; }
+  while [ -e "$u_inst_host" ] && [ $waited -lt 60 ]; do sleep 0.5; waited=$((waited + 1)); done
+  [ ! -e "$u_inst_host" ] || { echo "  $u_inst stayed:"; ls -la "$u_inst_host"; return 1; }
+}
+
+for u_row in install no_accept_license unknown_switch damaged_data ide_missing no_ide_at_all uninstall; do
+  u_name=unattended-${u_row//_/-}
+  u_out=$root/build/e2e/$u_name
+  rm -rf "$u_out"
+  mkdir -p "$u_out"
+  u_start=$(date +%s.%N)
+  clean_drive_c
+  prepare_setup_folder
+  rm -f "$u_log_host"
+  if "u_row_$u_row" >"$u_out/row.log" 2>&1; then
+    passed=$((passed + 1))
+    printf 'PASS  %-28s %5s s\n' "$u_name" "$(since "$u_start")"
+    rm -rf "$u_out"
+  else
+    failed=$((failed + 1))
+    [ -f "$u_log_host" ] && cp "$u_log_host" "$u_out/"
+    printf 'FAIL  %-28s %5s s   (%s)\n' "$u_name" "$(since "$u_start")" "$u_out"
+    sed 's/^/      /' "$u_out/row.log" | head -30
+  fi
+done

@@ -1,0 +1,216 @@
+// kvlpack unstage: a staging folder that stage installed into, taken out again,
+// is byte for byte (and mode for mode) the folder it was before, registry.reg
+// included; so is one whose run was cancelled or failed. A missing or damaged
+// record removes nothing.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "archive/data_file.h"
+#include "platform/inproc/memory_registry.h"
+#include "platform/inproc/reg_file.h"
+#include "tests/tools/native/kvlpack_process.h"
+
+namespace {
+
+using namespace kvlpack_test;
+
+// Delphi 5 as its setup leaves it, with an earlier KVL package entered (which
+// the installation replaces), written as the staging tool writes registries.
+std::string CanonicalDelphi5Registry() {
+  platform::InMemoryRegistry registry;
+  platform::LoadRegFile(
+      "Windows Registry Editor Version 5.00\r\n\r\n"
+      "[HKEY_CURRENT_USER\\Software\\Borland\\Delphi\\5.0\\Library]\r\n"
+      "\"Search Path\"=\"$(DELPHI)\\\\Lib;C:\\\\Mine\"\r\n\r\n"
+      "[HKEY_CURRENT_USER\\Software\\Borland\\Delphi\\5.0\\Known packages]\r\n"
+      "\"$(DELPHI)\\\\Bin\\\\dclstd50.bpl\"=\"Borland Standard Components\"\r\n"
+      "\"C:\\\\Old\\\\KvlGrid50.bpl\"=\"KVL Grid Pack 2.0\"\r\n",
+      registry);
+  return platform::SaveRegFile(registry, "The registry of a staging folder of kvlpack stage.");
+}
+
+// Every entry under the folder: a directory, or a file with its mode and bytes.
+std::map<std::string, std::string> Snapshot(const fs::path& root) {
+  std::map<std::string, std::string> entries;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    const std::string relative = fs::relative(entry.path(), root).generic_string();
+    const auto mode = static_cast<unsigned>(entry.symlink_status().permissions());
+    if (entry.is_directory()) {
+      entries[relative] = "directory mode " + std::to_string(mode);
+    } else {
+      entries[relative] = "file mode " + std::to_string(mode) + " [" + ReadText(entry.path()) + "]";
+    }
+  }
+  return entries;
+}
+
+// The offset of the entry block of listing line `line_number` (from 1).
+std::size_t EntryOffset(const Bytes& data, std::size_t line_number) {
+  archive::DataFileReader reader(data);
+  const std::vector<std::string> listing = reader.ReadListing();
+  for (std::size_t i = 0; i + 1 < line_number; ++i) {
+    reader.NextEntry(archive::EntrySize(listing[i], i + 1), i + 1);
+  }
+  return reader.Position();
+}
+
+class KvlpackUnstageTest : public KvlpackProcessTest {
+ protected:
+  void SetUp() override {
+    KvlpackProcessTest::SetUp();
+    if (HasFatalFailure()) return;
+    stage_ = dir_ / "stage";
+    data_ = dir_ / "kvlgrid.dat";
+    const Outcome created =
+        Run({"create", (kSample / "kvlgrid.manifest").string(), data_.string()});
+    ASSERT_EQ(created.status, 0) << created.err;
+  }
+
+  // A machine with Delphi 5 and files of the user's: a system DLL and a readme
+  // that the installation replaces, in unusual modes, and a file of the user's
+  // in a directory the installation also writes into.
+  void SeedMachine() {
+    fs::create_directories(stage_ / "C" / "Program Files" / "Borland" / "Delphi5");
+    fs::create_directories(stage_ / "D" / "Components" / "help");
+    WriteText(stage_ / "registry.reg", CanonicalDelphi5Registry());
+    const fs::path dll = stage_ / "C" / "WINDOWS" / "SYSTEM" / "kvlgrid32.dll";
+    WriteBytes(dll, {'M', 'Z', 0, 1, 2, 0xfe, 0xff, '\r', '\n', 0});
+    fs::permissions(dll, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const fs::path readme = stage_ / "D" / "Components" / "readme.txt";
+    WriteText(readme, "the user's own notes\r\n");
+    fs::permissions(readme, fs::perms::owner_all);
+    WriteText(stage_ / "D" / "Components" / "help" / "mine.txt", "kept beside the help");
+  }
+
+  Outcome Stage(const fs::path& data, std::vector<std::string> extra = {}) {
+    std::vector<std::string> args = {"stage",
+                                     data.string(),
+                                     stage_.string(),
+                                     "--product",
+                                     "delphi",
+                                     "--version",
+                                     "5",
+                                     "--register-packages",
+                                     "--install-dir",
+                                     "D:\\Components",
+                                     "--root-dir",
+                                     "C:\\Program Files\\Borland\\Delphi5"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return Run(args);
+  }
+  Outcome Unstage() { return Run({"unstage", stage_.string(), "D:\\Components"}); }
+
+  fs::path stage_;
+  fs::path data_;
+};
+
+TEST_F(KvlpackUnstageTest, StageThenUnstageLeavesTheFolderAsItWas) {
+  SeedMachine();
+  const auto before = Snapshot(stage_);
+
+  const Outcome staged = Stage(data_);
+  ASSERT_EQ(staged.status, 0) << staged.err;
+  ASSERT_NE(Snapshot(stage_), before);
+  const Outcome unstaged = Unstage();
+  EXPECT_EQ(unstaged.status, 0) << unstaged.err;
+  EXPECT_NE(unstaged.out.find("uninstalled: "), std::string::npos) << unstaged.out;
+
+  EXPECT_EQ(Snapshot(stage_), before);
+}
+
+TEST_F(KvlpackUnstageTest, ACancelOrADamagedEntryLeavesTheFolderAsItWasButForInstLog) {
+  const Bytes sound = ReadBytes(data_);
+  // Line 21 (D:\Components\demo\mainform.dfm) is the last entry Delphi 5
+  // installs: a bad code table there fails the run after everything else.
+  Bytes bad_table = sound;
+  const std::size_t dfm = EntryOffset(sound, 21);
+  for (std::size_t i = dfm + 4; i < dfm + 8; ++i) bad_table[i] = 0xff;
+  WriteBytes(dir_ / "damaged.dat", bad_table);
+  struct Case {
+    const char* name;
+    fs::path data;
+    std::vector<std::string> extra;
+    int status;
+    bool saves_inst_log;  // a cancelled run saves inst.log, listing what it undid
+  };
+  const std::vector<Case> cases = {
+      {"cancel after the first entry", data_, {"--cancel-after", "1"}, 0, true},
+      {"cancel after the package entry", data_, {"--cancel-after", "7"}, 0, true},
+      {"cancel after the last entry", data_, {"--cancel-after", "17"}, 0, true},
+      {"damaged entry", dir_ / "damaged.dat", {}, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(stage_);
+    SeedMachine();
+    auto expected = Snapshot(stage_);
+
+    const Outcome staged = Stage(c.data, c.extra);
+    EXPECT_EQ(staged.status, c.status) << staged.err;
+    if (c.saves_inst_log) {
+      ASSERT_TRUE(fs::is_regular_file(stage_ / "D" / "Components" / "inst.log"));
+      fs::remove(stage_ / "D" / "Components" / "inst.log");
+    }
+    EXPECT_EQ(Snapshot(stage_), expected);
+    EXPECT_FALSE(fs::exists(stage_ / "D" / "Components" / "inst.rec"))
+        << "nothing stays that an uninstall could take out";
+  }
+}
+
+TEST_F(KvlpackUnstageTest, AMissingOrDamagedRecordRemovesNothing) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& record)> spoil;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"missing", [](const fs::path& record) { fs::remove(record); }, "no installation record"},
+      {"cut short",
+       [](const fs::path& record) {
+         const std::string text = ReadText(record);
+         WriteText(record, text.substr(0, text.size() / 2));
+       },
+       "damaged"},
+      {"end line miscounts",
+       [](const fs::path& record) {
+         std::string text = ReadText(record);
+         text.replace(text.rfind("end\t"), std::string::npos, "end\t1\r\n");
+         WriteText(record, text);
+       },
+       "damaged"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(stage_);
+    SeedMachine();
+    ASSERT_EQ(Stage(data_).status, 0);
+    c.spoil(stage_ / "D" / "Components" / "inst.rec");
+    const auto installed = Snapshot(stage_);
+
+    const Outcome unstaged = Unstage();
+    EXPECT_EQ(unstaged.status, 1);
+    EXPECT_NE(unstaged.err.find(c.message), std::string::npos) << unstaged.err;
+    EXPECT_NE(unstaged.err.find("nothing removed"), std::string::npos) << unstaged.err;
+    EXPECT_EQ(Snapshot(stage_), installed);
+  }
+}
+
+TEST_F(KvlpackUnstageTest, AFileChangedSinceTheInstallationStaysAndIsNamed) {
+  SeedMachine();
+  ASSERT_EQ(Stage(data_).status, 0);
+  const fs::path edited = stage_ / "D" / "Components" / "source" / "kvlgrid.pas";
+  WriteText(edited, "the user's fix to the vendor's source\r\n");
+
+  const Outcome unstaged = Unstage();
+  EXPECT_EQ(unstaged.status, 1);
+  EXPECT_NE(unstaged.err.find("D:\\Components\\source\\kvlgrid.pas"), std::string::npos)
+      << unstaged.err;
+  EXPECT_EQ(ReadText(edited), "the user's fix to the vendor's source\r\n");
+  EXPECT_FALSE(fs::exists(stage_ / "D" / "Components" / "source" / "kvlgridreg.pas"));
+  EXPECT_FALSE(fs::exists(stage_ / "D" / "Components" / "inst.rec"));
+}
+
+}  // namespace

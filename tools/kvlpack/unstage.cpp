@@ -1,0 +1,95 @@
+// kvlpack unstage: runs the uninstall against a staging folder that
+// `kvlpack stage` installed into, so that a vendor sees an installation taken
+// out again without a Windows machine.
+//
+//   kvlpack unstage DIR INSTALL_DIR
+//
+// INSTALL_DIR is the Windows path that was the install directory (as given to
+// `stage --install-dir`). Exit status: 0 when everything was removed, 1 when
+// the record is missing or damaged (nothing is removed) or something stayed
+// (what stayed is printed), 2 for a usage error.
+#include <cctype>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "archive/uninstall.h"
+#include "platform/inproc/dir_file_system.h"
+#include "platform/inproc/memory_registry.h"
+#include "tools/kvlpack/kvlpack.h"
+#include "tools/kvlpack/stage.h"
+
+namespace kvlpack {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ConsoleProgress : public archive::ProgressSink {
+ public:
+  void SetPosition(int position) override { bar_.Step(static_cast<std::size_t>(position)); }
+
+ private:
+  Progress bar_{"uninstalling", 100};
+};
+
+// Every single-letter folder of the staging folder is a drive.
+void AddDrives(platform::DirFileSystem& files, const fs::path& staging_dir) {
+  std::error_code error;
+  for (fs::directory_iterator it(staging_dir, error), end; !error && it != end;
+       it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() == 1 && std::isalpha(static_cast<unsigned char>(name[0])) &&
+        it->is_directory()) {
+      files.AddDrive(name[0]);
+    }
+  }
+}
+
+}  // namespace
+
+int RunUnstage(int argc, char** argv) {
+  std::vector<std::string> positional;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.rfind("--", 0) == 0) throw UsageError("unknown option " + arg);
+    positional.push_back(arg);
+  }
+  if (positional.size() != 2) throw UsageError("needs a staging folder and the install directory");
+  const fs::path staging_dir = positional[0];
+  std::string install_dir = positional[1];
+  if (install_dir.empty() || install_dir.back() != '\\') install_dir += '\\';
+  if (!fs::is_directory(staging_dir)) {
+    throw ToolError(staging_dir.string() + ": no such staging folder");
+  }
+
+  const fs::path registry_file = staging_dir / "registry.reg";
+  platform::InMemoryRegistry registry;
+  LoadStagingRegistry(registry_file, registry);
+  platform::DirFileSystem files(staging_dir);
+  AddDrives(files, staging_dir);
+
+  archive::UninstallResult result;
+  {
+    ConsoleProgress progress;
+    result = archive::Uninstall({install_dir, progress, {}}, {files, registry});
+  }
+  switch (result.record) {
+    case archive::LoadedRecord::Status::Missing:
+      throw ToolError("no installation record " + install_dir + archive::kInstallRecordFileName +
+                      " in the staging folder: nothing removed");
+    case archive::LoadedRecord::Status::Damaged:
+      throw ToolError("the installation record is damaged (" + result.record_problem +
+                      "): nothing removed");
+    case archive::LoadedRecord::Status::Loaded:
+      break;
+  }
+  SaveStagingRegistry(registry, registry_file);
+  std::cout << "uninstalled: " << result.report.removed.size() << " files and directories removed"
+            << "\n";
+  if (result.report.Complete()) return 0;
+  std::cerr << "these stayed:\n" << archive::DescribeStayed(result.report);
+  return 1;
+}
+
+}  // namespace kvlpack
