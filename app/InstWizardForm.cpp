@@ -10,6 +10,7 @@
 #include "app/undo_messages.h"
 #include "archive/install_record.h"
 #include "archive/uninstall.h"
+#include "ide/products.h"
 
 namespace app {
 
@@ -215,14 +216,16 @@ void Tfrm_wizard::LayOutProductPage() {
     int left, top, tab_order;
     bool enabled;
   };
+  // The seven products' captions come from the product table, in its order.
+  const auto& products = ide::kProducts;
   const ChoiceDesign choices[] = {
-      {rdbDelphi3, "Delphi 3", 9, 17, 0, true},
-      {rdbDelphi4, "Delphi 4", 9, 37, 1, true},
-      {rdbDelphi5, "Delphi 5", 9, 57, 2, true},
-      {rdbDelphi6, "Delphi 6", 9, 77, 6, true},
-      {rdbBuilder3, "C++ Builder 3", 153, 17, 3, false},
-      {rdbBuilder4, "C++ Builder 4", 153, 37, 4, false},
-      {rdbBuilder5, "C++ Builder 5", 153, 57, 5, false},
+      {rdbDelphi3, products[0].caption, 9, 17, 0, true},
+      {rdbDelphi4, products[1].caption, 9, 37, 1, true},
+      {rdbDelphi5, products[2].caption, 9, 57, 2, true},
+      {rdbDelphi6, products[3].caption, 9, 77, 6, true},
+      {rdbBuilder3, products[4].caption, 153, 17, 3, false},
+      {rdbBuilder4, products[5].caption, 153, 37, 4, false},
+      {rdbBuilder5, products[6].caption, 153, 57, 5, false},
       {rdbKylix, "Kylix", 153, 77, 7, false},
   };
   for (const ChoiceDesign& design : choices) {

@@ -1,5 +1,7 @@
 #include "app/settings.h"
 
+#include "platform/path_text.h"
+
 namespace app {
 namespace {
 
@@ -8,10 +10,8 @@ const char* const kSection = "Settings";
 }  // namespace
 
 std::string SettingsFilePath(const std::string& program_path) {
-  const std::size_t name_start = program_path.find_last_of("\\:");
   const std::size_t dot = program_path.rfind('.');
-  const bool has_extension =
-      dot != std::string::npos && (name_start == std::string::npos || dot > name_start);
+  const bool has_extension = dot != std::string::npos && dot >= platform::NameStart(program_path);
   return (has_extension ? program_path.substr(0, dot) : program_path) + ".ini";
 }
 

@@ -8,6 +8,7 @@
 #include "archive/listing_line.h"
 #include "ide/registry_updates.h"
 #include "lh5/lh5.h"
+#include "platform/path_text.h"
 
 namespace archive {
 namespace {
@@ -222,9 +223,9 @@ void Run(const InstallRequest& request, const InstallServices& services, RunStat
 }  // namespace
 
 std::string DirectoryPart(const std::string& path) {
-  const std::size_t last = path.find_last_of("\\:");
-  if (last == std::string::npos) return {};
-  std::string part = path.substr(0, last + 1);
+  const std::size_t name_start = platform::NameStart(path);
+  if (name_start == 0) return {};
+  std::string part = path.substr(0, name_start);
   const std::size_t n = part.size();
   if (part[n - 1] == '\\' && !(n >= 2 && (part[n - 2] == ':' || part[n - 2] == '\\'))) {
     part.pop_back();

@@ -75,14 +75,6 @@ bool HasParentSegment(std::string_view path) {
   return false;
 }
 
-std::string LowerAscii(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
-
 namespace {
 
 // The line that starts at `start` of text[0, end): where it ends and where
@@ -282,8 +274,7 @@ std::vector<std::string> DataFileReader::ReadListing() {
 }
 
 std::size_t StatedDecodedSize(const std::uint8_t* block, std::size_t size) {
-  if (size < 4) return 0;
-  const std::int32_t stated = ReadInt32Le(block);
+  const std::int32_t stated = lh5::StatedSize(block, size).value_or(0);
   return stated > 0 ? static_cast<std::size_t>(stated) : 0;
 }
 

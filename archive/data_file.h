@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/path_text.h"
+
 namespace archive {
 
 // Bad data-file structure: too short, a bad length or size, a block past the
@@ -28,7 +30,7 @@ class DataFileError : public std::runtime_error {
 };
 
 // Lower-cases the letters A to Z only.
-std::string LowerAscii(std::string_view text);
+using platform::LowerAscii;
 
 // The listing text, split into lines as they are read: memory follows the
 // text, not the count of its lines (a few bytes of line breaks decode to

@@ -39,11 +39,7 @@ void CheckLine(const std::string& line) {
 // and this one spends its time on the reader and the listing rules.
 constexpr std::int64_t kDecodeCap = 1 << 20;
 std::int64_t StatedSize(const std::uint8_t* stream, std::size_t size) {
-  if (size < 4) return 0;
-  const std::uint32_t value =
-      static_cast<std::uint32_t>(stream[0]) | (static_cast<std::uint32_t>(stream[1]) << 8) |
-      (static_cast<std::uint32_t>(stream[2]) << 16) | (static_cast<std::uint32_t>(stream[3]) << 24);
-  return static_cast<std::int32_t>(value);
+  return lh5::StatedSize(stream, size).value_or(0);
 }
 
 }  // namespace

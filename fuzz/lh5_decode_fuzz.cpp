@@ -10,10 +10,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   constexpr std::uint32_t kMaxDecodedSize = 1u << 20;
   std::uint32_t decoded = 0;  // what a successful decode must yield
-  if (size >= 4) {
-    decoded = std::uint32_t{data[0]} | std::uint32_t{data[1]} << 8 | std::uint32_t{data[2]} << 16 |
-              std::uint32_t{data[3]} << 24;
-    if (decoded >= 0x80000000u) decoded = 0;  // negative: nothing
+  if (const auto stated = lh5::StatedSize(data, size); stated && *stated > 0) {
+    decoded = static_cast<std::uint32_t>(*stated);  // 0 or below: nothing
     if (decoded > kMaxDecodedSize) return 0;
   }
   lh5::Bytes out;

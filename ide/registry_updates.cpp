@@ -5,14 +5,6 @@ namespace {
 
 using platform::RootKey;
 
-std::string LowerAsciiCopy(std::string_view text) {
-  std::string lowered(text);
-  for (char& c : lowered) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lowered;
-}
-
 bool Contains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
 }
@@ -35,7 +27,7 @@ std::vector<std::string> MissingKeyLevels(platform::Registry& registry, const st
 
 std::string KnownPackagesKey(std::string_view product_key, std::string_view version_key) {
   std::string key = "\\Software\\Borland\\";
-  if (LowerAsciiCopy(product_key) == "builder") {
+  if (platform::LowerAscii(product_key) == "builder") {
     key += "C++Builder";
   } else {
     key += product_key;
@@ -48,7 +40,7 @@ std::string KnownPackagesKey(std::string_view product_key, std::string_view vers
 
 std::string LibraryKey(std::string_view product_key, std::string_view version_key) {
   std::string key = "\\Software\\Borland\\";
-  key += Contains(LowerAsciiCopy(product_key), "delphi") ? "Delphi\\" : "C++Builder\\";
+  key += Contains(platform::LowerAscii(product_key), "delphi") ? "Delphi\\" : "C++Builder\\";
   key += version_key;
   key += ".0\\Library";
   return key;
@@ -57,11 +49,6 @@ std::string LibraryKey(std::string_view product_key, std::string_view version_ke
 std::string SearchPathValueName(std::string_view library_key) {
   if (Contains(library_key, "3.0") && Contains(library_key, "Delphi")) return "SearchPath";
   return "Search Path";
-}
-
-std::string_view FileNameOf(std::string_view path) {
-  const std::size_t last = path.find_last_of("\\:");
-  return last == std::string_view::npos ? path : path.substr(last + 1);
 }
 
 bool SearchPathHasEntry(std::string_view search_path, std::string_view directory) {
@@ -87,9 +74,9 @@ void RegisterPackage(platform::Registry& registry, std::string_view product_key,
   // A package that was registered before, from wherever it was installed then,
   // gives way to the new one. Only a value for the very same file name counts:
   // "xmypack.bpl" is another package than "mypack.bpl".
-  const std::string file_name = LowerAsciiCopy(FileNameOf(package_path));
+  const std::string file_name = platform::LowerAscii(FileNameOf(package_path));
   for (const std::string& name : registry.ValueNames(RootKey::CurrentUser, key)) {
-    if (LowerAsciiCopy(FileNameOf(name)) == file_name) {
+    if (platform::LowerAscii(FileNameOf(name)) == file_name) {
       const platform::RegistryValue old = registry.ReadValue(RootKey::CurrentUser, key, name);
       if (registry.DeleteValue(RootKey::CurrentUser, key, name)) {
         change.replaced = PackageChange::Replaced{name, old.text};

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/path_text.h"
 #include "platform/registry.h"
 
 namespace ide {
@@ -29,7 +30,7 @@ std::string LibraryKey(std::string_view product_key, std::string_view version_ke
 std::string SearchPathValueName(std::string_view library_key);
 
 // The file name of a path: the text behind its last backslash or colon.
-std::string_view FileNameOf(std::string_view path);
+using platform::FileNameOf;
 
 // Whether `directory` is one of the ";"-separated entries of `search_path`,
 // compared whole and with letter case.

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -22,6 +23,11 @@ class DecodeError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// The decoded size that the stream in[0, size) states in its 4-byte head
+// (signed, little-endian); nullopt when the input is shorter than the head. A
+// size of 0 or below decodes to nothing.
+std::optional<std::int32_t> StatedSize(const std::uint8_t* in, std::size_t size);
 
 // Decodes the stream held by in[0, size) and appends the decoded bytes to out.
 // A decoded size of 0 or below appends nothing. Throws DecodeError; out then

@@ -501,14 +501,20 @@ void Decoder::Run() {
 
 }  // namespace
 
+std::optional<std::int32_t> StatedSize(const std::uint8_t* in, std::size_t size) {
+  if (size < 4) return std::nullopt;
+  const std::uint32_t raw = std::uint32_t{in[0]} | std::uint32_t{in[1]} << 8 |
+                            std::uint32_t{in[2]} << 16 | std::uint32_t{in[3]} << 24;
+  return static_cast<std::int32_t>(raw);
+}
+
 void Decode(const std::uint8_t* in, std::size_t size, Bytes& out) {
-  if (size < 4) {
+  const std::optional<std::int32_t> stated = StatedSize(in, size);
+  if (!stated) {
     throw DecodeError("LH5 stream of " + std::to_string(size) +
                       " bytes is shorter than its 4-byte decoded size");
   }
-  const std::uint32_t raw_size = std::uint32_t{in[0]} | std::uint32_t{in[1]} << 8 |
-                                 std::uint32_t{in[2]} << 16 | std::uint32_t{in[3]} << 24;
-  if (raw_size == 0 || raw_size >= 0x80000000u) return;  // a size of 0 or below decodes nothing
+  if (*stated <= 0) return;  // a size of 0 or below decodes nothing
 
   // Growing the output moves its storage: a stream held inside it is read
   // from a copy.
@@ -518,7 +524,8 @@ void Decode(const std::uint8_t* in, std::size_t size, Bytes& out) {
     own_copy.assign(in, in + size);
     in = own_copy.data();
   }
-  auto decoder = std::make_unique<Decoder>(in + 4, size - 4, out, std::size_t{raw_size});
+  auto decoder =
+      std::make_unique<Decoder>(in + 4, size - 4, out, static_cast<std::size_t>(*stated));
   const std::size_t base = out.size();
   try {
     decoder->Run();

@@ -70,4 +70,18 @@ class Registry {
                           std::uint32_t data) = 0;
 };
 
+// Splits "\Software\Borland\Delphi" into its levels; empty levels (a leading,
+// trailing or doubled backslash) are skipped. Both registries walk keys so.
+inline std::vector<std::string> SplitKeyPath(const std::string& key) {
+  std::vector<std::string> levels;
+  std::size_t start = 0;
+  while (start <= key.size()) {
+    std::size_t end = key.find('\\', start);
+    if (end == std::string::npos) end = key.size();
+    if (end > start) levels.push_back(key.substr(start, end - start));
+    start = end + 1;
+  }
+  return levels;
+}
+
 }  // namespace platform

@@ -60,18 +60,6 @@ bool RegistryNamesEqual(const std::string& a, const std::string& b) {
   return true;
 }
 
-std::vector<std::string> SplitKeyPath(const std::string& key) {
-  std::vector<std::string> levels;
-  std::size_t start = 0;
-  while (start <= key.size()) {
-    std::size_t end = key.find('\\', start);
-    if (end == std::string::npos) end = key.size();
-    if (end > start) levels.push_back(key.substr(start, end - start));
-    start = end + 1;
-  }
-  return levels;
-}
-
 InMemoryRegistry::InMemoryRegistry()
     : current_user_(std::make_unique<Key>()), local_machine_(std::make_unique<Key>()) {}
 

@@ -118,8 +118,5 @@ class InMemoryRegistry : public Registry {
 
 // Compares names as the registry does: ASCII letters without regard to case.
 bool RegistryNamesEqual(const std::string& a, const std::string& b);
-// Splits "\Software\Borland\Delphi" into its levels; empty levels (a leading,
-// trailing or doubled backslash) are skipped.
-std::vector<std::string> SplitKeyPath(const std::string& key);
 
 }  // namespace platform

@@ -1,7 +1,5 @@
 #include "platform/win32/reg_key.h"
 
-#include "platform/inproc/memory_registry.h"
-
 namespace platform {
 
 HKEY RootHandle(RootKey root) {

@@ -6,7 +6,7 @@
 // HKEY_LOCAL_MACHINE: fresh keys under a key of its own, the real
 // HKEY_CURRENT_USER\Software\KVL Test Sandbox <process>-<tick>-<count>,
 // deleted with everything in it when the sandbox ends. A Win32Registry made
-// with the sandbox takes every key from them, so tests that run at the same
+// with the sandbox's Roots() takes every key from them, so tests that run at the same
 // time never meet, and nothing outlives a test (unless it crashes; each Wine
 // run starts from a fresh prefix).
 #pragma once
@@ -15,6 +15,7 @@
 
 #include "platform/inproc/memory_registry.h"
 #include "platform/registry.h"
+#include "platform/win32/win32_registry.h"
 
 namespace platform {
 
@@ -43,6 +44,8 @@ class RegistrySandbox {
   void* RootHandle(RootKey root) const {
     return root == RootKey::CurrentUser ? current_user_ : local_machine_;
   }
+  // Both stand-ins, for a Win32Registry that works inside the sandbox.
+  RegistryRoots Roots() const { return {current_user_, local_machine_}; }
 
  private:
   std::string location_;

@@ -1,7 +1,6 @@
 #include "platform/win32/win32_registry.h"
 
 #include "platform/win32/reg_key.h"
-#include "platform/win32/registry_sandbox.h"
 #include "platform/win32/system_message.h"
 
 namespace platform {
@@ -15,10 +14,11 @@ namespace {
 
 }  // namespace
 
-Win32Registry::Win32Registry(const RegistrySandbox& sandbox) : sandbox_(&sandbox) {}
+Win32Registry::Win32Registry()
+    : roots_{RootHandle(RootKey::CurrentUser), RootHandle(RootKey::LocalMachine)} {}
 
 void* Win32Registry::Root(RootKey root) const {
-  return sandbox_ ? sandbox_->RootHandle(root) : RootHandle(root);
+  return root == RootKey::CurrentUser ? roots_.current_user : roots_.local_machine;
 }
 
 long Win32Registry::OpenKey(RegKey& key, RootKey root, const std::string& path,

@@ -10,15 +10,22 @@
 
 namespace platform {
 
-class RegistrySandbox;
 class RegKey;
+
+// The open keys (HKEYs) that a Win32Registry takes HKEY_CURRENT_USER's and
+// HKEY_LOCAL_MACHINE's keys from.
+struct RegistryRoots {
+  void* current_user;
+  void* local_machine;
+};
 
 class Win32Registry : public Registry {
  public:
   // On the real roots.
-  Win32Registry() = default;
-  // On the sandbox's stand-ins for the roots, which must outlive this object.
-  explicit Win32Registry(const RegistrySandbox& sandbox);
+  Win32Registry();
+  // On stand-ins for the roots (a test's private keys), which must stay open
+  // as long as this object lives.
+  explicit Win32Registry(const RegistryRoots& roots) : roots_(roots) {}
 
   bool KeyExists(RootKey root, const std::string& key) override;
   bool KeyOpensForWrite(RootKey root, const std::string& key) override;
@@ -38,7 +45,7 @@ class Win32Registry : public Registry {
   void* Root(RootKey root) const;  // the HKEY that keys are taken from
   // RegOpenKeyExA below the root, in the 32-bit view; its result code.
   long OpenKey(RegKey& key, RootKey root, const std::string& path, unsigned long access) const;
-  const RegistrySandbox* sandbox_ = nullptr;
+  RegistryRoots roots_;
 };
 
 }  // namespace platform

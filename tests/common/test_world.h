@@ -57,7 +57,7 @@ class TestWorld {
   // Whether this build runs on the in-process platform or on the real one.
   static constexpr bool kNative = false;
 
-  TestWorld() : root_(platform::CreateScratchFolder("kvl-")), registry_(sandbox_) {}
+  TestWorld() : root_(platform::CreateScratchFolder("kvl-")), registry_(sandbox_.Roots()) {}
   ~TestWorld() {
     held_.clear();
     platform::RemoveFolderTree(root_);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -223,6 +224,25 @@ void ExpectDecodeError(const Bytes& stream, const std::string& needle) {
 }
 
 // --- the format's corner cases -------------------------------------------
+
+TEST(Lh5StatedSize, ReadsTheSignedLittleEndianHeadOfTheStream) {
+  const struct {
+    std::vector<std::uint8_t> head;
+    std::optional<std::int32_t> stated;
+  } cases[] = {
+      {{}, std::nullopt},
+      {{0x10, 0x00, 0x00}, std::nullopt},
+      {{0x00, 0x00, 0x00, 0x00}, 0},
+      {{0x34, 0x12, 0x00, 0x00, 0xFF}, 0x1234},  // bytes past the head are the bits
+      {{0x01, 0x02, 0x03, 0x04}, 0x04030201},
+      {{0xFF, 0xFF, 0xFF, 0x7F}, 0x7FFFFFFF},
+      {{0x00, 0x00, 0x00, 0x80}, INT32_MIN},
+      {{0xFF, 0xFF, 0xFF, 0xFF}, -1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(lh5::StatedSize(c.head.data(), c.head.size()), c.stated) << c.head.size() << " bytes";
+  }
+}
 
 TEST(Lh5Decode, SingleSymbolLiteralCodeSpendsNoBits) {
   StreamBuilder b;

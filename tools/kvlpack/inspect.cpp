@@ -66,15 +66,6 @@ struct OpenedDataFile {
   }
 };
 
-// The decoded size that a stream's 4-byte head states.
-std::optional<std::int32_t> StatedSize(const std::uint8_t* stream, std::size_t size) {
-  if (size < 4) return std::nullopt;
-  const std::uint32_t value =
-      static_cast<std::uint32_t>(stream[0]) | (static_cast<std::uint32_t>(stream[1]) << 8) |
-      (static_cast<std::uint32_t>(stream[2]) << 16) | (static_cast<std::uint32_t>(stream[3]) << 24);
-  return static_cast<std::int32_t>(value);
-}
-
 // A block that states more than this many decoded bytes for each of its own
 // bytes is no file a vendor packs: LH5 reaches about 1:200 on the most
 // repetitive data, while a stream of single-symbol blocks reaches 1:2,000,000.
@@ -89,11 +80,6 @@ std::string SuspiciousNote(const std::uint8_t* block, std::size_t block_size) {
          " times its size";
 }
 
-// Lines are checked as for any installation: a destination as short as it can
-// be ("C:\" for every directory), so that a path too long here is too long on
-// every machine.
-const archive::Directories kShortestDirectories{"C:\\", "C:", "C:", "C:"};
-
 }  // namespace
 
 int RunList(int argc, char** argv) {
@@ -102,7 +88,7 @@ int RunList(int argc, char** argv) {
   std::printf("%5s %9s %9s  %s\n", "line", "entry", "decoded", "listing line");
   for (std::size_t i = 0; i < data.listing.size(); ++i) {
     const OpenedDataFile::Line line = data.NextLine(i);
-    const std::optional<std::int32_t> decoded = StatedSize(line.block, line.block_size);
+    const std::optional<std::int32_t> decoded = lh5::StatedSize(line.block, line.block_size);
     const std::string decoded_text = decoded ? std::to_string(*decoded) : "?";
     std::printf("%5zu %9zu %9s  %s\n", i + 1, line.block_size, decoded_text.c_str(),
                 archive::ShownText(line.text).c_str());
@@ -139,7 +125,7 @@ int RunVerify(int argc, char** argv) {
       const std::size_t decoded =
           DecodeInPieces(line.block, line.block_size, [](const std::uint8_t*, std::size_t) {});
       decoded_total += decoded;
-      const std::int32_t stated = StatedSize(line.block, line.block_size).value_or(0);
+      const std::int32_t stated = lh5::StatedSize(line.block, line.block_size).value_or(0);
       if (decoded != static_cast<std::size_t>(stated < 0 ? 0 : stated)) {
         report(i, "decoded " + std::to_string(decoded) + " bytes, the stream states " +
                       std::to_string(stated));

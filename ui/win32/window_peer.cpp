@@ -66,26 +66,23 @@ std::string WindowText(HWND window) {
 void Frame3D(HDC dc, RECT& rect, COLORREF top_left, COLORREF bottom_right, int width) {
   for (int i = 0; i < width; ++i) {
     if (rect.right - rect.left < 2 || rect.bottom - rect.top < 2) return;
-    HBRUSH light = CreateSolidBrush(top_left);
-    HBRUSH dark = CreateSolidBrush(bottom_right);
+    UniqueBrush light(CreateSolidBrush(top_left));
+    UniqueBrush dark(CreateSolidBrush(bottom_right));
     RECT top{rect.left, rect.top, rect.right - 1, rect.top + 1};
     RECT left{rect.left, rect.top, rect.left + 1, rect.bottom - 1};
     RECT bottom{rect.left, rect.bottom - 1, rect.right, rect.bottom};
     RECT right{rect.right - 1, rect.top, rect.right, rect.bottom};
-    FillRect(dc, &top, light);
-    FillRect(dc, &left, light);
-    FillRect(dc, &bottom, dark);
-    FillRect(dc, &right, dark);
-    DeleteObject(light);
-    DeleteObject(dark);
+    FillRect(dc, &top, light.Get());
+    FillRect(dc, &left, light.Get());
+    FillRect(dc, &bottom, dark.Get());
+    FillRect(dc, &right, dark.Get());
     InflateRect(&rect, -1, -1);
   }
 }
 
 void FillColor(HDC dc, const RECT& rect, COLORREF color) {
-  HBRUSH brush = CreateSolidBrush(color);
-  FillRect(dc, &rect, brush);
-  DeleteObject(brush);
+  UniqueBrush brush(CreateSolidBrush(color));
+  FillRect(dc, &rect, brush.Get());
 }
 
 struct StreamSource {
@@ -176,9 +173,6 @@ WindowPeer::~WindowPeer() {
     }
     DestroyWindow(window_);
   }
-  if (font_ != nullptr) DeleteObject(font_);
-  if (brush_ != nullptr) DeleteObject(brush_);
-  if (bitmap_ != nullptr) DeleteObject(bitmap_);
 }
 
 WindowPeer* WindowPeer::FromWindow(HWND window) {
@@ -351,8 +345,7 @@ void WindowPeer::PushFont() {
   if (browse_ != nullptr) {
     SendMessageA(browse_, WM_SETFONT, reinterpret_cast<WPARAM>(created), TRUE);
   }
-  if (font_ != nullptr) DeleteObject(font_);
-  font_ = created;
+  font_.Reset(created);  // the windows have let go of the old font
   font_state_ = font;
   font_pushed_ = true;
 }
@@ -370,7 +363,7 @@ SIZE WindowPeer::MeasureLabel() {
   std::string text = control_.Caption();
   if (text.empty()) text = " ";
   HDC dc = GetDC(window_);
-  HGDIOBJ old = SelectObject(dc, font_);
+  HGDIOBJ old = SelectObject(dc, font_.Get());
   RECT rect{0, 0, 0, 0};
   DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &rect,
             DT_CALCRECT | DT_LEFT | DT_EXPANDTABS);
@@ -489,8 +482,7 @@ void WindowPeer::Rescale() {
   if (window_ == nullptr) return;
   font_pushed_ = false;
   placed_ = RECT{-1, -1, -1, -1};
-  if (bitmap_ != nullptr) DeleteObject(bitmap_);
-  bitmap_ = nullptr;
+  bitmap_.Reset();
   bitmap_loaded_ = false;
   StateChanged();
   for (Control* child : control_.Children()) {
@@ -512,12 +504,11 @@ COLORREF WindowPeer::BackgroundColor() const {
 
 HBRUSH WindowPeer::BackgroundBrush() {
   COLORREF color = BackgroundColor();
-  if (brush_ == nullptr || brush_color_ != color) {
-    if (brush_ != nullptr) DeleteObject(brush_);
-    brush_ = CreateSolidBrush(color);
+  if (!brush_ || brush_color_ != color) {
+    brush_.Reset(CreateSolidBrush(color));
     brush_color_ = color;
   }
-  return brush_;
+  return brush_.Get();
 }
 
 void WindowPeer::Paint(HDC dc, const RECT& area) {
@@ -595,12 +586,12 @@ void WindowPeer::PaintImage(HDC dc, const RECT& area) {
   auto& image = static_cast<Image&>(control_);
   FillRect(dc, &area, BackgroundBrush());
   if (!bitmap_loaded_) {
-    bitmap_ = LoadBitmap(bitmap_dpi_specific_);
+    bitmap_.Reset(LoadBitmap(bitmap_dpi_specific_));
     bitmap_loaded_ = true;
   }
-  if (bitmap_ == nullptr) return;
+  if (!bitmap_) return;
   BITMAP info{};
-  GetObjectA(bitmap_, sizeof info, &info);
+  GetObjectA(bitmap_.Get(), sizeof info, &info);
   int width = bitmap_dpi_specific_ ? info.bmWidth : Scale(info.bmWidth);
   int height = bitmap_dpi_specific_ ? info.bmHeight : Scale(info.bmHeight);
   int x = area.left, y = area.top;
@@ -608,23 +599,21 @@ void WindowPeer::PaintImage(HDC dc, const RECT& area) {
     x += (area.right - area.left - width) / 2;
     y += (area.bottom - area.top - height) / 2;
   }
-  HDC memory = CreateCompatibleDC(dc);
-  HGDIOBJ old = SelectObject(memory, bitmap_);
+  MemoryDc memory(dc);
+  memory.Select(bitmap_.Get());
   if (TransparentBltFn blit = TransparentBlitter(); image.transparent && blit != nullptr) {
     // As the toolkit has always done: the bottom-left pixel's colour is see-through.
-    COLORREF key = GetPixel(memory, 0, info.bmHeight - 1);
-    blit(dc, x, y, width, height, memory, 0, 0, info.bmWidth, info.bmHeight, key);
+    COLORREF key = GetPixel(memory.Get(), 0, info.bmHeight - 1);
+    blit(dc, x, y, width, height, memory.Get(), 0, 0, info.bmWidth, info.bmHeight, key);
   } else {
     SetStretchBltMode(dc, HALFTONE);
-    StretchBlt(dc, x, y, width, height, memory, 0, 0, info.bmWidth, info.bmHeight, SRCCOPY);
+    StretchBlt(dc, x, y, width, height, memory.Get(), 0, 0, info.bmWidth, info.bmHeight, SRCCOPY);
   }
-  SelectObject(memory, old);
-  DeleteDC(memory);
 }
 
 void WindowPeer::PaintLabel(HDC dc, const RECT& area) {
   FillRect(dc, &area, BackgroundBrush());
-  HGDIOBJ old = SelectObject(dc, font_);
+  HGDIOBJ old = SelectObject(dc, font_.Get());
   SetBkMode(dc, TRANSPARENT);
   const std::string& text = control_.Caption();
   const UINT flags = DT_LEFT | DT_TOP | DT_EXPANDTABS | DT_NOCLIP;

@@ -9,6 +9,7 @@
 
 #include "platform/win32/newer_windows.h"
 #include "ui/ui.h"
+#include "ui/win32/gdi_handle.h"
 #include "ui/win32/win32_backend.h"
 
 namespace ui::win32 {
@@ -101,12 +102,12 @@ class WindowPeer : public Peer {
   HWND window_ = nullptr;
   HWND browse_ = nullptr;
   WNDPROC original_ = nullptr;
-  HFONT font_ = nullptr;
+  UniqueFont font_;
   Font font_state_;
   bool font_pushed_ = false;
-  HBRUSH brush_ = nullptr;
+  UniqueBrush brush_;
   COLORREF brush_color_ = 0;
-  HBITMAP bitmap_ = nullptr;
+  UniqueBitmap bitmap_;
   bool bitmap_dpi_specific_ = false;
   bool bitmap_loaded_ = false;
   RECT placed_{-1, -1, -1, -1};

@@ -54,7 +54,7 @@ TEST(Win32RegistryWindowsOnly, ASandboxKeepsItsKeysFromTheRealRootsAndLeavesNoth
   {
     platform::RegistrySandbox sandbox;
     location = sandbox.Location();
-    platform::Win32Registry registry(sandbox);
+    platform::Win32Registry registry(sandbox.Roots());
     registry.CreateKey(RootKey::CurrentUser, key);
     registry.WriteString(RootKey::CurrentUser, key, "v", "x");
     sandbox.SeedValue(RootKey::LocalMachine, key, {"RootDir", platform::reg_type::kString, "y"});
@@ -84,7 +84,7 @@ TEST(Win32RegistryWindowsOnly, SandboxesMadeAndEndedAtOnceNeverMeet) {
       for (int round = 0; round < kRounds; ++round) {
         try {
           platform::RegistrySandbox sandbox;
-          platform::Win32Registry registry(sandbox);
+          platform::Win32Registry registry(sandbox.Roots());
           const std::string value = std::to_string(t) + "/" + std::to_string(round);
           registry.CreateKey(RootKey::CurrentUser, "\\Software\\Shared");
           registry.WriteString(RootKey::CurrentUser, "\\Software\\Shared", "v", value);

@@ -1,0 +1,31 @@
+// Text rules that the registry and the file system share, as the installer
+// applies them to ANSI Windows paths and registry names: letters compared
+// without regard to case are the ASCII ones only (a code-page letter is itself),
+// and a path's last component starts after its last '\' or ':'.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// text with 'A'..'Z' lowered and every other byte as it is.
+inline std::string LowerAscii(std::string_view text) {
+  std::string lowered(text);
+  for (char& c : lowered) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lowered;
+}
+
+// Where the last component of path starts: just past its last '\' or ':', or 0.
+inline std::size_t NameStart(std::string_view path) {
+  const std::size_t last = path.find_last_of("\\:");
+  return last == std::string_view::npos ? 0 : last + 1;
+}
+
+// The last component: "C:\Lib\grid.bpl" -> "grid.bpl", "C:grid.bpl" -> "grid.bpl".
+inline std::string_view FileNameOf(std::string_view path) { return path.substr(NameStart(path)); }
+
+}  // namespace platform
