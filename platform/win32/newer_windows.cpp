@@ -25,9 +25,15 @@ const NewerWindows& NewerWindows::OfThisSystem() {
     found.adjust_window_rect_ex_for_dpi =
         Lookup<AdjustWindowRectExForDpiFn>("user32.dll", "AdjustWindowRectExForDpi");
     found.get_tick_count64 = Lookup<GetTickCount64Fn>("kernel32.dll", "GetTickCount64");
+    found.reg_delete_key_ex = Lookup<RegDeleteKeyExAFn>("advapi32.dll", "RegDeleteKeyExA");
     return found;
   }();
   return system;
+}
+
+LONG DeleteRegistryKey(HKEY parent, const char* path, REGSAM view, const NewerWindows& system) {
+  if (system.reg_delete_key_ex != nullptr) return system.reg_delete_key_ex(parent, path, view, 0);
+  return RegDeleteKeyA(parent, path);
 }
 
 void RestrictDllSearch(const NewerWindows& system) {

@@ -16,6 +16,7 @@ struct NewerWindows {
   using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
   using AdjustWindowRectExForDpiFn = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
   using GetTickCount64Fn = ULONGLONG(WINAPI*)();
+  using RegDeleteKeyExAFn = LONG(WINAPI*)(HKEY, LPCSTR, REGSAM, DWORD);
 
   // Windows 8, or 7 with its loader update; with it come the
   // LOAD_LIBRARY_SEARCH_* flags of LoadLibraryEx.
@@ -25,6 +26,8 @@ struct NewerWindows {
   AdjustWindowRectExForDpiFn adjust_window_rect_ex_for_dpi = nullptr;
   // Windows Vista.
   GetTickCount64Fn get_tick_count64 = nullptr;
+  // Windows Vista (and the 64-bit XP): a key deleted in a chosen registry view.
+  RegDeleteKeyExAFn reg_delete_key_ex = nullptr;
 
   // What this system has, looked up once.
   static const NewerWindows& OfThisSystem();
@@ -55,6 +58,12 @@ void AdjustFrameForDpi(RECT& rect, DWORD style, DWORD ex_style, int dpi,
 // GetTickCount64, GetTickCount's 32 bits are carried past their wrap (every
 // 49.7 days), which holds as long as it is called at least once a wrap.
 std::uint64_t TickCount64(const NewerWindows& system = NewerWindows::OfThisSystem());
+
+// Deletes a key that has no subkeys, in the registry view `view`
+// (KEY_WOW64_32KEY) where the system has views. A 32-bit Windows XP has one
+// view and lacks RegDeleteKeyExA: RegDeleteKeyA deletes there.
+LONG DeleteRegistryKey(HKEY parent, const char* path, REGSAM view,
+                       const NewerWindows& system = NewerWindows::OfThisSystem());
 
 // The 64-bit count that follows `last` when GetTickCount now says `now`: the
 // high half goes up by one when the low half has wrapped.

@@ -1,5 +1,7 @@
 #include "platform/win32/win32_registry.h"
 
+#include "platform/win32/newer_windows.h"
+
 #include "platform/win32/reg_key.h"
 #include "platform/win32/system_message.h"
 
@@ -110,7 +112,7 @@ bool Win32Registry::DeleteEmptyKey(RootKey root, const std::string& key) {
       return false;
     }
   }
-  return RegDeleteKeyExA(static_cast<HKEY>(Root(root)), RelativeKeyPath(key).c_str(), kView, 0) ==
+  return DeleteRegistryKey(static_cast<HKEY>(Root(root)), RelativeKeyPath(key).c_str(), kView) ==
          ERROR_SUCCESS;
 }
 

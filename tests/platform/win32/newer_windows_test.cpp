@@ -99,6 +99,22 @@ TEST_P(NewerWindowsWindowsOnly, The64BitTickCountGoesOnWithTheSystemsCount) {
   EXPECT_LT(static_cast<std::uint32_t>(static_cast<std::uint32_t>(after) - system), 2000u);
 }
 
+TEST_P(NewerWindowsWindowsOnly, AnEmptyKeyIsDeletedInTheProgramsView) {
+  const std::string path = "Software\\KVL Test Newer Windows " +
+                           std::to_string(GetCurrentProcessId()) + " " + GetParam().name;
+  HKEY created = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0,
+                            KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr, &created, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(created);
+  EXPECT_EQ(platform::DeleteRegistryKey(HKEY_CURRENT_USER, path.c_str(), KEY_WOW64_32KEY, System()),
+            ERROR_SUCCESS);
+  HKEY opened = nullptr;
+  EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ | KEY_WOW64_32KEY, &opened),
+            ERROR_FILE_NOT_FOUND);
+  if (opened != nullptr) RegCloseKey(opened);
+}
+
 INSTANTIATE_TEST_SUITE_P(Systems, NewerWindowsWindowsOnly,
                          ::testing::Values(SystemCase{"ThisSystem",
                                                       [] { return NewerWindows::OfThisSystem(); }},
@@ -113,6 +129,7 @@ TEST(NewerWindowsLookupWindowsOnly, ThisSystemHasTheFunctionsOfLaterWindows) {
   EXPECT_NE(system.set_default_dll_directories, nullptr);
   EXPECT_NE(system.get_dpi_for_window, nullptr);
   EXPECT_NE(system.adjust_window_rect_ex_for_dpi, nullptr);
+  EXPECT_NE(system.reg_delete_key_ex, nullptr);
 }
 
 // GetTickCount's wrap every 49.7 days, carried into the high half.
