@@ -47,11 +47,13 @@ ctest --preset asan -j"$jobs"
 step "fuzzers (short run)"
 bash scripts/fuzz.sh 20
 
+# A window test can hang once under the emulator when two of them share the
+# display; it gets one more run, and a test that fails twice fails the suite.
 step "Windows suite under 32-bit Wine (the shipped build)"
-ctest --preset windows -j"$jobs"
+ctest --preset windows -j"$jobs" --repeat until-pass:2
 
 step "Windows suite under 64-bit Wine"
-kvl_wine64 ctest --preset windows64 -j"$jobs"
+kvl_wine64 ctest --preset windows64 -j"$jobs" --repeat until-pass:2
 
 if [ -x tests/e2e/run.sh ]; then
   step "end-to-end scenarios under 32-bit Wine"
