@@ -167,15 +167,7 @@ class StagingDesktop : public platform::Desktop {
 };
 
 void AddDrives(StagingFileSystem& files, const fs::path& staging_dir, const StageOptions& options) {
-  std::error_code error;
-  for (fs::directory_iterator it(staging_dir, error), end; !error && it != end;
-       it.increment(error)) {
-    const std::string name = it->path().filename().string();
-    if (name.size() == 1 && std::isalpha(static_cast<unsigned char>(name[0])) &&
-        it->is_directory()) {
-      files.AddDrive(name[0]);
-    }
-  }
+  AddStagingDrives(files, staging_dir);
   for (const std::string* dir :
        {&options.install_dir, &options.windows_dir, &options.system_dir, &options.ide_root_dir}) {
     if (dir->size() >= 2 && (*dir)[1] == ':' &&
@@ -266,6 +258,18 @@ void SaveStagingRegistry(const platform::InMemoryRegistry& registry,
   const std::string contents =
       platform::SaveRegFile(registry, "The registry of a staging folder of kvlpack stage.");
   WriteFileAtomically(registry_file.string(), Bytes(contents.begin(), contents.end()));
+}
+
+void AddStagingDrives(platform::DirFileSystem& files, const fs::path& staging_dir) {
+  std::error_code error;
+  for (fs::directory_iterator it(staging_dir, error), end; !error && it != end;
+       it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() == 1 && std::isalpha(static_cast<unsigned char>(name[0])) &&
+        it->is_directory()) {
+      files.AddDrive(name[0]);
+    }
+  }
 }
 
 int RunStage(int argc, char** argv) {

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 
+#include "platform/inproc/dir_file_system.h"
 #include "platform/inproc/memory_registry.h"
 
 namespace kvlpack {
@@ -22,6 +23,9 @@ void LoadStagingRegistry(const std::filesystem::path& registry_file,
                          platform::InMemoryRegistry& registry);
 void SaveStagingRegistry(const platform::InMemoryRegistry& registry,
                          const std::filesystem::path& registry_file);
+
+// Every single-letter folder of the staging folder is a drive.
+void AddStagingDrives(platform::DirFileSystem& files, const std::filesystem::path& staging_dir);
 
 // Exit status: 0 when the run returned (complete, cancelled or stopped at an
 // unparseable line), 1 after the installation error or when a cancel's

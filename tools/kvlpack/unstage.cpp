@@ -33,19 +33,6 @@ class ConsoleProgress : public archive::ProgressSink {
   Progress bar_{"uninstalling", 100};
 };
 
-// Every single-letter folder of the staging folder is a drive.
-void AddDrives(platform::DirFileSystem& files, const fs::path& staging_dir) {
-  std::error_code error;
-  for (fs::directory_iterator it(staging_dir, error), end; !error && it != end;
-       it.increment(error)) {
-    const std::string name = it->path().filename().string();
-    if (name.size() == 1 && std::isalpha(static_cast<unsigned char>(name[0])) &&
-        it->is_directory()) {
-      files.AddDrive(name[0]);
-    }
-  }
-}
-
 }  // namespace
 
 int RunUnstage(int argc, char** argv) {
@@ -67,7 +54,7 @@ int RunUnstage(int argc, char** argv) {
   platform::InMemoryRegistry registry;
   LoadStagingRegistry(registry_file, registry);
   platform::DirFileSystem files(staging_dir);
-  AddDrives(files, staging_dir);
+  AddStagingDrives(files, staging_dir);
 
   archive::UninstallResult result;
   {
