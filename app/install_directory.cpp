@@ -2,17 +2,10 @@
 
 #include <exception>
 
+#include "platform/path_text.h"
+
 namespace app {
 namespace {
-
-// "D:\Components\" -> "D:\Components"; a root ("D:\") keeps its backslash.
-std::string WithoutTrailingBackslash(const std::string& path) {
-  if (path.size() >= 2 && path.back() == '\\' && path[path.size() - 2] != ':' &&
-      path[path.size() - 2] != '\\') {
-    return path.substr(0, path.size() - 1);
-  }
-  return path;
-}
 
 // Drive letters are A to Z in either case; an 8-bit character is no letter here.
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -32,7 +25,7 @@ bool IsUsableInstallDirectory(platform::FileSystem& files, const std::string& na
   try {
     const std::string candidate = WithTrailingBackslash(name);
     if (files.DirectoryExists(candidate)) return true;
-    const std::string probe = WithoutTrailingBackslash(candidate);
+    const std::string probe = platform::WithoutTrailingBackslash(candidate);
     if (!files.CreateDirectory(probe)) return false;
     files.RemoveDirectory(probe);
     return true;

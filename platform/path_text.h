@@ -1,7 +1,8 @@
 // Text rules that the registry and the file system share, as the installer
 // applies them to ANSI Windows paths and registry names: letters compared
 // without regard to case are the ASCII ones only (a code-page letter is itself),
-// and a path's last component starts after its last '\' or ':'.
+// a path's last component starts after its last '\' or ':', and a root keeps the
+// backslash that makes it one.
 #pragma once
 
 #include <cstddef>
@@ -27,5 +28,15 @@ inline std::size_t NameStart(std::string_view path) {
 
 // The last component: "C:\Lib\grid.bpl" -> "grid.bpl", "C:grid.bpl" -> "grid.bpl".
 inline std::string_view FileNameOf(std::string_view path) { return path.substr(NameStart(path)); }
+
+// path without its one trailing '\': "D:\Components\" -> "D:\Components". A
+// root keeps it ("D:\", and the "\\" that starts a share), as does "\".
+inline std::string WithoutTrailingBackslash(std::string path) {
+  const std::size_t size = path.size();
+  if (size >= 2 && path[size - 1] == '\\' && path[size - 2] != ':' && path[size - 2] != '\\') {
+    path.pop_back();
+  }
+  return path;
+}
 
 }  // namespace platform

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "platform/path_text.h"
+
 namespace platform {
 namespace {
 
@@ -51,9 +53,7 @@ std::string Win32Environment::TempDirectory() {
   std::vector<char> buffer(MAX_PATH + 1, '\0');
   const DWORD length = GetTempPathA(static_cast<DWORD>(buffer.size()), buffer.data());
   if (length == 0 || length >= buffer.size()) return {};
-  std::string directory(buffer.data(), length);
-  if (directory.size() > 3 && directory.back() == '\\') directory.pop_back();
-  return directory;
+  return WithoutTrailingBackslash(std::string(buffer.data(), length));
 }
 
 LocalTime Win32Environment::Now() {

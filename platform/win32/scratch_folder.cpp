@@ -2,6 +2,7 @@
 
 #include "platform/file_system.h"
 #include "platform/win32/system_message.h"
+#include "platform/win32/unique_handle.h"
 #include "platform/win32/windows_api.h"
 
 namespace platform {
@@ -27,8 +28,8 @@ void RemoveFolderTree(const std::string& folder) {
   std::string base = folder;
   if (!base.empty() && base.back() != '\\') base += '\\';
   WIN32_FIND_DATAA entry;
-  HANDLE search = FindFirstFileA((base + "*").c_str(), &entry);
-  if (search != INVALID_HANDLE_VALUE) {
+  UniqueFindHandle search(FindFirstFileA((base + "*").c_str(), &entry));
+  if (search.IsOpen()) {
     do {
       const std::string name = entry.cFileName;
       if (name == "." || name == "..") continue;
@@ -39,8 +40,8 @@ void RemoveFolderTree(const std::string& folder) {
         SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
         DeleteFileA(path.c_str());
       }
-    } while (FindNextFileA(search, &entry));
-    FindClose(search);
+    } while (FindNextFileA(search.Get(), &entry));
+    search.Close();  // before the folder goes
   }
   SetFileAttributesA(base.c_str(), FILE_ATTRIBUTE_NORMAL);
   RemoveDirectoryA(base.c_str());

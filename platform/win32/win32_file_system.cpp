@@ -3,6 +3,7 @@
 #include "platform/win32/windows_api.h"
 
 #include "platform/win32/system_message.h"
+#include "platform/win32/unique_handle.h"
 
 namespace platform {
 
@@ -12,35 +13,14 @@ namespace {
   throw FileError(action + " \"" + path + "\": " + SystemMessage(error));
 }
 
-class FileHandle {
- public:
-  explicit FileHandle(HANDLE handle) : handle_(handle) {}
-  ~FileHandle() {
-    if (IsOpen()) CloseHandle(handle_);
-  }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
-  HANDLE Get() const { return handle_; }
-  // Closes now, so that a failure to flush the last data is seen.
-  bool Close() {
-    const bool closed = CloseHandle(handle_) != 0;
-    handle_ = INVALID_HANDLE_VALUE;
-    return closed;
-  }
-
- private:
-  HANDLE handle_;
-};
-
 // ReadFile and WriteFile move at most this much per call.
 constexpr DWORD kChunk = 1 << 20;
 
 }  // namespace
 
 std::vector<std::uint8_t> Win32FileSystem::LoadFile(const std::string& path) {
-  FileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  UniqueKernelHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.IsOpen()) Fail("Cannot open file", path, GetLastError());
   LARGE_INTEGER size;
   if (!GetFileSizeEx(file.Get(), &size)) Fail("Cannot read file", path, GetLastError());
@@ -61,8 +41,8 @@ std::vector<std::uint8_t> Win32FileSystem::LoadFile(const std::string& path) {
 }
 
 void Win32FileSystem::WriteFile(const std::string& path, const std::vector<std::uint8_t>& data) {
-  FileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  UniqueKernelHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.IsOpen()) Fail("Cannot create file", path, GetLastError());
   std::size_t done = 0;
   while (done < data.size()) {
@@ -99,34 +79,12 @@ bool Win32FileSystem::FileExists(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-}  // namespace platform
-
-namespace platform {
-
-namespace {
-
-class FindHandle {
- public:
-  explicit FindHandle(HANDLE handle) : handle_(handle) {}
-  ~FindHandle() {
-    if (handle_ != INVALID_HANDLE_VALUE) FindClose(handle_);
-  }
-  FindHandle(const FindHandle&) = delete;
-  FindHandle& operator=(const FindHandle&) = delete;
-  bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
-
- private:
-  HANDLE handle_;
-};
-
-}  // namespace
-
 std::optional<FileStatus> Win32FileSystem::StatFile(const std::string& path) {
   // A wildcard would make the search find another file than the one named.
   if (path.find_first_of("*?") != std::string::npos) return std::nullopt;
   if (!path.empty() && (path.back() == '\\' || path.back() == '/')) return std::nullopt;
   WIN32_FIND_DATAA found;
-  const FindHandle search(FindFirstFileA(path.c_str(), &found));
+  const UniqueFindHandle search(FindFirstFileA(path.c_str(), &found));
   if (!search.IsOpen()) return std::nullopt;
   const DWORD attributes = found.dwFileAttributes;
   const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;

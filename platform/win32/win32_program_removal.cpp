@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/path_text.h"
+#include "platform/win32/unique_handle.h"
 #include "platform/win32/windows_api.h"
 
 namespace platform {
@@ -20,11 +22,6 @@ std::string ForScript(const std::string& path) {
   return escaped;
 }
 
-std::string WithoutTrailingBackslash(std::string path) {
-  if (path.size() > 3 && path.back() == '\\') path.pop_back();
-  return path;
-}
-
 std::string TempFolder() {
   char buffer[MAX_PATH + 1] = {};
   const DWORD length = GetTempPathA(sizeof buffer, buffer);
@@ -33,13 +30,13 @@ std::string TempFolder() {
 }
 
 bool WriteScript(const std::string& path, const std::string& text) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  UniqueKernelHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.IsOpen()) return false;
   DWORD written = 0;
-  const BOOL ok = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-  CloseHandle(file);
-  return ok && written == text.size();
+  const BOOL ok =
+      WriteFile(file.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+  return file.Close() && ok && written == text.size();
 }
 
 bool StartHidden(const std::string& script) {
@@ -58,8 +55,8 @@ bool StartHidden(const std::string& script) {
                       system_dir, &startup, &process)) {
     return false;
   }
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
+  UniqueKernelHandle thread(process.hThread);
+  UniqueKernelHandle started(process.hProcess);
   return true;
 }
 

@@ -41,4 +41,23 @@ TEST(PathText, TheLastComponentStartsAfterTheLastBackslashOrColon) {
   }
 }
 
+TEST(PathText, OneTrailingBackslashGoesUnlessItMakesARoot) {
+  const struct {
+    std::string path, without;
+  } cases[] = {
+      {"", ""},
+      {"\\", "\\"},
+      {"D:\\", "D:\\"},
+      {"D:", "D:"},
+      {"D:\\Components\\", "D:\\Components"},
+      {"D:\\Components", "D:\\Components"},
+      {"D:\\Program Files\\KVL\\", "D:\\Program Files\\KVL"},
+      {"\\\\", "\\\\"},  // the start of a share
+      {"\\\\server\\share\\", "\\\\server\\share"},
+      {"lib\\", "lib"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(platform::WithoutTrailingBackslash(c.path), c.without) << c.path;
+}
+
 }  // namespace

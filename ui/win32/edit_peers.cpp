@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/path_text.h"
+
 namespace ui::win32 {
 namespace {
 
@@ -143,8 +145,7 @@ void DirectoryEditPeer::OnWindowGone() { DestroyBrowseButton(); }
 void DirectoryEditPeer::Browse() {
   if (!edit_.Enabled() || !edit_.Visible()) return;
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);  // the dialog needs COM; once is enough
-  std::string start = edit_.Text();
-  if (start.size() > 3 && start.back() == '\\') start.pop_back();
+  std::string start = platform::WithoutTrailingBackslash(edit_.Text());
   char display[MAX_PATH] = {};
   BROWSEINFOA info{};
   info.hwndOwner = GetAncestor(window_, GA_ROOT);

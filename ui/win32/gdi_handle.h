@@ -1,6 +1,6 @@
-// Owners of GDI objects: each deletes its object when it goes, so that no
-// font, brush or bitmap of the backend is freed by hand. Internal to the Win32
-// backend.
+// Owners of GDI objects and device contexts: each gives its object back when
+// it goes, so that no font, brush, bitmap or device context of the backend is
+// freed by hand. Internal to the Win32 backend.
 #pragma once
 
 #include <windows.h>
@@ -60,6 +60,52 @@ class MemoryDc {
  private:
   HDC dc_;
   HGDIOBJ old_ = nullptr;
+};
+
+// An object selected into a device context for a scope; the one it replaced
+// is selected again when it goes.
+class SelectedObject {
+ public:
+  SelectedObject(HDC dc, HGDIOBJ object) : dc_(dc), old_(SelectObject(dc, object)) {}
+  ~SelectedObject() { SelectObject(dc_, old_); }
+  SelectedObject(const SelectedObject&) = delete;
+  SelectedObject& operator=(const SelectedObject&) = delete;
+
+ private:
+  HDC dc_;
+  HGDIOBJ old_;
+};
+
+// The device context of a window's client area (of the screen for no window),
+// released when it goes.
+class WindowDc {
+ public:
+  explicit WindowDc(HWND window) : window_(window), dc_(GetDC(window)) {}
+  ~WindowDc() { ReleaseDC(window_, dc_); }
+  WindowDc(const WindowDc&) = delete;
+  WindowDc& operator=(const WindowDc&) = delete;
+
+  HDC Get() const { return dc_; }
+
+ private:
+  HWND window_;
+  HDC dc_;
+};
+
+// Painting of a window in WM_PAINT, from BeginPaint to EndPaint.
+class PaintDc {
+ public:
+  explicit PaintDc(HWND window) : window_(window), dc_(BeginPaint(window, &paint_)) {}
+  ~PaintDc() { EndPaint(window_, &paint_); }
+  PaintDc(const PaintDc&) = delete;
+  PaintDc& operator=(const PaintDc&) = delete;
+
+  HDC Get() const { return dc_; }
+
+ private:
+  HWND window_;
+  PAINTSTRUCT paint_{};
+  HDC dc_;
 };
 
 }  // namespace ui::win32

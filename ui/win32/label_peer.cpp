@@ -18,13 +18,11 @@ bool LabelPeer::InheritsBackground() const {
 SIZE LabelPeer::Measure() {
   std::string text = label_.Caption();
   if (text.empty()) text = " ";
-  HDC dc = GetDC(window_);
-  HGDIOBJ old = SelectObject(dc, CurrentFont());
+  WindowDc dc(window_);
+  SelectedObject font(dc.Get(), CurrentFont());
   RECT rect{0, 0, 0, 0};
-  DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &rect,
+  DrawTextA(dc.Get(), text.c_str(), static_cast<int>(text.size()), &rect,
             DT_CALCRECT | DT_LEFT | DT_EXPANDTABS);
-  SelectObject(dc, old);
-  ReleaseDC(window_, dc);
   int shadow = shadow_ != nullptr ? Scale(shadow_->shadow_size) : 0;
   return SIZE{rect.right - rect.left + shadow, rect.bottom - rect.top + shadow};
 }
@@ -40,7 +38,7 @@ bool LabelPeer::OnDrawItem(const DRAWITEMSTRUCT& item) {
   HDC dc = item.hDC;
   const RECT& area = item.rcItem;
   FillRect(dc, &area, BackgroundBrush());
-  HGDIOBJ old = SelectObject(dc, CurrentFont());
+  SelectedObject font(dc, CurrentFont());
   SetBkMode(dc, TRANSPARENT);
   const std::string& text = label_.Caption();
   const UINT flags = DT_LEFT | DT_TOP | DT_EXPANDTABS | DT_NOCLIP;
@@ -59,7 +57,6 @@ bool LabelPeer::OnDrawItem(const DRAWITEMSTRUCT& item) {
   SetTextColor(dc,
                label_.Enabled() ? ToColorRef(label_.GetFont().color) : GetSysColor(COLOR_GRAYTEXT));
   DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &text_rect, flags);
-  SelectObject(dc, old);
   return true;
 }
 

@@ -56,11 +56,9 @@ bool PaintedPeer::OnMessage(UINT message, WPARAM wparam, LPARAM, LRESULT& result
       result = 1;  // painted whole in WM_PAINT
       return true;
     case WM_PAINT: {
-      PAINTSTRUCT paint;
-      HDC dc = BeginPaint(window_, &paint);
+      PaintDc dc(window_);
       GetClientRect(window_, &client);
-      Paint(dc, client);
-      EndPaint(window_, &paint);
+      Paint(dc.Get(), client);
       result = 0;
       return true;
     }

@@ -11,6 +11,7 @@
 
 #include "ui/win32/edit_peers.h"
 #include "ui/win32/form_peer.h"
+#include "ui/win32/gdi_handle.h"
 #include "ui/win32/peer_factory.h"
 
 namespace ui::win32 {
@@ -72,9 +73,7 @@ BOOL CALLBACK DisableOne(HWND window, LPARAM data) {
 
 Win32Backend::Win32Backend(HINSTANCE module)
     : module_(module != nullptr ? module : GetModuleHandleA(nullptr)) {
-  HDC screen = GetDC(nullptr);
-  dpi_ = GetDeviceCaps(screen, LOGPIXELSY);
-  ReleaseDC(nullptr, screen);
+  dpi_ = GetDeviceCaps(WindowDc(nullptr).Get(), LOGPIXELSY);
   if (dpi_ <= 0) dpi_ = 96;
   // The common controls are looked up rather than imported: the program then
   // imports only DLLs that Windows always takes from its own directory.
