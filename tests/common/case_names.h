@@ -17,4 +17,9 @@ inline std::string Identifier(const std::string& text) {
   return name.empty() ? "empty" : name;
 }
 
+// text between double quotes as it is, for a case that shows a path or a
+// command line beside its name: Windows paths read better with their single
+// backslashes than escaped.
+inline std::string Quoted(const std::string& text) { return '"' + text + '"'; }
+
 }  // namespace kvl_test
