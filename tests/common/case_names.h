@@ -17,9 +17,28 @@ inline std::string Identifier(const std::string& text) {
   return name.empty() ? "empty" : name;
 }
 
-// text between double quotes as it is, for a case that shows a path or a
-// command line beside its name: Windows paths read better with their single
-// backslashes than escaped.
-inline std::string Quoted(const std::string& text) { return '"' + text + '"'; }
+// text between double quotes, for a case that shows a path or a line beside
+// its name. Backslashes stay single (Windows paths read better so than
+// escaped); a control character is shown escaped, so that a tab or a line end
+// that the case is about can be seen.
+inline std::string Quoted(const std::string& text) {
+  std::string quoted = "\"";
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\t') {
+      quoted += "\\t";
+    } else if (c == '\r') {
+      quoted += "\\r";
+    } else if (c == '\n') {
+      quoted += "\\n";
+    } else if (byte < 0x20 || byte == 0x7F) {
+      const char* const digits = "0123456789ABCDEF";
+      quoted += std::string("\\x") + digits[byte >> 4] + digits[byte & 0xF];
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + '"';
+}
 
 }  // namespace kvl_test
