@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "ui/win32/window_peer.h"
+#include "ui/win32/edit_peers.h"
+#include "ui/win32/form_peer.h"
+#include "ui/win32/peer_factory.h"
 
 namespace ui::win32 {
 namespace {
@@ -32,15 +34,15 @@ std::vector<Control*> InTabOrder(const Control& parent) {
 void CreateChildren(Win32Backend& backend, Control& parent, HWND parent_window, int& next_id) {
   bool after_radio = false;
   for (Control* child : InTabOrder(parent)) {
-    Kind kind = KindOf(*child);
-    auto peer = std::make_unique<WindowPeer>(*child, backend, kind, next_id++);
-    if (kind == Kind::DirectoryEdit) ++next_id;  // its browse button's
+    auto peer = MakeControlPeer(*child, backend, next_id);
+    next_id += peer->IdsTaken();
     WindowPeer* raw = peer.get();
     child->SetPeer(std::move(peer));
     // Radio buttons in a row form one group for the keyboard; anything else
     // starts a group of its own.
-    raw->Create(parent_window, !(kind == Kind::RadioButton && after_radio));
-    after_radio = kind == Kind::RadioButton;
+    bool radio = dynamic_cast<RadioButton*>(child) != nullptr;
+    raw->Create(parent_window, !(radio && after_radio));
+    after_radio = radio;
     CreateChildren(backend, *child, raw->Window(), next_id);
     raw->StateChanged();
   }
@@ -118,7 +120,7 @@ HWND Win32Backend::WindowOf(const Control& control) {
 }
 
 HWND Win32Backend::BrowseButtonOf(const DirectoryEdit& edit) {
-  WindowPeer* peer = WindowPeer::Of(edit);
+  auto* peer = dynamic_cast<DirectoryEditPeer*>(WindowPeer::Of(edit));
   return peer != nullptr ? peer->BrowseButton() : nullptr;
 }
 
@@ -137,8 +139,8 @@ void Win32Backend::Realise(Form& form) {
   if (owner == nullptr || WindowPeer::FromWindow(owner) == nullptr) {
     owner = main_form_ != nullptr ? WindowOf(*main_form_) : nullptr;
   }
-  auto peer = std::make_unique<WindowPeer>(form, *this, Kind::Form, 0);
-  WindowPeer* raw = peer.get();
+  auto peer = std::make_unique<FormPeer>(form, *this);
+  FormPeer* raw = peer.get();
   form.SetPeer(std::move(peer));
   raw->Create(owner, false);
   raw->SetDpi(platform::WindowDpi(raw->Window(), dpi_));
@@ -176,8 +178,8 @@ void Win32Backend::CenterOnScreen(Form& form, HWND window) {
 
 void Win32Backend::Dispatch(MSG& message) {
   HWND root = message.hwnd != nullptr ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
-  WindowPeer* form = root != nullptr ? WindowPeer::FromWindow(root) : nullptr;
-  if (form != nullptr && form->GetKind() == Kind::Form && IsDialogMessageA(root, &message)) {
+  FormPeer* form = root != nullptr ? FormPeer::FromWindow(root) : nullptr;
+  if (form != nullptr && IsDialogMessageA(root, &message)) {
     return;  // Tab, arrows, Enter and mnemonics
   }
   TranslateMessage(&message);

@@ -1,0 +1,81 @@
+// The button-class controls: their styles, check marks and clicks.
+#include "ui/win32/button_peers.h"
+
+namespace ui::win32 {
+namespace {
+
+WindowSpec ButtonSpec(const Control& control, DWORD style) {
+  WindowSpec spec;
+  spec.window_class = "Button";
+  spec.style = style;
+  spec.text = control.Caption();
+  return spec;
+}
+
+}  // namespace
+
+// ---- Push button --------------------------------------------------------------
+
+WindowSpec ButtonPeer::Describe() { return ButtonSpec(button_, BS_PUSHBUTTON | WS_TABSTOP); }
+
+void ButtonPeer::Press() {
+  Guard([this] { button_.Click(); });
+}
+
+void ButtonPeer::OnCommand(WORD code, HWND) {
+  if (code == BN_CLICKED) Press();
+}
+
+// ---- Check mark ---------------------------------------------------------------
+
+void CheckMarkPeer::PushOwnState() {
+  bool checked = Checked();
+  bool shown = SendMessageA(window_, BM_GETCHECK, 0, 0) == BST_CHECKED;
+  if (checked != shown) {
+    SendMessageA(window_, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+  }
+}
+
+WindowSpec CheckBoxPeer::Describe() { return ButtonSpec(box_, BS_AUTOCHECKBOX | WS_TABSTOP); }
+
+void CheckBoxPeer::OnCommand(WORD code, HWND) {
+  if (code != BN_CLICKED) return;
+  if (!box_.Enabled() || !box_.Visible()) {
+    PushOwnState();  // a click the user could not have made changes nothing
+    return;
+  }
+  box_.SetChecked(SendMessageA(window_, BM_GETCHECK, 0, 0) == BST_CHECKED);
+  Guard([this] {
+    if (box_.on_click) box_.on_click();
+  });
+}
+
+// The group logic lives in the control's state; an automatic radio button
+// would also walk its group, which never ends under Wine when a button of the
+// group is hidden.
+WindowSpec RadioButtonPeer::Describe() { return ButtonSpec(button_, BS_RADIOBUTTON | WS_TABSTOP); }
+
+void RadioButtonPeer::OnCommand(WORD code, HWND) {
+  if (code != BN_CLICKED) return;
+  Guard([this] { button_.Click(); });
+  if (window_ != nullptr) PushOwnState();
+}
+
+// ---- Group box ----------------------------------------------------------------
+
+WindowSpec GroupBoxPeer::Describe() {
+  WindowSpec spec = ButtonSpec(control_, BS_GROUPBOX);
+  spec.ex_style = WS_EX_CONTROLPARENT;
+  return spec;
+}
+
+bool GroupBoxPeer::OnMessage(UINT message, WPARAM wparam, LPARAM, LRESULT& result) {
+  if (message != WM_ERASEBKGND) return false;
+  RECT client;
+  GetClientRect(window_, &client);
+  FillRect(reinterpret_cast<HDC>(wparam), &client, BackgroundBrush());
+  result = 1;
+  return true;
+}
+
+}  // namespace ui::win32

@@ -1,0 +1,192 @@
+// Painting of the controls that draw themselves.
+#include "ui/win32/painted_peers.h"
+
+#include <cstring>
+
+namespace ui::win32 {
+namespace {
+
+// Draws width nested frames, top and left in one colour, bottom and right in
+// the other, and leaves rect inside them.
+void Frame3D(HDC dc, RECT& rect, COLORREF top_left, COLORREF bottom_right, int width) {
+  for (int i = 0; i < width; ++i) {
+    if (rect.right - rect.left < 2 || rect.bottom - rect.top < 2) return;
+    UniqueBrush light(CreateSolidBrush(top_left));
+    UniqueBrush dark(CreateSolidBrush(bottom_right));
+    RECT top{rect.left, rect.top, rect.right - 1, rect.top + 1};
+    RECT left{rect.left, rect.top, rect.left + 1, rect.bottom - 1};
+    RECT bottom{rect.left, rect.bottom - 1, rect.right, rect.bottom};
+    RECT right{rect.right - 1, rect.top, rect.right, rect.bottom};
+    FillRect(dc, &top, light.Get());
+    FillRect(dc, &left, light.Get());
+    FillRect(dc, &bottom, dark.Get());
+    FillRect(dc, &right, dark.Get());
+    InflateRect(&rect, -1, -1);
+  }
+}
+
+void FillColor(HDC dc, const RECT& rect, COLORREF color) {
+  UniqueBrush brush(CreateSolidBrush(color));
+  FillRect(dc, &rect, brush.Get());
+}
+
+// TransparentBlt, from msimg32 (which is not one of the DLLs that Windows
+// always loads from its own directory, so it is not imported).
+using TransparentBltFn = BOOL(WINAPI*)(HDC, int, int, int, int, HDC, int, int, int, int, UINT);
+TransparentBltFn TransparentBlitter() {
+  static TransparentBltFn blit = [] {
+    HMODULE library = LoadSystemLibrary("msimg32.dll");
+    return library != nullptr ? reinterpret_cast<TransparentBltFn>(reinterpret_cast<void*>(
+                                    GetProcAddress(library, "TransparentBlt")))
+                              : nullptr;
+  }();
+  return blit;
+}
+
+}  // namespace
+
+// ---- Painted ------------------------------------------------------------------
+
+void PaintedPeer::Paint(HDC dc, const RECT& area) { FillRect(dc, &area, BackgroundBrush()); }
+
+bool PaintedPeer::OnMessage(UINT message, WPARAM wparam, LPARAM, LRESULT& result) {
+  RECT client;
+  switch (message) {
+    case WM_ERASEBKGND:
+      result = 1;  // painted whole in WM_PAINT
+      return true;
+    case WM_PAINT: {
+      PAINTSTRUCT paint;
+      HDC dc = BeginPaint(window_, &paint);
+      GetClientRect(window_, &client);
+      Paint(dc, client);
+      EndPaint(window_, &paint);
+      result = 0;
+      return true;
+    }
+    case WM_PRINTCLIENT:
+      GetClientRect(window_, &client);
+      Paint(reinterpret_cast<HDC>(wparam), client);
+      result = 0;
+      return true;
+    default:
+      return false;
+  }
+}
+
+// ---- Container and panel ------------------------------------------------------
+
+WindowSpec ContainerPeer::Describe() {
+  WindowSpec spec;
+  spec.window_class = RegisterPeerClass("KvlPanel");
+  spec.style = WS_CLIPCHILDREN;
+  spec.ex_style = WS_EX_CONTROLPARENT;
+  spec.text = control_.Caption();
+  spec.own_class = true;
+  return spec;
+}
+
+void PanelPeer::Paint(HDC dc, const RECT& area) {
+  FillRect(dc, &area, BackgroundBrush());
+  RECT rect = area;
+  COLORREF light = GetSysColor(COLOR_BTNHIGHLIGHT);
+  COLORREF dark = GetSysColor(COLOR_BTNSHADOW);
+  auto frame = [&](BevelStyle style) {
+    if (style == BevelStyle::Raised) Frame3D(dc, rect, light, dark, panel_.bevel_width);
+    if (style == BevelStyle::Lowered) Frame3D(dc, rect, dark, light, panel_.bevel_width);
+  };
+  frame(panel_.bevel_outer);
+  frame(panel_.bevel_inner);
+}
+
+// ---- Bevel --------------------------------------------------------------------
+
+WindowSpec BevelPeer::Describe() {
+  WindowSpec spec;
+  spec.window_class = RegisterPeerClass("KvlBevel");
+  spec.text = control_.Caption();
+  spec.own_class = true;
+  return spec;
+}
+
+void BevelPeer::Paint(HDC dc, const RECT& area) {
+  WindowPeer* parent_peer = FromWindow(GetParent(window_));
+  FillColor(dc, area,
+            parent_peer != nullptr ? parent_peer->BackgroundColor() : GetSysColor(COLOR_BTNFACE));
+  COLORREF light = GetSysColor(COLOR_BTNHIGHLIGHT);
+  COLORREF dark = GetSysColor(COLOR_BTNSHADOW);
+  if (bevel_.shape == Bevel::Shape::TopLine) {
+    FillColor(dc, RECT{area.left, area.top, area.right, area.top + 1}, dark);
+    FillColor(dc, RECT{area.left, area.top + 1, area.right, area.top + 2}, light);
+  } else {
+    RECT rect = area;
+    Frame3D(dc, rect, dark, light, 1);
+  }
+}
+
+// ---- Image --------------------------------------------------------------------
+
+WindowSpec ImagePeer::Describe() {
+  WindowSpec spec;
+  spec.window_class = RegisterPeerClass("KvlImage");
+  spec.text = control_.Caption();
+  spec.own_class = true;
+  return spec;
+}
+
+void ImagePeer::ForgetScaledState() {
+  bitmap_.Reset();
+  bitmap_loaded_ = false;
+}
+
+HBITMAP ImagePeer::LoadBitmap(bool& dpi_specific) {
+  dpi_specific = false;
+  const std::string& name = image_.resource;
+  if (name.empty()) return nullptr;
+  auto ends_with_bmp = name.size() > 4 && _stricmp(name.c_str() + name.size() - 4, ".bmp") == 0;
+  if (ends_with_bmp) {
+    return static_cast<HBITMAP>(LoadImageA(nullptr, name.c_str(), IMAGE_BITMAP, 0, 0,
+                                           LR_LOADFROMFILE | LR_CREATEDIBSECTION));
+  }
+  // A bitmap drawn for this DPI stays sharp; otherwise the 96-DPI one is scaled.
+  if (Dpi() != 96) {
+    std::string variant = name + "_" + std::to_string(Dpi());
+    if (HANDLE found = LoadImageA(backend_.Module(), variant.c_str(), IMAGE_BITMAP, 0, 0,
+                                  LR_CREATEDIBSECTION)) {
+      dpi_specific = true;
+      return static_cast<HBITMAP>(found);
+    }
+  }
+  return static_cast<HBITMAP>(
+      LoadImageA(backend_.Module(), name.c_str(), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+}
+
+void ImagePeer::Paint(HDC dc, const RECT& area) {
+  FillRect(dc, &area, BackgroundBrush());
+  if (!bitmap_loaded_) {
+    bitmap_.Reset(LoadBitmap(bitmap_dpi_specific_));
+    bitmap_loaded_ = true;
+  }
+  if (!bitmap_) return;
+  BITMAP info{};
+  GetObjectA(bitmap_.Get(), sizeof info, &info);
+  int width = bitmap_dpi_specific_ ? info.bmWidth : Scale(info.bmWidth);
+  int height = bitmap_dpi_specific_ ? info.bmHeight : Scale(info.bmHeight);
+  int x = area.left, y = area.top;
+  if (image_.center) {
+    x += (area.right - area.left - width) / 2;
+    y += (area.bottom - area.top - height) / 2;
+  }
+  MemoryDc memory(dc);
+  memory.Select(bitmap_.Get());
+  if (TransparentBltFn blit = TransparentBlitter(); image_.transparent && blit != nullptr) {
+    // As the toolkit has always done: the bottom-left pixel's colour is see-through.
+    COLORREF key = GetPixel(memory.Get(), 0, info.bmHeight - 1);
+    blit(dc, x, y, width, height, memory.Get(), 0, 0, info.bmWidth, info.bmHeight, key);
+  } else {
+    SetStretchBltMode(dc, HALFTONE);
+    StretchBlt(dc, x, y, width, height, memory.Get(), 0, 0, info.bmWidth, info.bmHeight, SRCCOPY);
+  }
+}
+
+}  // namespace ui::win32

@@ -1,0 +1,24 @@
+#include "ui/win32/progress_bar_peer.h"
+
+#include <commctrl.h>
+
+namespace ui::win32 {
+
+WindowSpec ProgressBarPeer::Describe() {
+  WindowSpec spec;
+  spec.window_class = PROGRESS_CLASSA;
+  spec.style = bar_.smooth ? PBS_SMOOTH : 0;
+  spec.text = bar_.Caption();
+  return spec;
+}
+
+void ProgressBarPeer::AfterCreate(HWND) { SendMessageA(window_, PBM_SETRANGE32, 0, 100); }
+
+void ProgressBarPeer::PushOwnState() {
+  int position = bar_.Position();
+  if (SendMessageA(window_, PBM_GETPOS, 0, 0) != position) {
+    SendMessageA(window_, PBM_SETPOS, static_cast<WPARAM>(position), 0);
+  }
+}
+
+}  // namespace ui::win32
