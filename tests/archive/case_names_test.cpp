@@ -1,5 +1,6 @@
-// The helpers that name parameterised cases and show them in GoogleTest's
-// output (compiled into every test executable, like the rest of tests/common).
+// The helpers of tests/common/case_names.h that name parameterised cases and
+// show them in GoogleTest's output. Tested here, in one executable, because
+// everything in tests/common is compiled into each of them.
 #include "tests/common/case_names.h"
 
 #include <gtest/gtest.h>
