@@ -1,6 +1,7 @@
 // Names for the cases of parameterised tests that have no name of their own,
 // so that a test's name (in GoogleTest's output and in ctest's list) says which
-// case it runs instead of its index.
+// case it runs instead of its index; and the pieces with which a case type's
+// PrintTo shows the case wherever GoogleTest prints the parameter.
 #pragma once
 
 #include <gtest/gtest.h>
