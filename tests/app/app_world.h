@@ -6,7 +6,9 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/InstWizardForm.h"
@@ -56,6 +58,21 @@ struct Shipment {
   std::string install_path = "Components\\KVL";
   std::string install_dir = "GridPack";
 };
+
+// The files missing from the vendor's folder, as a test case shows its
+// shipment.
+inline void PrintTo(const Shipment& shipment, std::ostream* out) {
+  const std::pair<bool, const char*> files[] = {{shipment.settings_file, "settings"},
+                                                {shipment.info_file, "information"},
+                                                {shipment.license_file, "licence"},
+                                                {shipment.data_file, "data"},
+                                                {shipment.program_file, "program"}};
+  std::string missing;
+  for (const auto& [shipped, file] : files) {
+    if (!shipped) missing += std::string(missing.empty() ? "" : ", ") + file;
+  }
+  *out << (missing.empty() ? "nothing missing" : "missing: " + missing);
+}
 
 inline const char* const kLicenseText = "{\\rtf1\\ansi Licence agreement\\par}";
 inline const char* const kInfoText = "What is new in this release.";

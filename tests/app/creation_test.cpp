@@ -36,6 +36,12 @@ struct CreationCase {
   std::vector<std::string> expected_events;
   Creation expected_creation;
   bool expected_close_request;
+
+  friend void PrintTo(const CreationCase& c, std::ostream* out) {
+    *out << c.name << " (";
+    PrintTo(c.shipment, out);
+    *out << (c.ide_installed ? "; an IDE installed)" : "; no IDE)");
+  }
 };
 
 Shipment Ship(bool settings, bool info, bool license, bool data) {

@@ -169,6 +169,10 @@ struct StopCase {
   int exit_code;
   const char* log_line;
   bool changes_nothing;
+
+  friend void PrintTo(const StopCase& c, std::ostream* out) {
+    *out << c.name << " (exit code " << c.exit_code << ")";
+  }
 };
 
 class VerySilentStops : public testing::TestWithParam<StopCase> {};

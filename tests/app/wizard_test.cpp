@@ -8,6 +8,7 @@
 #include "ide/registry_updates.h"
 #include "lh5/lh5.h"
 #include "tests/app/app_world.h"
+#include "tests/common/case_names.h"
 
 namespace {
 
@@ -90,6 +91,12 @@ struct ValidityCase {
   std::string relative;  // appended to the drive root unless `absolute`
   bool absolute;
   bool expected;
+
+  friend void PrintTo(const ValidityCase& c, std::ostream* out) {
+    *out << c.name << ": " << kvl_test::Quoted(c.relative)
+         << (c.absolute ? "" : " in the scratch folder")
+         << (c.expected ? " is valid" : " is invalid");
+  }
 };
 
 class IsValidDirectoryTable : public ::testing::TestWithParam<ValidityCase> {};
@@ -142,6 +149,10 @@ struct NextCase {
   int expected_page;
   std::string expected_text;
   std::string created;  // a directory that must exist afterwards (relative to the root)
+
+  friend void PrintTo(const NextCase& c, std::ostream* out) {
+    *out << c.name << ": " << kvl_test::Quoted(c.text) << ", ends on page " << c.expected_page;
+  }
 };
 
 std::string Expand(const std::string& text, const std::string& root) {

@@ -34,6 +34,10 @@ struct GroupCase {
   const char* product;
   const char* version;
   std::vector<int> installed;  // indices into kMixedListing, in listing order
+
+  friend void PrintTo(const GroupCase& c, std::ostream* out) {
+    *out << c.product << " " << c.version;
+  }
 };
 
 class EngineGroupsTest : public EngineTest, public ::testing::WithParamInterface<GroupCase> {
@@ -222,6 +226,10 @@ struct CancelCase {
   int cancel_after;   // installed entries before the user cancels
   int files_written;  // what the run wrote before it saw the flag
   std::vector<int> positions;
+
+  friend void PrintTo(const CancelCase& c, std::ostream* out) {
+    *out << "cancel after entry " << c.cancel_after;
+  }
 };
 
 class EngineCancelTest : public EngineTest, public ::testing::WithParamInterface<CancelCase> {};
@@ -288,6 +296,15 @@ TEST_P(MessagePumpTest, HandlesMessagesForFiveMillisecondsAtLeastOnceWaitingBetw
 
 constexpr std::uint32_t kNoMessage = UINT32_MAX;
 
+void PrintTo(const PumpCase& c, std::ostream* out) {
+  *out << c.name << ": tick from " << c.start_tick << ", " << c.tick_step << " ms a reading, ";
+  if (c.message_every == kNoMessage) {
+    *out << "no message";
+  } else {
+    *out << "a message every " << c.message_every << " ms";
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Ticks, MessagePumpTest,
     ::testing::Values(PumpCase{"WaitsOutTheRest", 1000, 1, kNoMessage, 2, {4}},
@@ -301,6 +318,10 @@ INSTANTIATE_TEST_SUITE_P(
 struct DirectoryPartCase {
   const char* path;
   const char* part;
+
+  friend void PrintTo(const DirectoryPartCase& c, std::ostream* out) {
+    *out << kvl_test::Quoted(c.path) << " -> " << kvl_test::Quoted(c.part);
+  }
 };
 
 class DirectoryPartTest : public ::testing::TestWithParam<DirectoryPartCase> {};

@@ -12,6 +12,10 @@ struct LineCase {
   const char* line;
   const char* kind;
   const char* path;
+
+  friend void PrintTo(const LineCase& c, std::ostream* out) {
+    *out << "line " << kvl_test::Quoted(c.line);
+  }
 };
 
 class LogLineTest : public ::testing::TestWithParam<LineCase> {};

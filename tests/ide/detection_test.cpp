@@ -12,6 +12,7 @@
 #include "platform/inproc/memory_registry.h"
 #include "platform/inproc/scripted_desktop.h"
 #include "platform/inproc/scripted_dialogs.h"
+#include "tests/common/case_names.h"
 
 namespace {
 
@@ -61,6 +62,15 @@ struct DetectionCase {
   std::vector<Seed> seeds;
   std::vector<Index> enabled;
   std::optional<Index> selected;
+
+  friend void PrintTo(const DetectionCase& c, std::ostream* out) {
+    *out << c.name << " (enables ";
+    if (c.enabled.empty()) *out << "none";
+    for (std::size_t i = 0; i < c.enabled.size(); ++i) {
+      *out << (i == 0 ? "" : ", ") << ide::kProducts[c.enabled[i]].caption;
+    }
+    *out << ")";
+  }
 };
 
 class DetectionTable : public ::testing::TestWithParam<DetectionCase> {};
@@ -210,6 +220,11 @@ TEST(Detection, ReadsTheRegistryWithoutChangingIt) {
 struct PromptCase {
   platform::DialogAnswer answer;
   bool cancels_installation;
+
+  friend void PrintTo(const PromptCase& c, std::ostream* out) {
+    *out << "answer " << platform::ToString(c.answer)
+         << (c.cancels_installation ? ", cancels the installation" : ", goes on");
+  }
 };
 
 class NothingFoundPrompt : public ::testing::TestWithParam<PromptCase> {};
@@ -233,14 +248,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, NothingFoundPrompt,
                                            PromptCase{platform::DialogAnswer::Cancel, false},
                                            PromptCase{platform::DialogAnswer::Closed, false}),
                          [](const ::testing::TestParamInfo<PromptCase>& param_info) {
-                           switch (param_info.param.answer) {
-                             case platform::DialogAnswer::Ok:
-                               return "Ok";
-                             case platform::DialogAnswer::Cancel:
-                               return "Cancel";
-                             default:
-                               return "Closed";
-                           }
+                           return std::string(platform::ToString(param_info.param.answer));
                          });
 
 TEST(TargetIde, FollowsTheSelectedChoice) {
@@ -276,6 +284,13 @@ struct RunningCase {
   const char* name;
   std::vector<std::string> titles;  // topmost first
   const char* warning;              // nullptr: none
+
+  friend void PrintTo(const RunningCase& c, std::ostream* out) {
+    *out << c.name << (c.titles.empty() ? ": no windows" : ": windows");
+    for (std::size_t i = 0; i < c.titles.size(); ++i) {
+      *out << (i == 0 ? " " : ", ") << kvl_test::Quoted(c.titles[i]);
+    }
+  }
 };
 
 class RunningIdeCheck : public ::testing::TestWithParam<RunningCase> {};

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/common/case_names.h"
 #include "tests/common/test_world.h"
 
 namespace {
@@ -40,6 +41,11 @@ struct KeyCase {
   const char* known_packages;
   const char* library;
   const char* value_name;
+
+  friend void PrintTo(const KeyCase& c, std::ostream* out) {
+    *out << "product " << kvl_test::Quoted(c.product) << ", version "
+         << kvl_test::Quoted(c.version);
+  }
 };
 
 class RegistryKeysTest : public ::testing::TestWithParam<KeyCase> {};
@@ -302,6 +308,10 @@ TEST(SearchPathTest, KeyThatOpensOnlyForReadingIsLeftButLoggedNativeOnly) {
 struct WithoutEntryCase {
   const char* search_path;
   const char* expected;
+
+  friend void PrintTo(const WithoutEntryCase& c, std::ostream* out) {
+    *out << kvl_test::Quoted(c.search_path) << " -> " << kvl_test::Quoted(c.expected);
+  }
 };
 
 class WithoutEntryTest : public ::testing::TestWithParam<WithoutEntryCase> {};

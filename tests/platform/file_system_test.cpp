@@ -216,6 +216,8 @@ struct AttributeCase {
   bool read_only;
   bool hidden;
   bool can_delete;  // as Windows: a read-only file is not deleted
+
+  friend void PrintTo(const AttributeCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class FileAttributesTest : public FileSystemTest,

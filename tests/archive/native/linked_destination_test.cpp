@@ -21,6 +21,11 @@ class NullProgress : public archive::ProgressSink {
 enum class LinkKind { Symbolic, Hard };
 enum class Ending { Cancel, Uninstall };
 
+const char* Name(LinkKind kind) { return kind == LinkKind::Symbolic ? "Symbolic" : "Hard"; }
+const char* Name(Ending ending) { return ending == Ending::Cancel ? "Cancel" : "Uninstall"; }
+void PrintTo(LinkKind kind, std::ostream* out) { *out << Name(kind); }
+void PrintTo(Ending ending, std::ostream* out) { *out << Name(ending); }
+
 class LinkedDestinationTest : public EngineTest,
                               public ::testing::WithParamInterface<std::tuple<LinkKind, Ending>> {
  protected:
@@ -73,11 +78,8 @@ INSTANTIATE_TEST_SUITE_P(Links, LinkedDestinationTest,
                          ::testing::Combine(::testing::Values(LinkKind::Symbolic, LinkKind::Hard),
                                             ::testing::Values(Ending::Cancel, Ending::Uninstall)),
                          [](const auto& param_info) {
-                           return std::string(std::get<0>(param_info.param) == LinkKind::Symbolic
-                                                  ? "Symbolic"
-                                                  : "Hard") +
-                                  (std::get<1>(param_info.param) == Ending::Cancel ? "Cancel"
-                                                                                   : "Uninstall");
+                           return std::string(Name(std::get<0>(param_info.param))) +
+                                  Name(std::get<1>(param_info.param));
                          });
 
 }  // namespace

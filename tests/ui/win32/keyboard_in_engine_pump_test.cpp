@@ -60,6 +60,10 @@ struct RouteCase {
   const char* name;
   platform::Win32Desktop::MessageRouter router;
   bool keys_work;
+
+  friend void PrintTo(const RouteCase& c, std::ostream* out) {
+    *out << c.name << (c.keys_work ? " (the keys work)" : " (the keys do nothing)");
+  }
 };
 
 class KeyboardInEnginePumpWindowsOnly : public ::testing::TestWithParam<RouteCase> {
