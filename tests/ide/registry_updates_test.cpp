@@ -306,6 +306,7 @@ TEST(SearchPathTest, KeyThatOpensOnlyForReadingIsLeftButLoggedNativeOnly) {
 }
 
 struct WithoutEntryCase {
+  const char* name;
   const char* search_path;
   const char* expected;
 
@@ -320,15 +321,19 @@ TEST_P(WithoutEntryTest, TakesOutTheFirstWholeEntryWithOneSeparator) {
   EXPECT_EQ(ide::WithoutEntry(GetParam().search_path, "C:\\Lib"), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Entries, WithoutEntryTest,
-                         ::testing::Values(WithoutEntryCase{"A;C:\\Lib;B", "A;B"},
-                                           WithoutEntryCase{"C:\\Lib;B", "B"},
-                                           WithoutEntryCase{"A;C:\\Lib", "A"},
-                                           WithoutEntryCase{"C:\\Lib", ""},
-                                           WithoutEntryCase{";C:\\Lib", ""},
-                                           WithoutEntryCase{"A;c:\\lib;B", "A;c:\\lib;B"},
-                                           WithoutEntryCase{"A;C:\\Lib\\Sub", "A;C:\\Lib\\Sub"},
-                                           WithoutEntryCase{"C:\\Lib;A;C:\\Lib", "A;C:\\Lib"}));
+INSTANTIATE_TEST_SUITE_P(
+    Entries, WithoutEntryTest,
+    ::testing::Values(WithoutEntryCase{"Between", "A;C:\\Lib;B", "A;B"},
+                      WithoutEntryCase{"First", "C:\\Lib;B", "B"},
+                      WithoutEntryCase{"Last", "A;C:\\Lib", "A"},
+                      WithoutEntryCase{"Alone", "C:\\Lib", ""},
+                      WithoutEntryCase{"AfterAnEmptyEntry", ";C:\\Lib", ""},
+                      WithoutEntryCase{"OtherLetterCaseStays", "A;c:\\lib;B", "A;c:\\lib;B"},
+                      WithoutEntryCase{"LongerPathStays", "A;C:\\Lib\\Sub", "A;C:\\Lib\\Sub"},
+                      WithoutEntryCase{"OnlyTheFirstOfTwo", "C:\\Lib;A;C:\\Lib", "A;C:\\Lib"}),
+    [](const ::testing::TestParamInfo<WithoutEntryCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 // The search path some time after the installation added C:\Lib to it, and
 // what undoing that change leaves.
