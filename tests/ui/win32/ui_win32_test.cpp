@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -604,6 +605,69 @@ TEST_F(Win32Ui, PanelsLabelsAndImagesPaintThemselves) {
   COLORREF middle = image.At(image.Width() / 2, image.Height() / 2);
   EXPECT_NE(middle, GetSysColor(COLOR_BTNFACE));
   EXPECT_GT(GetBValue(middle), GetRValue(middle)) << "the logo is blue";
+}
+
+// The colours a parent answers for a child (WM_CTLCOLOR*, which the parent
+// hands to the child's peer): a control that stands on its parent takes the
+// parent's background, an edit box its own; both take their font's colour. The
+// browse button keeps the system's colours.
+TEST_F(Win32Ui, AParentAnswersEachChildsColoursWithWhatTheChildStandsOn) {
+  ui::Form form(app, "KvlColourForm");
+  form.client_width = 300;
+  form.client_height = 200;
+  ui::Panel panel(&form, "pnlColoured");
+  panel.bevel_outer = ui::BevelStyle::None;
+  panel.SetColor(0x336699);
+  panel.SetBounds({0, 0, 300, 200});
+  ui::CheckBox box(&panel, "cbColoured");
+  box.SetCaption("Check");
+  box.SetBounds({10, 10, 100, 17});
+  ui::Button button(&panel, "btnColoured");
+  button.SetCaption("Push");
+  button.SetBounds({10, 40, 80, 25});
+  ui::GroupBox group(&panel, "grpColoured");
+  group.SetCaption("Group");
+  group.SetBounds({10, 70, 120, 50});
+  ui::DirectoryEdit edit(&panel, "deColoured");
+  edit.SetColor(0xFFFFCC);
+  edit.SetBounds({10, 130, 200, 21});
+  for (ui::Control* control : std::initializer_list<ui::Control*>{&box, &button, &group, &edit}) {
+    control->SetFont(ui::Font{"Tahoma", 11, false, false, 1, 0x800000});
+  }
+  backend.Realise(form);
+  HWND parent = Win32Backend::WindowOf(panel);
+
+  const struct {
+    const char* what;
+    HWND window;
+    UINT message;
+    COLORREF background;
+  } cases[] = {
+      {"check box", Win32Backend::WindowOf(box), WM_CTLCOLORBTN, RGB(0x33, 0x66, 0x99)},
+      {"push button", Win32Backend::WindowOf(button), WM_CTLCOLORBTN, RGB(0x33, 0x66, 0x99)},
+      {"group box", Win32Backend::WindowOf(group), WM_CTLCOLORSTATIC, RGB(0x33, 0x66, 0x99)},
+      {"edit box", Win32Backend::WindowOf(edit), WM_CTLCOLOREDIT, RGB(0xFF, 0xFF, 0xCC)},
+  };
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  for (const auto& c : cases) {
+    SetBkColor(dc, RGB(1, 2, 3));
+    SetTextColor(dc, RGB(1, 2, 3));
+    auto brush = reinterpret_cast<HBRUSH>(SendMessageA(
+        parent, c.message, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(c.window)));
+    EXPECT_EQ(GetBkColor(dc), c.background) << c.what;
+    EXPECT_EQ(GetTextColor(dc), RGB(0x80, 0, 0)) << c.what;
+    LOGBRUSH fill{};
+    ASSERT_NE(GetObjectA(brush, sizeof fill, &fill), 0) << c.what;
+    EXPECT_EQ(fill.lbColor, c.background) << c.what;
+  }
+  SetBkColor(dc, RGB(1, 2, 3));
+  SendMessageA(parent, WM_CTLCOLORBTN, reinterpret_cast<WPARAM>(dc),
+               reinterpret_cast<LPARAM>(Win32Backend::BrowseButtonOf(edit)));
+  EXPECT_NE(GetBkColor(dc), RGB(0x33, 0x66, 0x99)) << "the browse button";
+  EXPECT_NE(GetBkColor(dc), RGB(0xFF, 0xFF, 0xCC)) << "the browse button";
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
 }
 
 TEST_F(Win32Ui, TheWindowOfADestroyedControlIsGone) {
