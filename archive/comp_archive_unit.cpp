@@ -201,7 +201,13 @@ void Run(const InstallRequest& request, const InstallServices& services, RunStat
     }
     if (decision.verdict == LineDecision::Verdict::PassOver) continue;
 
-    InstallEntry(request, services, decision.destination, block, block_size, decoded);
+    try {
+      InstallEntry(request, services, decision.destination, block, block_size, decoded);
+    } catch (const std::exception& failure) {
+      // The cause names the entry, as a failure to read its listing line does.
+      throw std::runtime_error("listing line " + std::to_string(line_number) + ": " +
+                               failure.what());
+    }
     request.progress.SetPosition(ProgressAfterLine(i, listing.size()));
     PumpMessages(services.desktop);
   }

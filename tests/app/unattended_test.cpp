@@ -256,36 +256,52 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<StopCase>& param) { return std::string(param.param.name); });
 
 TEST(VerySilent, ADamagedEntryFailsRollsBackAndTheLogNamesTheEntryAndTheCause) {
-  Unattended run;
-  run.app.InstallDelphi5();
-  std::vector<std::uint8_t> data = archive::BuildDataFile(SampleEntries());
-  data.resize(data.size() - 3);  // the last entry (help\grid.hlp) loses its end
-  run.ShipData(data);
-
-  EXPECT_EQ(run.Run(kFullRun), app::kExitInstallFailed);
-
-  const std::string install = run.Install();
-  EXPECT_FALSE(run.app.world.Files().FileExists(install + "lib\\grid.dcu"));
-  EXPECT_FALSE(run.app.world.Files().FileExists(install + "inst.log"));
-  EXPECT_TRUE(run.app.world.Dialogs().Transcript().empty());
-  const std::vector<std::string> expected_lines = {
-      std::string("The installation failed; rollback:"),
-      "  file " + install + "lib\\grid.dcu: deleted",
-      "  directory " + install + "lib\\: removed",
-      "  registry HKEY_CURRENT_USER\\Software\\Borland\\delphi\\5.0\\Known packages \"" +
-          run.app.world.Path("WINDOWS\\SYSTEM") + "\\kvlgrid50.bpl\": removed",
-      "  registry HKEY_CURRENT_USER\\Software\\Borland\\Delphi\\5.0\\Library \"Search Path\": "
-      "put back to \"$(DELPHI)\\Lib\"",
-      std::string("Failed entry: listing line 5: ") +
-          std::to_string(SampleEntries()[4].stream.size()) +
-          ",[common_files]\\[installpath]\\help\\grid.hlp",
-      std::string("Box (failure): \"Archive file UnPack error.\" -> OK (not shown)"),
-      std::string("Exit code: 4 (the installation failed and was rolled back)"),
+  // The last entry (help\grid.hlp, listing line 5) is spoiled in two ways: its
+  // block runs past the end of the file, or its stream's code table is bad.
+  const std::vector<std::uint8_t> sound = archive::BuildDataFile(SampleEntries());
+  const std::size_t last_block = sound.size() - SampleEntries()[4].stream.size();
+  std::vector<std::uint8_t> bad_table = sound;
+  for (std::size_t i = last_block + 4; i < last_block + 8; ++i) bad_table[i] = 0xFF;
+  const struct {
+    const char* name;
+    std::vector<std::uint8_t> data;
+    const char* cause;
+  } cases[] = {
+      {"block cut short", std::vector<std::uint8_t>(sound.begin(), sound.end() - 3),
+       "Cause: listing line 5: entry block"},
+      {"bad code table", bad_table, "Cause: listing line 5: bad "},
   };
-  for (const std::string& line : expected_lines) {
-    EXPECT_TRUE(run.LogHas(line)) << line << "\n" << run.app.world.ReadText(run.LogPath());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Unattended run;
+    run.app.InstallDelphi5();
+    run.ShipData(c.data);
+
+    EXPECT_EQ(run.Run(kFullRun), app::kExitInstallFailed);
+
+    const std::string install = run.Install();
+    EXPECT_FALSE(run.app.world.Files().FileExists(install + "lib\\grid.dcu"));
+    EXPECT_FALSE(run.app.world.Files().FileExists(install + "inst.log"));
+    EXPECT_TRUE(run.app.world.Dialogs().Transcript().empty());
+    const std::vector<std::string> expected_lines = {
+        std::string("The installation failed; rollback:"),
+        "  file " + install + "lib\\grid.dcu: deleted",
+        "  directory " + install + "lib\\: removed",
+        "  registry HKEY_CURRENT_USER\\Software\\Borland\\delphi\\5.0\\Known packages \"" +
+            run.app.world.Path("WINDOWS\\SYSTEM") + "\\kvlgrid50.bpl\": removed",
+        "  registry HKEY_CURRENT_USER\\Software\\Borland\\Delphi\\5.0\\Library \"Search Path\": "
+        "put back to \"$(DELPHI)\\Lib\"",
+        std::string("Failed entry: listing line 5: ") +
+            std::to_string(SampleEntries()[4].stream.size()) +
+            ",[common_files]\\[installpath]\\help\\grid.hlp",
+        std::string("Box (failure): \"Archive file UnPack error.\" -> OK (not shown)"),
+        std::string("Exit code: 4 (the installation failed and was rolled back)"),
+    };
+    for (const std::string& line : expected_lines) {
+      EXPECT_TRUE(run.LogHas(line)) << line << "\n" << run.app.world.ReadText(run.LogPath());
+    }
+    EXPECT_TRUE(run.LogMentions(c.cause)) << run.app.world.ReadText(run.LogPath());
   }
-  EXPECT_TRUE(run.LogMentions("Cause: listing line 5: entry block"));
 }
 
 TEST(VerySilent, ForceInstallsIntoAnIdeThatDetectionDidNotFind) {

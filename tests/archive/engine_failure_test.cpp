@@ -31,6 +31,8 @@ class FailureCase {
   // Prepares the world and writes the data file; gets the fixture.
   std::function<void(EngineTest&)> prepare;
   std::vector<int> positions;  // the bar keeps its last position
+  // How the cause the run reports begins: the failing entry's listing line.
+  const char* cause_begins = "listing line 4: ";
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
@@ -83,7 +85,8 @@ TEST_P(EngineFailureTest, RollsBackTheLogAsItStoodAndRaisesTheInstallationError)
     FAIL() << "the run returned";
   } catch (const archive::InstallationError& error) {
     EXPECT_STREQ(error.what(), "Archive file UnPack error.");
-    EXPECT_FALSE(error.cause().empty());
+    EXPECT_EQ(error.cause().rfind(c.cause_begins, 0), 0u) << error.cause();
+    EXPECT_GT(error.cause().size(), std::string(c.cause_begins).size()) << "the cause itself";
   }
 
   EXPECT_FALSE(world.Files().FileExists(i + "lib\\a.txt"));
@@ -128,7 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
                       f.World().MakeDirectories("Components\\inst.log");
                       f.WriteDataFile(With({"[common_files]\\[installpath]\\Lib\\d.txt", "d"}));
                     },
-                    {20, 40, 60, 80, 100, 100}},
+                    {20, 40, 60, 80, 100, 100},
+                    "Cannot create file"},
         FailureCase{"TruncatedEntryBlock",
                     [](EngineTest& fixture) {
                       auto entries = With({"[common_files]\\[installpath]\\d.txt", "dddddddd"});

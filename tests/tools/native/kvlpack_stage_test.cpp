@@ -354,7 +354,7 @@ TEST_F(KvlpackStageTest, AFailedRunUndoesItsFilesRestoresTheUsersAndSavesNoLog) 
       // The last block (a C++Builder line) runs past the end: everything is installed first.
       {"truncated", Bytes(sound.begin(), sound.end() - 10), false,
        "listing line 31: entry block of"},
-      {"bad code table in line 21", bad_table, false, "bad "},
+      {"bad code table in line 21", bad_table, false, "listing line 21: bad "},
       {"inst.log cannot be written", sound, true, "D:\\Components\\inst.log"},
   };
   for (const Case& c : cases) {
