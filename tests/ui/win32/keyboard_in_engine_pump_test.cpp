@@ -95,10 +95,13 @@ TEST_P(KeyboardInEnginePumpWindowsOnly, AltCPressesCancelAndTabMovesTheFocus) {
                 desktop, [&] { return cancels == 1; }, patience),
             c.keys_work);
 
+  // Tab moves the focus on to Cancel. (Not merely away from Next: a window of
+  // another program that comes to the front takes the focus from this thread.)
+  HWND cancel = Win32Backend::WindowOf(form.cancel);
   PostMessageA(next, WM_KEYDOWN, VK_TAB, 1);
   PostMessageA(next, WM_KEYUP, VK_TAB, kReleased | 1);
   EXPECT_EQ(PumpUntil(
-                desktop, [&] { return GetFocus() != next; }, patience),
+                desktop, [&] { return GetFocus() == cancel; }, patience),
             c.keys_work);
   EXPECT_EQ(nexts, 0) << "neither key presses the focused button";
   form.Close();

@@ -351,7 +351,9 @@ TEST_F(Win32Ui, EnterPressesTheFocusedButtonAndTabMovesTheFocus) {
 
   PostMessageA(next, WM_KEYDOWN, VK_TAB, 0);
   PostMessageA(next, WM_KEYUP, VK_TAB, 0);
-  EXPECT_TRUE(PumpUntil([&] { return GetFocus() != next; }));
+  // On to another control (no focus at all is a window of another program come
+  // to the front, not Tab).
+  EXPECT_TRUE(PumpUntil([&] { return GetFocus() != nullptr && GetFocus() != next; }));
   EXPECT_FALSE(form.next.Focused());
   ASSERT_NE(form.FocusedControl(), nullptr);
   EXPECT_EQ(Win32Backend::WindowOf(*form.FocusedControl()), GetFocus());
