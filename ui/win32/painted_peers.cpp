@@ -43,6 +43,15 @@ TransparentBltFn TransparentBlitter() {
   return blit;
 }
 
+// A child window of a class of ours, titled with the control's caption.
+WindowSpec OwnClassSpec(const char* class_name, const Control& control) {
+  WindowSpec spec;
+  spec.window_class = RegisterPeerClass(class_name);
+  spec.text = control.Caption();
+  spec.own_class = true;
+  return spec;
+}
+
 }  // namespace
 
 // ---- Painted ------------------------------------------------------------------
@@ -75,12 +84,9 @@ bool PaintedPeer::OnMessage(UINT message, WPARAM wparam, LPARAM, LRESULT& result
 // ---- Container and panel ------------------------------------------------------
 
 WindowSpec ContainerPeer::Describe() {
-  WindowSpec spec;
-  spec.window_class = RegisterPeerClass("KvlPanel");
+  WindowSpec spec = OwnClassSpec("KvlPanel", control_);
   spec.style = WS_CLIPCHILDREN;
   spec.ex_style = WS_EX_CONTROLPARENT;
-  spec.text = control_.Caption();
-  spec.own_class = true;
   return spec;
 }
 
@@ -99,13 +105,7 @@ void PanelPeer::Paint(HDC dc, const RECT& area) {
 
 // ---- Bevel --------------------------------------------------------------------
 
-WindowSpec BevelPeer::Describe() {
-  WindowSpec spec;
-  spec.window_class = RegisterPeerClass("KvlBevel");
-  spec.text = control_.Caption();
-  spec.own_class = true;
-  return spec;
-}
+WindowSpec BevelPeer::Describe() { return OwnClassSpec("KvlBevel", control_); }
 
 void BevelPeer::Paint(HDC dc, const RECT& area) {
   WindowPeer* parent_peer = FromWindow(GetParent(window_));
@@ -124,13 +124,7 @@ void BevelPeer::Paint(HDC dc, const RECT& area) {
 
 // ---- Image --------------------------------------------------------------------
 
-WindowSpec ImagePeer::Describe() {
-  WindowSpec spec;
-  spec.window_class = RegisterPeerClass("KvlImage");
-  spec.text = control_.Caption();
-  spec.own_class = true;
-  return spec;
-}
+WindowSpec ImagePeer::Describe() { return OwnClassSpec("KvlImage", control_); }
 
 void ImagePeer::ForgetScaledState() {
   bitmap_.Reset();
