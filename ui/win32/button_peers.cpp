@@ -4,19 +4,19 @@
 namespace ui::win32 {
 namespace {
 
-WindowSpec ButtonSpec(const Control& control, DWORD style) {
-  WindowSpec spec;
-  spec.window_class = "Button";
-  spec.style = style;
-  spec.text = control.Caption();
-  return spec;
+CreateArgs ButtonArgs(const Control& control, DWORD style) {
+  CreateArgs args;
+  args.window_class = "Button";
+  args.style = style;
+  args.text = control.Caption();
+  return args;
 }
 
 }  // namespace
 
 // ---- Push button --------------------------------------------------------------
 
-WindowSpec ButtonPeer::Describe() { return ButtonSpec(button_, BS_PUSHBUTTON | WS_TABSTOP); }
+CreateArgs ButtonPeer::Describe() { return ButtonArgs(button_, BS_PUSHBUTTON | WS_TABSTOP); }
 
 void ButtonPeer::Press() {
   Guard([this] { button_.Click(); });
@@ -36,7 +36,7 @@ void CheckMarkPeer::PushOwnState() {
   }
 }
 
-WindowSpec CheckBoxPeer::Describe() { return ButtonSpec(box_, BS_AUTOCHECKBOX | WS_TABSTOP); }
+CreateArgs CheckBoxPeer::Describe() { return ButtonArgs(box_, BS_AUTOCHECKBOX | WS_TABSTOP); }
 
 void CheckBoxPeer::OnCommand(WORD code, HWND) {
   if (code != BN_CLICKED) return;
@@ -53,7 +53,7 @@ void CheckBoxPeer::OnCommand(WORD code, HWND) {
 // The group logic lives in the control's state; an automatic radio button
 // would also walk its group, which never ends under Wine when a button of the
 // group is hidden.
-WindowSpec RadioButtonPeer::Describe() { return ButtonSpec(button_, BS_RADIOBUTTON | WS_TABSTOP); }
+CreateArgs RadioButtonPeer::Describe() { return ButtonArgs(button_, BS_RADIOBUTTON | WS_TABSTOP); }
 
 void RadioButtonPeer::OnCommand(WORD code, HWND) {
   if (code != BN_CLICKED) return;
@@ -63,10 +63,10 @@ void RadioButtonPeer::OnCommand(WORD code, HWND) {
 
 // ---- Group box ----------------------------------------------------------------
 
-WindowSpec GroupBoxPeer::Describe() {
-  WindowSpec spec = ButtonSpec(control_, BS_GROUPBOX);
-  spec.ex_style = WS_EX_CONTROLPARENT;
-  return spec;
+CreateArgs GroupBoxPeer::Describe() {
+  CreateArgs args = ButtonArgs(control_, BS_GROUPBOX);
+  args.ex_style = WS_EX_CONTROLPARENT;
+  return args;
 }
 
 bool GroupBoxPeer::OnMessage(UINT message, WPARAM wparam, LPARAM, LRESULT& result) {

@@ -16,7 +16,7 @@ class ButtonPeer : public WindowPeer {
   void Press();
 
  protected:
-  WindowSpec Describe() override;
+  CreateArgs Describe() override;
   bool StandsOnParent() const override { return true; }
   void OnCommand(WORD code, HWND from) override;
 
@@ -41,7 +41,7 @@ class CheckBoxPeer : public CheckMarkPeer {
       : CheckMarkPeer(box, backend, id), box_(box) {}
 
  protected:
-  WindowSpec Describe() override;
+  CreateArgs Describe() override;
   bool Checked() const override { return box_.Checked(); }
   void OnCommand(WORD code, HWND from) override;
 
@@ -55,7 +55,7 @@ class RadioButtonPeer : public CheckMarkPeer {
       : CheckMarkPeer(button, backend, id), button_(button) {}
 
  protected:
-  WindowSpec Describe() override;
+  CreateArgs Describe() override;
   bool Checked() const override { return button_.Checked(); }
   void OnCommand(WORD code, HWND from) override;
 
@@ -68,7 +68,7 @@ class GroupBoxPeer : public WindowPeer {
   using WindowPeer::WindowPeer;
 
  protected:
-  WindowSpec Describe() override;
+  CreateArgs Describe() override;
   bool StandsOnParent() const override { return true; }
   bool OnMessage(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result) override;
 };

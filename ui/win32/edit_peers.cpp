@@ -38,15 +38,15 @@ int CALLBACK BrowseCallback(HWND dialog, UINT message, LPARAM, LPARAM start) {
 
 // ---- Rich edit ----------------------------------------------------------------
 
-WindowSpec RichEditPeer::Describe() {
-  WindowSpec spec;
-  spec.window_class = "RichEdit20A";
-  spec.style = WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL | ES_NOHIDESEL;
-  if (edit_.read_only) spec.style |= ES_READONLY;
-  if (edit_.vertical_scroll) spec.style |= WS_VSCROLL;
-  if (edit_.center_paragraphs) spec.style |= ES_CENTER;
-  spec.ex_style = WS_EX_CLIENTEDGE;
-  return spec;
+CreateArgs RichEditPeer::Describe() {
+  CreateArgs args;
+  args.window_class = "RichEdit20A";
+  args.style = WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL | ES_NOHIDESEL;
+  if (edit_.read_only) args.style |= ES_READONLY;
+  if (edit_.vertical_scroll) args.style |= WS_VSCROLL;
+  if (edit_.center_paragraphs) args.style |= ES_CENTER;
+  args.ex_style = WS_EX_CLIENTEDGE;
+  return args;
 }
 
 void RichEditPeer::AfterCreate(HWND) { SendMessageA(window_, EM_EXLIMITTEXT, 0, 0x7FFFFFF0); }
@@ -95,12 +95,12 @@ void DirectoryEditPeer::DestroyBrowseButton() {
   browse_ = nullptr;
 }
 
-WindowSpec DirectoryEditPeer::Describe() {
-  WindowSpec spec;
-  spec.window_class = "Edit";
-  spec.style = WS_TABSTOP | ES_AUTOHSCROLL | WS_CLIPCHILDREN;
-  spec.ex_style = WS_EX_CLIENTEDGE;
-  return spec;  // the text follows once the window exists
+CreateArgs DirectoryEditPeer::Describe() {
+  CreateArgs args;
+  args.window_class = "Edit";
+  args.style = WS_TABSTOP | ES_AUTOHSCROLL | WS_CLIPCHILDREN;
+  args.ex_style = WS_EX_CLIENTEDGE;
+  return args;  // the text follows once the window exists
 }
 
 void DirectoryEditPeer::AfterCreate(HWND parent) {

@@ -13,7 +13,7 @@ class RichEditPeer : public WindowPeer {
       : WindowPeer(edit, backend, id), edit_(edit) {}
 
  protected:
-  WindowSpec Describe() override;
+  CreateArgs Describe() override;
   void AfterCreate(HWND parent) override;
   void PushCaption() override {}  // its window text is the document
   void PushOwnState() override;
@@ -37,7 +37,7 @@ class DirectoryEditPeer : public WindowPeer {
   HWND BrowseButton() const { return browse_; }
 
  protected:
-  WindowSpec Describe() override;
+  CreateArgs Describe() override;
   void AfterCreate(HWND parent) override;
   HWND Companion() const override { return browse_; }
   void Placed(const RECT& rect) override;

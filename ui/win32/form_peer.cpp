@@ -16,22 +16,22 @@ FormPeer* FormPeer::FromWindow(HWND window) {
   return dynamic_cast<FormPeer*>(WindowPeer::FromWindow(window));
 }
 
-WindowSpec FormPeer::Describe() {
-  WindowSpec spec;
-  spec.window_class = RegisterPeerClass(form_.Name().empty() ? "KvlForm" : form_.Name().c_str());
-  spec.style = WS_POPUP | WS_CLIPCHILDREN;
-  spec.ex_style = WS_EX_CONTROLPARENT;
+CreateArgs FormPeer::Describe() {
+  CreateArgs args;
+  args.window_class = RegisterPeerClass(form_.Name().empty() ? "KvlForm" : form_.Name().c_str());
+  args.style = WS_POPUP | WS_CLIPCHILDREN;
+  args.ex_style = WS_EX_CONTROLPARENT;
   if (form_.border == BorderStyle::Dialog) {
-    spec.style |= WS_CAPTION;
-    spec.ex_style |= WS_EX_DLGMODALFRAME;
+    args.style |= WS_CAPTION;
+    args.ex_style |= WS_EX_DLGMODALFRAME;
   } else if (form_.border == BorderStyle::Sizeable) {
-    spec.style |= WS_CAPTION | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+    args.style |= WS_CAPTION | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
   }
-  if (form_.border != BorderStyle::None && form_.system_menu) spec.style |= WS_SYSMENU;
-  spec.text = form_.Caption();
-  spec.top_level = true;
-  spec.own_class = true;
-  return spec;
+  if (form_.border != BorderStyle::None && form_.system_menu) args.style |= WS_SYSMENU;
+  args.text = form_.Caption();
+  args.top_level = true;
+  args.own_class = true;
+  return args;
 }
 
 ButtonPeer* FormPeer::PushButton(const Control& parent, int id) {

@@ -22,7 +22,7 @@ class FormPeer : public PaintedPeer {
   void SetDpi(int dpi) { dpi_ = dpi; }
 
  protected:
-  WindowSpec Describe() override;
+  CreateArgs Describe() override;
   // Placed by the backend when it shows the form; enabled and shown by it too.
   void PushBounds() override {}
   void PushEnabledAndVisible() override {}

@@ -3,12 +3,12 @@
 
 namespace ui::win32 {
 
-WindowSpec LabelPeer::Describe() {
-  WindowSpec spec;
-  spec.window_class = "Static";
-  spec.style = SS_OWNERDRAW;
-  spec.text = label_.Caption();
-  return spec;
+CreateArgs LabelPeer::Describe() {
+  CreateArgs args;
+  args.window_class = "Static";
+  args.style = SS_OWNERDRAW;
+  args.text = label_.Caption();
+  return args;
 }
 
 bool LabelPeer::InheritsBackground() const {

@@ -15,7 +15,7 @@ class LabelPeer : public WindowPeer {
         shadow_(dynamic_cast<ShadowLabel*>(&label)) {}
 
  protected:
-  WindowSpec Describe() override;
+  CreateArgs Describe() override;
   void AdjustBounds(RECT& rect) override;
   bool RedrawnOnEveryChange() const override { return true; }
   bool InheritsBackground() const override;

@@ -44,12 +44,12 @@ TransparentBltFn TransparentBlitter() {
 }
 
 // A child window of a class of ours, titled with the control's caption.
-WindowSpec OwnClassSpec(const char* class_name, const Control& control) {
-  WindowSpec spec;
-  spec.window_class = RegisterPeerClass(class_name);
-  spec.text = control.Caption();
-  spec.own_class = true;
-  return spec;
+CreateArgs OwnClassArgs(const char* class_name, const Control& control) {
+  CreateArgs args;
+  args.window_class = RegisterPeerClass(class_name);
+  args.text = control.Caption();
+  args.own_class = true;
+  return args;
 }
 
 }  // namespace
@@ -83,11 +83,11 @@ bool PaintedPeer::OnMessage(UINT message, WPARAM wparam, LPARAM, LRESULT& result
 
 // ---- Container and panel ------------------------------------------------------
 
-WindowSpec ContainerPeer::Describe() {
-  WindowSpec spec = OwnClassSpec("KvlPanel", control_);
-  spec.style = WS_CLIPCHILDREN;
-  spec.ex_style = WS_EX_CONTROLPARENT;
-  return spec;
+CreateArgs ContainerPeer::Describe() {
+  CreateArgs args = OwnClassArgs("KvlPanel", control_);
+  args.style = WS_CLIPCHILDREN;
+  args.ex_style = WS_EX_CONTROLPARENT;
+  return args;
 }
 
 void PanelPeer::Paint(HDC dc, const RECT& area) {
@@ -105,7 +105,7 @@ void PanelPeer::Paint(HDC dc, const RECT& area) {
 
 // ---- Bevel --------------------------------------------------------------------
 
-WindowSpec BevelPeer::Describe() { return OwnClassSpec("KvlBevel", control_); }
+CreateArgs BevelPeer::Describe() { return OwnClassArgs("KvlBevel", control_); }
 
 void BevelPeer::Paint(HDC dc, const RECT& area) {
   WindowPeer* parent_peer = FromWindow(GetParent(window_));
@@ -124,7 +124,7 @@ void BevelPeer::Paint(HDC dc, const RECT& area) {
 
 // ---- Image --------------------------------------------------------------------
 
-WindowSpec ImagePeer::Describe() { return OwnClassSpec("KvlImage", control_); }
+CreateArgs ImagePeer::Describe() { return OwnClassArgs("KvlImage", control_); }
 
 void ImagePeer::ForgetScaledState() {
   bitmap_.Reset();

@@ -24,7 +24,7 @@ class ContainerPeer : public PaintedPeer {
   using PaintedPeer::PaintedPeer;
 
  protected:
-  WindowSpec Describe() override;
+  CreateArgs Describe() override;
 };
 
 class PanelPeer : public ContainerPeer {
@@ -45,7 +45,7 @@ class BevelPeer : public PaintedPeer {
       : PaintedPeer(bevel, backend, id), bevel_(bevel) {}
 
  protected:
-  WindowSpec Describe() override;
+  CreateArgs Describe() override;
   void Paint(HDC dc, const RECT& area) override;
 
  private:
@@ -60,7 +60,7 @@ class ImagePeer : public PaintedPeer {
       : PaintedPeer(image, backend, id), image_(image) {}
 
  protected:
-  WindowSpec Describe() override;
+  CreateArgs Describe() override;
   void Paint(HDC dc, const RECT& area) override;
   void ForgetScaledState() override;
   bool InheritsBackground() const override { return image_.transparent; }

@@ -4,12 +4,12 @@
 
 namespace ui::win32 {
 
-WindowSpec ProgressBarPeer::Describe() {
-  WindowSpec spec;
-  spec.window_class = PROGRESS_CLASSA;
-  spec.style = bar_.smooth ? PBS_SMOOTH : 0;
-  spec.text = bar_.Caption();
-  return spec;
+CreateArgs ProgressBarPeer::Describe() {
+  CreateArgs args;
+  args.window_class = PROGRESS_CLASSA;
+  args.style = bar_.smooth ? PBS_SMOOTH : 0;
+  args.text = bar_.Caption();
+  return args;
 }
 
 void ProgressBarPeer::AfterCreate(HWND) { SendMessageA(window_, PBM_SETRANGE32, 0, 100); }

@@ -12,7 +12,7 @@ class ProgressBarPeer : public WindowPeer {
       : WindowPeer(bar, backend, id), bar_(bar) {}
 
  protected:
-  WindowSpec Describe() override;
+  CreateArgs Describe() override;
   void AfterCreate(HWND parent) override;
   void PushOwnState() override;
 

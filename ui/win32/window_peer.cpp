@@ -100,17 +100,17 @@ WindowPeer* WindowPeer::Of(const Control& control) {
 }
 
 void WindowPeer::Create(HWND parent, bool group_start) {
-  WindowSpec spec = Describe();
-  DWORD style = spec.style;
-  if (!spec.top_level) style |= WS_CHILD | WS_CLIPSIBLINGS | (group_start ? WS_GROUP : 0);
-  auto menu = spec.top_level ? nullptr : reinterpret_cast<HMENU>(static_cast<INT_PTR>(id_));
-  window_ = CreateWindowExA(spec.ex_style, spec.window_class, spec.text.c_str(), style, 0, 0, 0, 0,
+  CreateArgs args = Describe();
+  DWORD style = args.style;
+  if (!args.top_level) style |= WS_CHILD | WS_CLIPSIBLINGS | (group_start ? WS_GROUP : 0);
+  auto menu = args.top_level ? nullptr : reinterpret_cast<HMENU>(static_cast<INT_PTR>(id_));
+  window_ = CreateWindowExA(args.ex_style, args.window_class, args.text.c_str(), style, 0, 0, 0, 0,
                             parent, menu, GetModuleHandleA(nullptr), nullptr);
   if (window_ == nullptr) {
-    throw std::runtime_error(std::string("Cannot create a window of class ") + spec.window_class);
+    throw std::runtime_error(std::string("Cannot create a window of class ") + args.window_class);
   }
   Register(window_, this);
-  if (spec.own_class) {
+  if (args.own_class) {
     original_ = DefWindowProcA;
   } else {
     original_ = reinterpret_cast<WNDPROC>(

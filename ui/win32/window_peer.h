@@ -21,7 +21,7 @@
 namespace ui::win32 {
 
 // What a peer's window is made of: the class and styles of its CreateWindowEx.
-struct WindowSpec {
+struct CreateArgs {
   const char* window_class = nullptr;
   // A child window's style is added to WS_CHILD | WS_CLIPSIBLINGS; a top-level
   // window's is its whole style.
@@ -74,7 +74,7 @@ class WindowPeer : public Peer {
   HBRUSH BackgroundBrush();
 
  protected:
-  virtual WindowSpec Describe() = 0;
+  virtual CreateArgs Describe() = 0;
   // After the window exists, before its state is pushed.
   virtual void AfterCreate(HWND /*parent*/) {}
 
