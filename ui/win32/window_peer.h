@@ -48,7 +48,6 @@ class WindowPeer : public Peer {
 
   HWND Window() const { return window_; }
   int Id() const { return id_; }
-  Control& GetControl() const { return control_; }
   // How many dialog IDs the peer's windows take, from Id() on.
   virtual int IdsTaken() const { return 1; }
 
