@@ -8,6 +8,7 @@
 #include "app/frmAdvert.h"
 #include "app/installer.h"
 #include "tests/app/app_world.h"
+#include "tests/common/case_names.h"
 
 namespace {
 
@@ -145,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {kNoData, kNothingFound},
                      Creation::Completed,
                      true}),
-    [](const ::testing::TestParamInfo<CreationCase>& param) { return param.param.name; });
+    kvl_test::CaseName());
 
 TEST(Creation, LoadsTheInformationTextIntoTheDialogAndTheLicenceIntoItsPage) {
   AppWorld app(Ship(true, true, true, true));

@@ -16,6 +16,7 @@
 #include "ide/registry_updates.h"
 #include "lh5/lh5.h"
 #include "tests/app/app_world.h"
+#include "tests/common/case_names.h"
 
 namespace {
 
@@ -253,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(
                  true},
         StopCase{"help", WithDelphi5, "/VERYSILENT /? /LOG=<root>kvl.log", app::kExitInstalled,
                  "/PACKAGES=yes|no", true}),
-    [](const testing::TestParamInfo<StopCase>& param) { return std::string(param.param.name); });
+    kvl_test::CaseName());
 
 TEST(VerySilent, ADamagedEntryFailsRollsBackAndTheLogNamesTheEntryAndTheCause) {
   // The last entry (help\grid.hlp, listing line 5) is spoiled in two ways: its

@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ValidityCase{"new_below_root", "New", false, true},
                       ValidityCase{"parent_missing", "Missing\\Child", false, false},
                       ValidityCase{"a_file_in_the_way", "AFile", false, false}),
-    [](const ::testing::TestParamInfo<ValidityCase>& param) { return param.param.name; });
+    kvl_test::CaseName());
 
 struct NextCase {
   const char* name;
@@ -228,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(
                  1,
                  "<root>Missing\\GridPack\\",
                  ""}),
-    [](const ::testing::TestParamInfo<NextCase>& param) { return param.param.name; });
+    kvl_test::CaseName());
 
 TEST(DirectoryPage, DeclinedCreationCreatesNothing) {
   AppWorld app;

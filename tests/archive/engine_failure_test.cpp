@@ -10,6 +10,7 @@
 
 #include "ide/registry_updates.h"
 #include "tests/archive/engine_fixture.h"
+#include "tests/common/case_names.h"
 
 namespace engine_test {
 namespace {
@@ -202,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
               f.WriteDataFile(With({"[common_files]\\[installpath]\\Lib\\searchpathadd", ""}));
             },
             {20, 40, 60}}),
-    [](const ::testing::TestParamInfo<FailureCase>& param_info) { return param_info.param.name; });
+    kvl_test::CaseName());
 
 TEST_F(EngineTest, FailedEntryLeavesItsDirLinesInTheLogAndTheRollbackPassesOverThem) {
   const std::string i = InstallDir();

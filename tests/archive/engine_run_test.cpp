@@ -313,7 +313,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PumpCase{"OnePassAtLeast", 1000, 50, kNoMessage, 1, {}},
                       PumpCase{"StopsOnWrap", 0xFFFFFFFEu, 1, kNoMessage, 2, {4}},
                       PumpCase{"WrapsWhileWaiting", 0xFFFFFFFDu, 0, kNoMessage, 2, {5}}),
-    [](const ::testing::TestParamInfo<PumpCase>& param_info) { return param_info.param.name; });
+    kvl_test::CaseName());
 
 struct DirectoryPartCase {
   const char* path;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "archive/install_record.h"
+#include "tests/common/case_names.h"
 #include "tests/common/test_world.h"
 
 namespace {
@@ -115,6 +116,6 @@ INSTANTIATE_TEST_SUITE_P(
                    "KVL install record\t1\r\nsearchpath\tk\tn\t2\t\t;d\td\t1\r\nend\t1\r\n",
                    "neither 0 nor 1"},
         DamageCase{"BadEscape", "KVL install record\t1\r\ndir\tD:\\%4\r\nend\t1\r\n", "escape"}),
-    [](const ::testing::TestParamInfo<DamageCase>& param_info) { return param_info.param.name; });
+    kvl_test::CaseName());
 
 }  // namespace

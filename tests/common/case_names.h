@@ -42,4 +42,13 @@ inline std::string Quoted(const std::string& text) {
   return quoted + '"';
 }
 
+// The name generator of a parameterised test whose cases carry their own
+// name: INSTANTIATE_TEST_SUITE_P(Prefix, Test, Values(...), kvl_test::CaseName()).
+struct CaseName {
+  template <typename Case>
+  std::string operator()(const ::testing::TestParamInfo<Case>& info) const {
+    return std::string(info.param.name);
+  }
+};
+
 }  // namespace kvl_test

@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
                             Installed(kD3, "3")}),
                       {kD3, kD4, kD5, kD6, kB3, kB4, kB5},
                       kD3}),
-    [](const ::testing::TestParamInfo<DetectionCase>& param) { return param.param.name; });
+    kvl_test::CaseName());
 
 TEST(Detection, KeepsEachRootDirectoryExactlyAsRead) {
   platform::InMemoryRegistry registry;
@@ -327,6 +327,6 @@ INSTANTIATE_TEST_SUITE_P(
         RunningCase{"delphi_above_builder", {"", "Delphi 5", "C++Builder 4"}, kDelphiWarning},
         RunningCase{"builder_above_delphi", {"", "C++Builder 4", "Delphi 5"}, kBuilderWarning},
         RunningCase{"untitled_windows", {"", "", "", ""}, nullptr}),
-    [](const ::testing::TestParamInfo<RunningCase>& param) { return param.param.name; });
+    kvl_test::CaseName());
 
 }  // namespace

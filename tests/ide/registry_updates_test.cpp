@@ -144,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
             "NameThatOnlyContainsTheFileName",
             {{"C:\\mypack.bpl.old", "backup"}, {"mypack.bpl-x", "y"}},
             {{"C:\\mypack.bpl.old", "backup"}, {"mypack.bpl-x", "y"}, {kPackage, "KVL 2.0"}}}),
-    [](const ::testing::TestParamInfo<PackageCase>& param_info) { return param_info.param.name; });
+    kvl_test::CaseName());
 
 TEST(RegisterPackageTest, UsesAnExistingDelphiKeyWhateverItsLetterCase) {
   TestWorld world;
@@ -238,9 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "$(BCB)\\Lib;C:\\Lib", true},
         SearchPathCase{"LibraryKeyMissingStillLogs", "builder", "5", false, std::nullopt,
                        std::nullopt, true}),
-    [](const ::testing::TestParamInfo<SearchPathCase>& param_info) {
-      return param_info.param.name;
-    });
+    kvl_test::CaseName());
 
 TEST(SearchPathTest, Delphi3ReadsSearchPathAndNotTheValueWithABlank) {
   TestWorld world;
@@ -331,9 +329,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WithoutEntryCase{"OtherLetterCaseStays", "A;c:\\lib;B", "A;c:\\lib;B"},
                       WithoutEntryCase{"LongerPathStays", "A;C:\\Lib\\Sub", "A;C:\\Lib\\Sub"},
                       WithoutEntryCase{"OnlyTheFirstOfTwo", "C:\\Lib;A;C:\\Lib", "A;C:\\Lib"}),
-    [](const ::testing::TestParamInfo<WithoutEntryCase>& param_info) {
-      return std::string(param_info.param.name);
-    });
+    kvl_test::CaseName());
 
 // The search path some time after the installation added C:\Lib to it, and
 // what undoing that change leaves.
@@ -398,9 +394,7 @@ INSTANTIATE_TEST_SUITE_P(
         UndoSearchPathCase{"UserDeletedTheValue", "$(DELPHI)\\Lib", std::nullopt, true,
                            std::nullopt},
         UndoSearchPathCase{"NeverStored", "x", "x;C:\\Lib", false, "x;C:\\Lib"}),
-    [](const ::testing::TestParamInfo<UndoSearchPathCase>& param_info) {
-      return param_info.param.name;
-    });
+    kvl_test::CaseName());
 
 TEST(UndoPackageChangeTest, DeletesTheValuePutsBackTheOneItReplacedAndRemovesCreatedKeys) {
   TestWorld world;

@@ -1,6 +1,7 @@
 // The file system as the installer uses it, on whichever file system the build has.
 #include <gtest/gtest.h>
 
+#include "tests/common/case_names.h"
 #include "tests/common/test_world.h"
 
 namespace {
@@ -255,7 +256,7 @@ INSTANTIATE_TEST_SUITE_P(Attributes, FileAttributesTest,
                                            AttributeCase{"ReadOnly", true, false, false},
                                            AttributeCase{"Hidden", false, true, true},
                                            AttributeCase{"Both", true, true, false}),
-                         [](const auto& param_info) { return std::string(param_info.param.name); });
+                         kvl_test::CaseName());
 
 TEST_F(FileSystemTest, SetAttributesFailsForDirectoriesAndMissingFiles) {
   world.MakeDirectories("dir");

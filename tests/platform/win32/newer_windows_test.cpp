@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/common/case_names.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -119,9 +121,7 @@ INSTANTIATE_TEST_SUITE_P(Systems, NewerWindowsWindowsOnly,
                          ::testing::Values(SystemCase{"ThisSystem",
                                                       [] { return NewerWindows::OfThisSystem(); }},
                                            SystemCase{"AsWindowsXP", &NewerWindows::None}),
-                         [](const ::testing::TestParamInfo<SystemCase>& param) {
-                           return std::string(param.param.name);
-                         });
+                         kvl_test::CaseName());
 
 // Wine and every Windows the tests run on have them: the lookups themselves work.
 TEST(NewerWindowsLookupWindowsOnly, ThisSystemHasTheFunctionsOfLaterWindows) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/case_names.h"
 #include "tests/tools/native/kvlpack_process.h"
 
 namespace {
@@ -239,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
                 1,
                 {"kvlsetup.ini", "the installer's own"}},
         Refusal{"NoLicence", {}, {}, {{"--licence", "--info"}}, kI386, 2, {"usage:"}}),
-    [](const ::testing::TestParamInfo<Refusal>& param) { return std::string(param.param.name); });
+    kvl_test::CaseName());
 
 TEST_F(KvlpackBundleTest, AFolderThatHoldsFilesIsLeftAsItWas) {
   WriteText(out_ / "old.txt", "an earlier release");

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/win32/win32_desktop.h"
+#include "tests/common/case_names.h"
 #include "tests/ui/recording_dialogs.h"
 #include "ui/ui.h"
 #include "ui/win32/win32_backend.h"
@@ -107,12 +108,12 @@ TEST_P(KeyboardInEnginePumpWindowsOnly, AltCPressesCancelAndTabMovesTheFocus) {
   form.Close();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Routes, KeyboardInEnginePumpWindowsOnly,
-    ::testing::Values(RouteCase{"ThroughTheToolkitsRouter", &Win32Backend::Dispatch, true},
-                      // A pump that only translates and dispatches: the keys
-                      // reach the focused button and do nothing.
-                      RouteCase{"WithoutARouter", nullptr, false}),
-    [](const ::testing::TestParamInfo<RouteCase>& param_info) { return param_info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Routes, KeyboardInEnginePumpWindowsOnly,
+                         ::testing::Values(RouteCase{"ThroughTheToolkitsRouter",
+                                                     &Win32Backend::Dispatch, true},
+                                           // A pump that only translates and dispatches: the keys
+                                           // reach the focused button and do nothing.
+                                           RouteCase{"WithoutARouter", nullptr, false}),
+                         kvl_test::CaseName());
 
 }  // namespace
