@@ -446,7 +446,8 @@ void Tfrm_wizard::RunInstallation() {
       progress,
       register_packages_,
       package_description_,
-      cancel_};
+      cancel_,
+      message_pump};
   const archive::InstallServices engine_services{services_.files, services_.registry,
                                                  services_.desktop, services_.dialogs};
   last_run_ = archive::RunInstallation(request, engine_services);

@@ -41,6 +41,9 @@ class Tfrm_wizard : public ui::Form {
   // Whether the creation shows the information text. A silent run, in which
   // no window waits for the user, clears it before the creation.
   bool show_information = true;
+  // How the engine treats window messages between entries. A run without any
+  // window clears the wizard's pause after each entry before installing.
+  archive::MessagePump message_pump = archive::MessagePump::kPauseAfterLine;
 
   enum class Creation { Completed, EndProgram };
   // The creation sequence. EndProgram: the licence file is missing or cannot be

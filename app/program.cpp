@@ -63,6 +63,9 @@ class SwitchedRun {
     TfrmMain frmMain(application_);
     Tfrm_wizard wizard(application_, services_, frmMain);
     wizard.show_information = !settings_.Unattended();
+    if (settings_.display == Display::VerySilent) {
+      wizard.message_pump = archive::MessagePump::kPendingOnly;
+    }
     if (wizard.FormCreate() == Tfrm_wizard::Creation::EndProgram) {
       log_.Write("Stopped at start-up: the licence file is missing or cannot be read");
       return kExitStartupFailed;

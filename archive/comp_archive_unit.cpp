@@ -209,7 +209,11 @@ void Run(const InstallRequest& request, const InstallServices& services, RunStat
                                failure.what());
     }
     request.progress.SetPosition(ProgressAfterLine(i, listing.size()));
-    PumpMessages(services.desktop);
+    if (request.message_pump == MessagePump::kPauseAfterLine) {
+      PumpMessages(services.desktop);
+    } else {
+      services.desktop.ProcessMessages();
+    }
   }
 
   outcome.cancelled = request.cancel.set;

@@ -54,6 +54,12 @@ struct InstallDirectories {
   SystemDir system;
 };
 
+// What the engine does for window messages after each installed entry.
+enum class MessagePump {
+  kPauseAfterLine,  // PumpMessages: a shown window stays responsive and Cancel works
+  kPendingOnly,     // no window to keep alive: handle what is pending and go on
+};
+
 struct InstallRequest {
   InstallLog& log;
   DataFilePath data_file;
@@ -63,6 +69,7 @@ struct InstallRequest {
   bool register_packages = false;
   std::string package_description;
   CancelFlag& cancel;
+  MessagePump message_pump = MessagePump::kPauseAfterLine;
 };
 
 // What a failed run raises after its rollback. Its message is always

@@ -5,13 +5,22 @@
 
 namespace archive {
 
-const FileWritten* InstallLog::LastWriteOf(std::string_view path) const {
-  const std::string key = LowerAscii(path);
-  for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
-    const auto* file = std::get_if<FileWritten>(&*it);
-    if (file != nullptr && LowerAscii(file->path) == key) return file;
+void InstallLog::Clear() {
+  entries_.clear();
+  last_write_.clear();
+}
+
+void InstallLog::Append(LogEntry entry) {
+  if (const auto* file = std::get_if<FileWritten>(&entry)) {
+    last_write_[LowerAscii(file->path)] = entries_.size();
   }
-  return nullptr;
+  entries_.push_back(std::move(entry));
+}
+
+const FileWritten* InstallLog::LastWriteOf(std::string_view path) const {
+  const auto found = last_write_.find(LowerAscii(path));
+  if (found == last_write_.end()) return nullptr;
+  return &std::get<FileWritten>(entries_[found->second]);
 }
 
 std::vector<std::string> InstallLog::Lines() const {

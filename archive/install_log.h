@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -62,14 +63,18 @@ using LogEntry =
 
 class InstallLog {
  public:
-  void Clear() { entries_.clear(); }
-  void Append(LogEntry entry) { entries_.push_back(std::move(entry)); }
+  void Clear();
+  void Append(LogEntry entry);
   const std::vector<LogEntry>& Entries() const { return entries_; }
+  // For changing entries in place (a stamp, a kept original): not for adding
+  // or removing entries, nor for changing a FileWritten's path, which the
+  // index of LastWriteOf is keyed on.
   std::vector<LogEntry>& Entries() { return entries_; }
   bool empty() const { return entries_.empty(); }
   std::size_t size() const { return entries_.size(); }
 
-  // The entry of the last FileWritten for `path` (letter case ignored), or null.
+  // The entry of the last FileWritten for `path` (letter case ignored), or
+  // null. One hash look-up, however long the log.
   const FileWritten* LastWriteOf(std::string_view path) const;
 
   // The lines that `inst.log` holds, in order.
@@ -77,6 +82,8 @@ class InstallLog {
 
  private:
   std::vector<LogEntry> entries_;
+  // Each written path, in lower case, to the index of its last FileWritten.
+  std::unordered_map<std::string, std::size_t> last_write_;
 };
 
 inline constexpr const char* kInstallLogFileName = "inst.log";

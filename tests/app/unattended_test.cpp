@@ -159,6 +159,10 @@ TEST(VerySilent, InstallsWithoutAnyWindowOrBoxAndLogsEveryChange) {
       "\"Search Path\" = \"$(DELPHI)\\Lib;" +
       install + "lib\" (was \"$(DELPHI)\\Lib\")"));
   EXPECT_FALSE(run.LogMentions("rollback"));
+  // No window to keep responsive: pending messages are handled after each
+  // entry, without the wizard's pause.
+  EXPECT_GT(run.app.world.Desktop().ProcessMessagesCalls(), 0);
+  EXPECT_TRUE(run.app.world.Desktop().Waits().empty());
 }
 
 // Runs that stop: the exit code, a line the log must hold, and whether the
@@ -393,6 +397,8 @@ TEST(Silent, ShowsTheWizardAsksOnlyWhatTheSwitchesLeaveOpenAndSkipsTheLastMessag
   EXPECT_TRUE(
       run.LogHas("Box (message): \"The software has been installed! Thank you!\" -> OK "
                  "(not shown in a silent run)"));
+  EXPECT_FALSE(run.app.world.Desktop().Waits().empty())
+      << "the shown wizard keeps its pause after each entry";
 }
 
 TEST(Silent, ACancelDuringTheRunRollsBackAndEndsWithFive) {

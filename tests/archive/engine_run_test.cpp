@@ -161,6 +161,32 @@ TEST_F(EngineTest, ProgressCountsEveryLineAndMovesOnlyForInstalledOnes) {
   EXPECT_EQ(log.Lines(), (std::vector<std::string>{"file," + InstallDir() + "b.txt"}));
 }
 
+TEST_F(EngineTest, WithoutAWindowTheRunHandlesPendingMessagesAfterEachEntryAndNeverPauses) {
+  WriteDataFile({
+      {"[common_files]\\[installpath]\\a.txt", "a"},
+      {"[demo_builder_4]\\[installpath]\\b.txt", "b"},
+      {"[common_files]\\[installpath]\\c.txt", "c"},
+      {"[common_files]\\[installpath]\\d.txt", "d"},
+  });
+  std::vector<int> positions_when_pumped;
+  world.Desktop().on_process_messages = [&] {
+    positions_when_pumped.push_back(progress.positions.back());
+    if (progress.positions.size() == 2) cancel.set = true;  // a shutdown request, say
+  };
+  archive::InstallRequest request = Request();
+  request.message_pump = archive::MessagePump::kPendingOnly;
+
+  const archive::RunOutcome outcome = archive::RunInstallation(request, Services());
+
+  EXPECT_EQ(positions_when_pumped, (std::vector<int>{25, 75}))
+      << "one pass after each installed entry, none for a line passed over";
+  EXPECT_TRUE(world.Desktop().Waits().empty());
+  EXPECT_EQ(world.Desktop().TickCountCalls(), 0);
+  EXPECT_TRUE(outcome.cancelled) << "the cancel flag is still read before each line";
+  EXPECT_FALSE(world.Files().FileExists(InstallDir() + "c.txt"));
+  EXPECT_FALSE(world.Files().FileExists(InstallDir() + "d.txt"));
+}
+
 TEST_F(EngineTest, ProgressIsTruncatedNotRounded) {
   // 3 lines, all installed: 33, 66, 100.
   WriteDataFile({{"[common_files]\\[installpath]\\1.txt", "1"},

@@ -85,6 +85,26 @@ TEST(InstallLogTest, LastWriteOfFindsTheNewestWriteWhateverTheLetterCase) {
   EXPECT_EQ(log.LastWriteOf("D:\\a\\z.txt"), nullptr);
 }
 
+TEST(InstallLogTest, LastWriteOfAnswersFromTheLogItIsAskedAfterClearCopyAndChangeInPlace) {
+  archive::InstallLog log;
+  log.Append(archive::DirectoryCreated{"D:\\a\\"});
+  log.Append(Written("D:\\a\\x.txt"));
+  std::get<archive::FileWritten>(log.Entries()[1]).stamp = archive::FileStamp{3, 4};
+  const archive::FileWritten* found = log.LastWriteOf("D:\\a\\X.txt");
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->stamp, (archive::FileStamp{3, 4})) << "a change in place is seen";
+
+  const archive::InstallLog copy = log;
+  EXPECT_EQ(copy.LastWriteOf("d:\\a\\x.txt"), &std::get<archive::FileWritten>(copy.Entries()[1]))
+      << "a copy answers with its own entry";
+
+  log.Clear();
+  EXPECT_EQ(log.LastWriteOf("D:\\a\\x.txt"), nullptr);
+  log.Append(Written("D:\\a\\x.txt"));
+  EXPECT_EQ(log.LastWriteOf("D:\\a\\x.txt"), &std::get<archive::FileWritten>(log.Entries()[0]));
+  EXPECT_EQ(log.LastWriteOf("D:\\a\\"), nullptr) << "a directory entry is no write";
+}
+
 TEST(InstallLogSaveTest, WritesInstLogInTheInstallDirectoryAndReplacesAnOldOne) {
   TestWorld world;
   world.MakeDirectories("Comp, Inc");
