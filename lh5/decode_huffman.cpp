@@ -3,15 +3,20 @@
 namespace lh5 {
 namespace detail {
 
-void CheckCompleteCode(const std::uint8_t* lengths, std::size_t count, const char* code_name) {
-  std::uint32_t kraft_sum = 0;  // in units of 2^-16; at most 510 * 2^15, no overflow
-  for (std::size_t s = 0; s < count; ++s) {
-    const int k = lengths[s];
-    if (k > kMaxCodeLength) {
-      throw DecodeError(std::string("bad ") + code_name + ": symbol " + std::to_string(s) +
-                        " has code length " + std::to_string(k) + ", above 16");
+void CheckCompleteCode(const std::uint8_t* lengths, std::size_t count,
+                       const LengthCounts& length_counts, const char* code_name) {
+  for (std::size_t k = kMaxCodeLength + 1; k < length_counts.size(); ++k) {
+    if (length_counts[k] == 0) continue;
+    for (std::size_t s = 0; s < count; ++s) {  // name the first symbol that is too long
+      if (lengths[s] > kMaxCodeLength) {
+        throw DecodeError(std::string("bad ") + code_name + ": symbol " + std::to_string(s) +
+                          " has code length " + std::to_string(lengths[s]) + ", above 16");
+      }
     }
-    if (k != 0) kraft_sum += std::uint32_t{1} << (kMaxCodeLength - k);
+  }
+  std::uint32_t kraft_sum = 0;  // in units of 2^-16; at most 510 * 2^15, no overflow
+  for (int k = 1; k <= kMaxCodeLength; ++k) {
+    kraft_sum += length_counts[static_cast<std::size_t>(k)] << (kMaxCodeLength - k);
   }
   constexpr std::uint32_t kComplete = std::uint32_t{1} << kMaxCodeLength;
   if (kraft_sum == 0) {

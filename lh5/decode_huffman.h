@@ -5,15 +5,17 @@
 // bits of a left-aligned 64-bit bit buffer; longer codes take one more lookup
 // in a subtable of 2^(16 - kRootBits) entries that hangs off their root entry.
 //
-// An entry is (payload << 8) | flags | length: the low 5 bits hold the code
-// length (0 for a single-symbol code, which spends no bits), bit 5 marks a
-// root entry that points to a subtable (then the payload is the subtable's
-// offset), and the payload is whatever the caller mapped the symbol to.
+// An entry is one 32-bit word that the caller packs for its symbol and code
+// length, so that a decoder gets all it needs from one load: the low 5 bits
+// hold the bits the entry spends (at least the code length; 0 for a
+// single-symbol code), bit 5 is clear, and the rest is the caller's. A root
+// entry that points to a subtable holds (offset << 8) | kSubtableFlag.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "lh5/lh5.h"
@@ -28,11 +30,16 @@ constexpr std::uint32_t kSubtableFlag = 0x20;
 inline std::uint32_t EntryLength(std::uint32_t entry) { return entry & kLengthMask; }
 inline std::uint32_t EntryPayload(std::uint32_t entry) { return entry >> 8; }
 
-// Checks that lengths[0, count) (each 0 to 16) form a complete prefix code:
-// the Kraft sum is exactly 1. An over-full code (even one whose 16-bit sum
-// wraps to 0), an incomplete one and one without any code are all rejected,
-// so that a table built from accepted lengths fills every entry exactly once.
-void CheckCompleteCode(const std::uint8_t* lengths, std::size_t count, const char* code_name);
+// How many of a code's symbols have each length (0 to 255).
+using LengthCounts = std::array<std::uint32_t, 256>;
+
+// Checks that lengths[0, count), of which length_counts counts each length,
+// form a complete prefix code: every length is 16 or below and the Kraft sum
+// is exactly 1. An over-full code (even one whose 16-bit sum wraps to 0), an
+// incomplete one and one without any code are all rejected, so that a table
+// built from accepted lengths fills every entry exactly once.
+void CheckCompleteCode(const std::uint8_t* lengths, std::size_t count,
+                       const LengthCounts& length_counts, const char* code_name);
 
 template <int kRootBits, std::size_t kSymbols>
 class HuffmanTable {
@@ -41,21 +48,21 @@ class HuffmanTable {
   static constexpr std::size_t kRootSize = std::size_t{1} << kRootBits;
   static constexpr std::size_t kSubSize = std::size_t{1} << kSubBits;
 
-  // Every lookup yields payload_of(symbol) and spends no bits.
-  void BuildSingle(std::uint32_t payload) {
-    const std::uint32_t entry = payload << 8;
+  // Every lookup yields `entry` (made for code length 0).
+  void BuildSingle(std::uint32_t entry) {
     for (std::size_t i = 0; i < kRootSize; ++i) entries_[i] = entry;
   }
 
   // Builds the canonical code of lengths[0, kSymbols): shorter codes first,
-  // within one length in increasing symbol order. Throws DecodeError when the
-  // lengths do not form a complete code.
-  template <typename PayloadOf>
-  void Build(const std::uint8_t* lengths, const char* code_name, PayloadOf payload_of) {
-    CheckCompleteCode(lengths, kSymbols, code_name);
-    std::array<std::uint32_t, kMaxCodeLength + 2> next_code{};  // left-aligned in 16 bits
-    std::array<std::uint32_t, kMaxCodeLength + 1> count{};
+  // within one length in increasing symbol order; the entry of symbol s whose
+  // code is the k-bit number c is entry_of(s, k, c). Throws DecodeError when
+  // the lengths do not form a complete code.
+  template <typename EntryOf>
+  void Build(const std::uint8_t* lengths, const char* code_name, EntryOf entry_of) {
+    LengthCounts count{};
     for (std::size_t s = 0; s < kSymbols; ++s) ++count[lengths[s]];
+    CheckCompleteCode(lengths, kSymbols, count, code_name);
+    std::array<std::uint32_t, kMaxCodeLength + 2> next_code{};  // left-aligned in 16 bits
     for (int k = 1; k <= kMaxCodeLength; ++k) {
       next_code[k + 1] = next_code[k] + (count[k] << (kMaxCodeLength - k));
     }
@@ -69,11 +76,10 @@ class HuffmanTable {
       const std::uint32_t code = next_code[k];  // 16-bit, left-aligned
       next_code[k] += std::uint32_t{1} << (kMaxCodeLength - k);
       const std::uint32_t entry =
-          (payload_of(static_cast<std::uint32_t>(s)) << 8) | static_cast<std::uint32_t>(k);
+          entry_of(static_cast<std::uint32_t>(s), static_cast<std::uint32_t>(k), code >> (16 - k));
       const std::size_t root = code >> kSubBits;
       if (k <= kRootBits) {
-        const std::size_t span = std::size_t{1} << (kRootBits - k);
-        for (std::size_t i = 0; i < span; ++i) entries_[root + i] = entry;
+        Fill(&entries_[root], std::size_t{1} << (kRootBits - k), entry);
         continue;
       }
       // The first long code under a root prefix opens its subtable; a complete
@@ -83,22 +89,38 @@ class HuffmanTable {
         next_subtable += kSubSize;
       }
       const std::size_t sub = EntryPayload(entries_[root]) + (code & (kSubSize - 1));
-      const std::size_t span = std::size_t{1} << (kMaxCodeLength - k);
-      for (std::size_t i = 0; i < span; ++i) entries_[sub + i] = entry;
+      Fill(&entries_[sub], std::size_t{1} << (kMaxCodeLength - k), entry);
     }
   }
 
   // The entry of the code at the top of bits (left-aligned, at least 16 valid bits).
   std::uint32_t Lookup(std::uint64_t bits) const {
-    std::uint32_t entry = entries_[static_cast<std::size_t>(bits >> (64 - kRootBits))];
-    if (entry & kSubtableFlag) {
-      entry = entries_[EntryPayload(entry) +
-                       static_cast<std::size_t>((bits << kRootBits) >> (64 - kSubBits))];
-    }
-    return entry;
+    const std::uint32_t entry = Root(bits);
+    return (entry & kSubtableFlag) ? Sub(entry, bits) : entry;
+  }
+  // The two steps of Lookup, for a decoder that tells its common entries
+  // apart before it tests for a subtable: the root entry of the top
+  // kRootBits bits, and the subtable entry that a root entry points to.
+  std::uint32_t Root(std::uint64_t bits) const {
+    return entries_[static_cast<std::size_t>(bits >> (64 - kRootBits))];
+  }
+  std::uint32_t Sub(std::uint32_t root_entry, std::uint64_t bits) const {
+    return entries_[EntryPayload(root_entry) +
+                    static_cast<std::size_t>((bits << kRootBits) >> (64 - kSubBits))];
   }
 
  private:
+  // Writes entry to at[0, span); span is a power of two, often a large one
+  // for a short code, so four at a time when it allows.
+  static void Fill(std::uint32_t* at, std::size_t span, std::uint32_t entry) {
+    if (span < 4) {
+      for (std::size_t i = 0; i < span; ++i) at[i] = entry;
+      return;
+    }
+    const std::uint32_t four[4] = {entry, entry, entry, entry};
+    for (std::size_t i = 0; i < span; i += 4) std::memcpy(at + i, four, sizeof four);
+  }
+
   // A complete code has at most kSymbols / 2 subtables (each holds two or
   // more codes); kSymbols leaves room to spare.
   // Not cleared: Build and BuildSingle write every entry that a lookup can reach.

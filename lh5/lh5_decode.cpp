@@ -1,20 +1,20 @@
 // The LH5 stream decoder.
 //
-// A whole decode writes straight into the caller's vector: the output itself
-// is the match history, so there is no separate window. A match that reaches
-// back before the stream's first byte copies spaces, as if each stream started
-// on a window filled with 0x20 (what the LHA tools' initial dictionary holds).
+// Both kinds of decode share one core. It writes into a buffer that starts
+// with one window of spaces (0x20), as if each stream started on a window
+// filled with them (what the LHA tools' initial dictionary holds), so a match
+// never reaches before the buffer. When the buffer is full, what is new goes
+// out (a whole decode appends it to the caller's vector, a streaming one hands
+// it to the sink) and the last window's worth moves to the front. A whole
+// decode reads its bits in place; a streaming one through an input buffer that
+// is refilled from the source as the bit reader nears its end.
 //
-// A streaming decode writes into a buffer that starts with one window of
-// those spaces; when the buffer is full, what is new goes to the sink and the
-// last window's worth moves to the front. Its input comes through a buffer
-// refilled from the source as the bit reader nears its end.
-//
-// Bits are taken through a left-aligned 64-bit buffer. The hot loop runs only
-// where it provably cannot hit an end: at least 8 input bytes beyond the
-// refill point, room for a whole match plus an 8-byte overshoot in the output,
-// and symbols left in the block. Everything near an end goes through the
-// careful path, which checks one symbol at a time.
+// The bit reader is a left-aligned 64-bit buffer (see Decoder's members for
+// its invariants). The hot loop runs only where it provably cannot hit an end:
+// at least 8 input bytes beyond the refill point, room for a whole match plus
+// a 16-byte overshoot in the output, and symbols left in the block. Everything
+// near an end goes through the careful path, which checks one symbol at a
+// time and refills a byte at a time.
 //
 // Every bit that a field uses must lie inside the stream. The buffer may hold
 // zero bytes added past the end (a look-ahead may legitimately peek there),
@@ -44,24 +44,31 @@ constexpr std::uint32_t kMatchLengthBias = 253;  // symbol 256 is a match of 3 b
 constexpr std::size_t kMaxMatch = 256;
 constexpr std::uint8_t kInitialWindowByte = 0x20;
 
-// One fast-loop symbol uses at most 16 (literal/length) + 16 (position) + 12
-// (extra) bits, and writes at most a whole match plus an 8-byte overshoot.
-constexpr std::size_t kMaxBitsPerSymbol = 44;
+// One symbol uses at most 16 (literal/length) + 16 (position) + 12 (extra)
+// bits. A match is copied 8 bytes at a time, at least 16, so it may write up
+// to 16 bytes past its end.
+constexpr unsigned kMaxPositionBits = 16 + 12;
+constexpr unsigned kMaxBitsPerSymbol = 16 + kMaxPositionBits;
 constexpr std::size_t kMaxBytesPerSymbol = (kMaxBitsPerSymbol + 7) / 8;
-constexpr std::size_t kMaxWritePerSymbol = kMaxMatch + 8;
+constexpr std::size_t kCopyOvershoot = 16;
+constexpr std::size_t kMaxWritePerSymbol = kMaxMatch + kCopyOvershoot;
 
-// The output grows as it is decoded, starting from a guess from the input's
-// size, so that a forged decoded size costs little before the bit data runs
-// out; most streams still need one allocation.
-constexpr std::size_t kMinInitialOutput = std::size_t{1} << 16;
-
-// A streaming decode's buffers. Matches reach at most kWindow bytes back. The
+// Matches reach at most kWindow bytes back. The output buffer holds a window
+// and up to kOutputChunk bytes behind it; a whole decode hands the bytes to the
+// caller's vector in pieces of kAppendPiece (small pieces keep the copy in
+// vector registers where large ones would take the string instructions). The
 // input is refilled once fewer than kInputLow bytes are left, which keeps the
 // fast loop's bounds met between refills.
 constexpr std::size_t kWindow = 8192;
 constexpr std::size_t kOutputChunk = std::size_t{1} << 17;
+constexpr std::size_t kAppendPiece = 8192;
 constexpr std::size_t kInputBuffer = std::size_t{1} << 16;
 constexpr std::size_t kInputLow = 4096;
+
+// A whole decode reserves its output from a guess from the input's size, so
+// that a forged decoded size costs little before the bit data runs out; most
+// streams still need one allocation.
+constexpr std::size_t kMinInitialOutput = std::size_t{1} << 16;
 
 inline std::uint64_t LoadBigEndian64(const std::uint8_t* p) {
   std::uint64_t v;
@@ -72,50 +79,110 @@ inline std::uint64_t LoadBigEndian64(const std::uint8_t* p) {
   return v;
 }
 
+#if defined(__GNUC__)
+#define KVL_ALWAYS_INLINE __attribute__((always_inline))
+#else
+#define KVL_ALWAYS_INLINE
+#endif
+
 inline void Copy8(std::uint8_t* dst, const std::uint8_t* src) {
   std::uint64_t v;
   std::memcpy(&v, src, sizeof v);
   std::memcpy(dst, &v, sizeof v);
 }
 
-// Position symbol s stands for 0 (s = 0) or 2^(s-1) plus s - 1 extra bits.
-// Its table payload carries both: base << 8 | extra bit count.
-inline std::uint32_t PositionPayload(std::uint32_t s) {
-  if (s == 0) return 0;
-  return ((std::uint32_t{1} << (s - 1)) << 8) | (s - 1);
+// The top n bits of bits (n from 0 to 63) as the low n bits, the rest above them.
+inline std::uint64_t RotateLeft(std::uint64_t bits, unsigned n) {
+  return (bits << (n & 63)) | (bits >> ((0u - n) & 63));
 }
 
-inline std::uint32_t SymbolPayload(std::uint32_t s) { return s; }
+// --- table entries (see decode_huffman.h: the low 5 bits are the bits spent)
+
+// Literal/length: a literal holds its byte in bits 8-15 and sets bit 31, so
+// that one sign test tells it from a match and from a subtable pointer; a
+// match holds its length (3 to 256) in bits 8-16.
+constexpr std::uint32_t kLiteralFlag = std::uint32_t{1} << 31;
+inline std::uint32_t LitLenEntry(std::uint32_t s, std::uint32_t code_length, std::uint32_t) {
+  if (s < kFirstMatchSymbol) return kLiteralFlag | (s << 8) | code_length;
+  return ((s - kMatchLengthBias) << 8) | code_length;
+}
+inline bool IsLiteral(std::uint32_t entry) { return static_cast<std::int32_t>(entry) < 0; }
+inline std::uint8_t LiteralByte(std::uint32_t entry) {
+  return static_cast<std::uint8_t>(entry >> 8);
+}
+inline std::size_t MatchLength(std::uint32_t entry) { return entry >> 8; }
+
+// Position symbol s stands for position 0 (s = 0) or 2^(s-1) plus the s - 1
+// extra bits behind its code, and a match copies from position + 1 bytes
+// back. Its entry spends the code and the extra bits at once: bits 0-4 hold
+// their sum t, bits 6-31 the signed adjustment a that turns the top t bits
+// (the code, then the extra bits) into the distance: distance = top t bits +
+// a, with a = 2^(s-1) + 1 - (code << (s - 1)). A complete code of 14 symbols
+// is at most 13 bits long, so t <= 25 and |a| < 2^25 fit.
+inline std::uint32_t PositionEntry(std::uint32_t s, std::uint32_t code_length, std::uint32_t code) {
+  const std::uint32_t extra = s == 0 ? 0 : s - 1;
+  const std::int32_t base = s == 0 ? 1 : (std::int32_t{1} << extra) + 1;
+  const std::int32_t adjustment = base - static_cast<std::int32_t>(code << extra);
+  return (static_cast<std::uint32_t>(adjustment) << 6) | (code_length + extra);
+}
+// The distance of a position entry whose spent bits read as the number `spent`.
+inline std::size_t PositionDistance(std::uint32_t entry, std::uint64_t spent) {
+  return static_cast<std::size_t>(static_cast<std::int64_t>(spent) +
+                                  (static_cast<std::int32_t>(entry) >> 6));
+}
+
+inline std::uint32_t CodeLengthEntry(std::uint32_t s, std::uint32_t code_length, std::uint32_t) {
+  return (s << 8) | code_length;
+}
 
 // For a match distance d below 8: the smallest multiple of d that is 8 or more.
 constexpr std::size_t kRepeatSpan[8] = {0, 8, 8, 9, 8, 10, 12, 14};
 
+// A match whose distance is below 8 repeats a short period: one repeat span
+// is written byte by byte, then 8-byte steps copy from a whole number of
+// periods back (8 or more). Writes up to 7 bytes past dst + length.
+inline void CopyShortPeriod(std::uint8_t* dst, const std::uint8_t* src, std::size_t distance,
+                            std::size_t length) {
+  const std::size_t span = kRepeatSpan[distance];
+  std::uint8_t* const end = dst + length;
+  std::uint8_t* const head_end = dst + std::min(length, span);
+  do {
+    *dst++ = *src++;
+  } while (dst < head_end);
+  src = dst - span;
+  while (dst < end) {
+    Copy8(dst, src);
+    dst += 8;
+    src += 8;
+  }
+}
+
 class Decoder {
  public:
-  // A whole decode: bits[0, bit_bytes) appended to out.
-  Decoder(const std::uint8_t* bits, std::size_t bit_bytes, Bytes& out, std::size_t decoded_size)
+  // bits[0, bit_bytes) is the whole bit data when source is null; else the
+  // bits come from source (after the size field).
+  Decoder(const std::uint8_t* bits, std::size_t bit_bytes, ByteSource* source, ByteSink& sink,
+          std::size_t decoded_size)
       : in_next_(bits),
         in_end_(bits + bit_bytes),
-        out_(&out),
-        base_(out.size()),
-        total_(decoded_size) {}
-
-  // A streaming decode: the bits come from source (after the size field),
-  // the decoded bytes go to sink.
-  Decoder(ByteSource& source, ByteSink& sink, std::size_t decoded_size)
-      : source_(&source), sink_(&sink), total_(decoded_size) {
-    input_.resize(kInputBuffer);
-    in_next_ = in_end_ = input_.data();
-    window_.assign(kWindow + kOutputChunk, kInitialWindowByte);
-    buf_ = window_.data();
+        source_(source),
+        sink_(sink),
+        total_(decoded_size) {
+    if (source_ != nullptr) {
+      input_.resize(kInputBuffer);
+      in_next_ = in_end_ = input_.data();
+    }
+    // Room for the whole output when it is small; never less than one
+    // symbol's worth, so the careful path always finds room.
+    cap_ = kWindow + std::min(kOutputChunk, std::max(total_, kMaxWritePerSymbol));
+    window_.reset(new std::uint8_t[cap_]);
+    std::memset(window_.get(), kInitialWindowByte, kWindow);
+    buf_ = window_.get();
     pos_ = flushed_ = kWindow;
-    cap_ = window_.size();
   }
 
   void Run();
-  // Bytes of this stream written so far (what the output keeps after a fault).
-  std::size_t produced() const { return produced_; }
-  // Streaming: hands the bytes decoded since the last flush to the sink.
+  // Hands the bytes decoded since the last flush to the sink.
   void Flush();
 
  private:
@@ -147,35 +214,38 @@ class Decoder {
   void ReadSmallLengths(std::size_t count, std::size_t zero_run_after);
 
   // --- symbols
-  void FastLoop();
+  // Decodes symbols while no end is near; false when it could decode none.
+  bool FastLoop();
   void CarefulSymbol();
-  std::uint32_t DecodePositionCareful();
   // Bytes that may be written at buf_ + pos_: the room left, up to the end.
   std::size_t OutputLeft() const { return std::min(cap_ - pos_, total_ - produced_); }
-  // Makes OutputLeft() at least min(n, what is left to decode); n <= kOutputChunk.
+  // Makes OutputLeft() at least min(n, what is left to decode); n <= cap_ - kWindow.
   void EnsureRoom(std::size_t n);
-  void CopyMatchFromBeforeStart(std::uint8_t* dst, std::size_t distance, std::size_t length);
   // Streaming: moves the unread input to the front and reads more behind it;
   // false when the source has ended.
   bool RefillInput();
 
-  std::uint64_t bitbuf_ = 0;  // left-aligned; bits below bitcount_ are 0 or true stream bits
+  // The bit buffer. Its top bitcount_ bits are the stream's next bits; the
+  // bits below them are 0 or the true stream bits that follow (a refill ORs
+  // whole 8-byte loads in, so it may put bits there early, and puts the same
+  // ones again later). pad_bits_ of the counted bits are zeros appended past
+  // the end of the bit data.
+  std::uint64_t bitbuf_ = 0;
   unsigned bitcount_ = 0;
-  std::size_t pad_bits_ = 0;  // zero bits appended past the end of the bit data
+  std::size_t pad_bits_ = 0;
   const std::uint8_t* in_next_ = nullptr;
   const std::uint8_t* in_end_ = nullptr;
   ByteSource* source_ = nullptr;  // null: in_end_ is the end of the bits
   Bytes input_;
 
-  // The output: buf_[0, pos_) holds what was decoded (streaming: after a
-  // window of history), buf_[pos_, cap_) may be written.
-  Bytes* out_ = nullptr;        // a whole decode's vector; buf_ points into it
-  const std::size_t base_ = 0;  // where this stream's bytes start in *out_
-  ByteSink* sink_ = nullptr;
-  Bytes window_;             // a streaming decode's buffer
-  std::size_t flushed_ = 0;  // buf_[.., flushed_) has gone to the sink
+  // The output: buf_[0, kWindow) starts as spaces, buf_[kWindow, pos_) holds
+  // what was decoded since the last move to the front, buf_[pos_, cap_) may
+  // be written; buf_[kWindow, flushed_) has gone to the sink.
+  ByteSink& sink_;
+  std::unique_ptr<std::uint8_t[]> window_;
   std::uint8_t* buf_ = nullptr;
   std::size_t pos_ = 0;
+  std::size_t flushed_ = 0;
   std::size_t cap_ = 0;
   const std::size_t total_;  // decoded size
   std::size_t produced_ = 0;
@@ -247,14 +317,14 @@ void Decoder::ReadCodeLengthCode() {
       throw DecodeError("bad code-length code: its single symbol " + std::to_string(symbol) +
                         " lies outside its 19 symbols");
     }
-    code_length_.BuildSingle(symbol);
+    code_length_.BuildSingle(CodeLengthEntry(symbol, 0, 0));
     return;
   }
   if (count > kCodeLengthSymbols) {
     throw DecodeError("bad code-length code: count " + std::to_string(count) + " above 19");
   }
   ReadSmallLengths(count, 3);
-  code_length_.Build(small_lengths_.data(), "code-length code", SymbolPayload);
+  code_length_.Build(small_lengths_.data(), "code-length code", CodeLengthEntry);
 }
 
 void Decoder::ReadLitLenCode() {
@@ -267,7 +337,7 @@ void Decoder::ReadLitLenCode() {
       throw DecodeError("bad literal/length code: its single symbol " + std::to_string(symbol) +
                         " lies outside its 510 symbols");
     }
-    litlen_.BuildSingle(symbol);
+    litlen_.BuildSingle(LitLenEntry(symbol, 0, 0));
     return;
   }
   if (count > kLitLenSymbols) {
@@ -297,7 +367,7 @@ void Decoder::ReadLitLenCode() {
     }
     i += zeros;  // the lengths are zero already
   }
-  litlen_.Build(litlen_lengths_.data(), "literal/length code", SymbolPayload);
+  litlen_.Build(litlen_lengths_.data(), "literal/length code", LitLenEntry);
 }
 
 void Decoder::ReadPositionCode() {
@@ -310,12 +380,12 @@ void Decoder::ReadPositionCode() {
       throw DecodeError("bad position code: its single symbol " + std::to_string(symbol) +
                         " lies outside its 14 symbols");
     }
-    position_.BuildSingle(PositionPayload(symbol));
+    position_.BuildSingle(PositionEntry(symbol, 0, 0));
     return;
   }
   // A count of 15 reads a fifteenth length, which belongs to no symbol.
   ReadSmallLengths(count, kCodeLengthSymbols);
-  position_.Build(small_lengths_.data(), "position code", PositionPayload);
+  position_.Build(small_lengths_.data(), "position code", PositionEntry);
 }
 
 void Decoder::ReadBlockHeader() {
@@ -327,45 +397,17 @@ void Decoder::ReadBlockHeader() {
   ReadPositionCode();
 }
 
-std::uint32_t Decoder::DecodePositionCareful() {
-  RefillCareful();
-  const std::uint32_t entry = position_.Lookup(bitbuf_);
-  Consume(EntryLength(entry));
-  const std::uint32_t extra = EntryPayload(entry) & 0xff;
-  const std::uint32_t position = (entry >> 16) + Peek(extra);
-  Consume(extra);
-  return position;
-}
-
 void Decoder::EnsureRoom(std::size_t n) {
   if (pos_ + n <= cap_ || cap_ - pos_ >= total_ - produced_) return;
-  if (out_ != nullptr) {
-    std::size_t grown = std::max({pos_ + n, cap_ * 2, kMinInitialOutput});
-    grown = std::min(grown, total_);
-    out_->resize(base_ + grown);
-    buf_ = out_->data() + base_;
-    cap_ = grown;
-    return;
-  }
   Flush();
   std::memmove(buf_, buf_ + pos_ - kWindow, kWindow);
   pos_ = flushed_ = kWindow;
 }
 
 void Decoder::Flush() {
-  if (sink_ == nullptr || pos_ == flushed_) return;
-  sink_->Write(buf_ + flushed_, pos_ - flushed_);
+  if (pos_ == flushed_) return;
+  sink_.Write(buf_ + flushed_, pos_ - flushed_);
   flushed_ = pos_;
-}
-
-void Decoder::CopyMatchFromBeforeStart(std::uint8_t* dst, std::size_t distance,
-                                       std::size_t length) {
-  // Positions before the stream's first byte read as the initial window's
-  // spaces; one byte at a time, so the copy may run on into its own output.
-  const std::size_t at = static_cast<std::size_t>(dst - buf_);
-  for (std::size_t pos = at; pos < at + length; ++pos) {
-    buf_[pos] = pos >= distance ? buf_[pos - distance] : kInitialWindowByte;
-  }
 }
 
 void Decoder::CarefulSymbol() {
@@ -374,23 +416,23 @@ void Decoder::CarefulSymbol() {
   const std::uint32_t entry = litlen_.Lookup(bitbuf_);
   Consume(EntryLength(entry));
   --block_left_;
-  const std::uint32_t symbol = EntryPayload(entry);
-  if (symbol < kFirstMatchSymbol) {
+  if (IsLiteral(entry)) {
     CheckNotPastEnd("a literal");
     EnsureRoom(1);
-    buf_[pos_++] = static_cast<std::uint8_t>(symbol);
+    buf_[pos_++] = LiteralByte(entry);
     ++produced_;
     return;
   }
-  const std::size_t distance = DecodePositionCareful() + 1;
+  RefillCareful();
+  const std::uint32_t position_entry = position_.Lookup(bitbuf_);
+  const std::size_t distance = PositionDistance(position_entry, Peek(EntryLength(position_entry)));
+  Consume(EntryLength(position_entry));
   CheckNotPastEnd("a match");
   // The output may end inside a match; the rest of it is dropped.
-  const std::size_t length = std::min<std::size_t>(symbol - kMatchLengthBias, total_ - produced_);
+  const std::size_t length = std::min(MatchLength(entry), total_ - produced_);
   EnsureRoom(length);
   std::uint8_t* const dst = buf_ + pos_;
-  if (distance > pos_) {
-    CopyMatchFromBeforeStart(dst, distance, length);
-  } else if (distance >= length) {
+  if (distance >= length) {
     std::memcpy(dst, dst - distance, length);
   } else if (distance == 1) {
     std::memset(dst, dst[-1], length);
@@ -409,95 +451,130 @@ void Decoder::CarefulSymbol() {
   produced_ += length;
 }
 
-void Decoder::FastLoop() {
-  if (OutputLeft() < kMaxWritePerSymbol * 4) EnsureRoom(kMaxWritePerSymbol * 64);
+bool Decoder::FastLoop() {
+  if (OutputLeft() < kMaxWritePerSymbol * 4) EnsureRoom(cap_ - kWindow);
   if (static_cast<std::size_t>(in_end_ - in_next_) < kInputLow) RefillInput();
   const std::size_t in_left = static_cast<std::size_t>(in_end_ - in_next_);
   const std::size_t out_left = OutputLeft();
   // Bounds that keep every refill 8 bytes clear of the input's end and every
-  // write (overshoot included) inside the allocated output.
-  if (in_left < 16 + kMaxBytesPerSymbol || out_left < kMaxWritePerSymbol) return;
-  std::size_t iterations = std::min<std::size_t>(
-      {block_left_, (in_left - 16) / kMaxBytesPerSymbol, (out_left - 8) / kMaxMatch});
-  if (iterations == 0) return;
-  block_left_ -= static_cast<std::uint32_t>(iterations);
+  // write (overshoot included) inside the buffer: n symbols advance the input
+  // by at most n * kMaxBytesPerSymbol + 8 bytes, and a refill reads 8; a turn
+  // of four symbols starts only where four whole matches fit.
+  constexpr std::size_t kTurn = 4;
+  if (in_left < 16 + kMaxBytesPerSymbol || out_left < kTurn * kMaxWritePerSymbol) return false;
+  const std::size_t budget =
+      std::min<std::size_t>(block_left_, (in_left - 16) / kMaxBytesPerSymbol);
+  if (budget == 0) return false;
+  const std::uint8_t* const out_guard = buf_ + pos_ + (out_left - kTurn * kMaxWritePerSymbol);
 
   std::uint64_t bitbuf = bitbuf_;
-  unsigned bitcount = bitcount_;
+  // Only the low 8 bits of bitcount hold the count (0 to 63); the bits above
+  // them are never looked at, so a literal/length entry, whose low byte is
+  // its code length, is taken off whole.
+  std::uint32_t bitcount = bitcount_;
+  const auto count_below = [&](unsigned n) KVL_ALWAYS_INLINE {
+    return static_cast<std::uint8_t>(bitcount) < n;
+  };
   const std::uint8_t* in = in_next_;
-  std::uint8_t* const stream = buf_;
-  std::uint8_t* dst = stream + pos_;
+  std::uint8_t* const start = buf_ + pos_;
+  std::uint8_t* dst = start;
 
-  for (; iterations != 0; --iterations) {
-    bitbuf |= LoadBigEndian64(in) >> bitcount;
-    in += (63 - bitcount) >> 3;
+  // Tops the bit buffer up to 56 to 63 bits from the next 8 input bytes
+  // (the invariant on bitbuf_ makes the OR exact).
+  const auto refill = [&]() KVL_ALWAYS_INLINE {
+    bitbuf |= LoadBigEndian64(in) >> (bitcount & 63);
+    in += (~bitcount & 63) >> 3;  // the whole bytes that fitted
     bitcount |= 56;
-
-    const std::uint32_t entry = litlen_.Lookup(bitbuf);
-    const unsigned code_length = EntryLength(entry);
-    bitbuf <<= code_length;
-    bitcount -= code_length;
-    const std::uint32_t symbol = EntryPayload(entry);
-    if (symbol < kFirstMatchSymbol) {
-      *dst++ = static_cast<std::uint8_t>(symbol);
-      continue;
+  };
+  // One symbol. The buffer holds at least 16 bits at its start and 28 before
+  // a position code and its extra bits, so a refill serves a few symbols.
+  const auto symbol = [&]() KVL_ALWAYS_INLINE {
+    if (count_below(detail::kMaxCodeLength)) refill();
+    std::uint32_t entry = litlen_.Root(bitbuf);
+    if (!IsLiteral(entry) && (entry & detail::kSubtableFlag)) entry = litlen_.Sub(entry, bitbuf);
+    bitbuf <<= entry & 63;  // bits 5 to 7 of a symbol's entry are clear
+    bitcount -= entry;
+    if (IsLiteral(entry)) {
+      *dst++ = LiteralByte(entry);
+      return;
     }
-    const std::size_t length = symbol - kMatchLengthBias;
+    const std::size_t length = MatchLength(entry);
 
-    const std::uint32_t pos_entry = position_.Lookup(bitbuf);
-    const unsigned pos_length = EntryLength(pos_entry);
-    bitbuf <<= pos_length;
-    const unsigned extra = EntryPayload(pos_entry) & 0xff;
-    const std::size_t distance =
-        (pos_entry >> 16) + static_cast<std::size_t>((bitbuf >> 1) >> (63 - extra)) + 1;
-    bitbuf <<= extra;
-    bitcount -= pos_length + extra;
+    if (count_below(kMaxPositionBits)) refill();
+    const std::uint32_t position_entry = position_.Lookup(bitbuf);
+    const unsigned spent = EntryLength(position_entry);
+    // Rotating moves the spent bits to the bottom, below the bits that stay.
+    const std::uint64_t rotated = RotateLeft(bitbuf, spent);
+    bitbuf <<= spent;
+    bitcount -= spent;
+    const std::size_t distance = PositionDistance(position_entry, rotated - bitbuf);
 
-    if (distance > static_cast<std::size_t>(dst - stream)) {
-      CopyMatchFromBeforeStart(dst, distance, length);
-      dst += length;
-      continue;
-    }
+    // The buffer holds a whole window before the output, so src lies inside it.
     const std::uint8_t* src = dst - distance;
     std::uint8_t* const end = dst + length;
     if (distance < 8) {
-      // A short period: write one repeat span byte by byte, then copy in
-      // 8-byte steps from a whole number of periods back (8 or more).
-      const std::size_t span = kRepeatSpan[distance];
-      std::uint8_t* const head_end = dst + std::min(length, span);
-      do {
-        *dst++ = *src++;
-      } while (dst < head_end);
-      src = dst - span;
-    }
-    while (dst < end) {
+      CopyShortPeriod(dst, src, distance, length);
+    } else {
+      // 8 bytes at a time: each load reads only bytes written before it.
       Copy8(dst, src);
-      dst += 8;
-      src += 8;
+      Copy8(dst + 8, src + 8);
+      if (length > 16) {
+        dst += 16;
+        src += 16;
+        do {
+          Copy8(dst, src);
+          dst += 8;
+          src += 8;
+        } while (dst < end);
+      }
     }
     dst = end;
+  };
+
+  // Four symbols a turn: the bounds are tested once for them.
+  const std::size_t turns_planned = budget / kTurn;
+  std::size_t turns = turns_planned;
+  for (; turns != 0 && dst <= out_guard; --turns) {
+    symbol();
+    symbol();
+    symbol();
+    symbol();
   }
+  std::size_t left = budget - (turns_planned - turns) * kTurn;
+  if (dst <= out_guard) {
+    for (; left != 0; --left) symbol();
+  }
+  block_left_ -= static_cast<std::uint32_t>(budget - left);
 
   bitbuf_ = bitbuf;
-  bitcount_ = bitcount;
+  bitcount_ = static_cast<std::uint8_t>(bitcount);
   in_next_ = in;
-  const std::size_t end = static_cast<std::size_t>(dst - stream);
-  produced_ += end - pos_;
-  pos_ = end;
+  const std::size_t written = static_cast<std::size_t>(dst - start);
+  produced_ += written;
+  pos_ += written;
+  return left != budget;
 }
 
 void Decoder::Run() {
-  if (out_ != nullptr) {
-    cap_ = std::min(total_,
-                    std::max(kMinInitialOutput, 8 * static_cast<std::size_t>(in_end_ - in_next_)));
-    out_->resize(base_ + cap_);
-    buf_ = out_->data() + base_;
-  }
   while (produced_ < total_) {
-    FastLoop();
-    if (produced_ < total_) CarefulSymbol();
+    if (!FastLoop()) CarefulSymbol();
   }
 }
+
+// A whole decode's sink: appends to the caller's vector.
+class AppendSink : public ByteSink {
+ public:
+  explicit AppendSink(Bytes& out) : out_(out) {}
+  void Write(const std::uint8_t* data, std::size_t size) override {
+    for (std::size_t done = 0; done < size; done += kAppendPiece) {
+      const std::size_t piece = std::min(kAppendPiece, size - done);
+      out_.insert(out_.end(), data + done, data + done + piece);
+    }
+  }
+
+ private:
+  Bytes& out_;
+};
 
 }  // namespace
 
@@ -515,6 +592,7 @@ void Decode(const std::uint8_t* in, std::size_t size, Bytes& out) {
                       " bytes is shorter than its 4-byte decoded size");
   }
   if (*stated <= 0) return;  // a size of 0 or below decodes nothing
+  const auto total = static_cast<std::size_t>(*stated);
 
   // Growing the output moves its storage: a stream held inside it is read
   // from a copy.
@@ -524,15 +602,16 @@ void Decode(const std::uint8_t* in, std::size_t size, Bytes& out) {
     own_copy.assign(in, in + size);
     in = own_copy.data();
   }
-  auto decoder =
-      std::make_unique<Decoder>(in + 4, size - 4, out, static_cast<std::size_t>(*stated));
-  const std::size_t base = out.size();
+  out.reserve(out.size() + std::min(total, std::max(kMinInitialOutput, 8 * size)));
+  AppendSink sink(out);
+  auto decoder = std::make_unique<Decoder>(in + 4, size - 4, nullptr, sink, total);
   try {
     decoder->Run();
-  } catch (...) {
-    out.resize(base + decoder->produced());
+  } catch (const DecodeError&) {
+    decoder->Flush();  // out gets what was decoded before the fault
     throw;
   }
+  decoder->Flush();
 }
 
 Bytes Decode(const Bytes& stream) {
@@ -552,12 +631,10 @@ void DecodeStream(ByteSource& in, ByteSink& out) {
     }
     got += n;
   }
-  const std::uint32_t raw_size = std::uint32_t{size_field[0]} | std::uint32_t{size_field[1]} << 8 |
-                                 std::uint32_t{size_field[2]} << 16 |
-                                 std::uint32_t{size_field[3]} << 24;
-  if (raw_size == 0 || raw_size >= 0x80000000u) return;  // a size of 0 or below decodes nothing
+  const std::int32_t stated = *StatedSize(size_field, sizeof size_field);
+  if (stated <= 0) return;  // a size of 0 or below decodes nothing
 
-  auto decoder = std::make_unique<Decoder>(in, out, std::size_t{raw_size});
+  auto decoder = std::make_unique<Decoder>(nullptr, 0, &in, out, static_cast<std::size_t>(stated));
   try {
     decoder->Run();
   } catch (const DecodeError&) {
