@@ -530,6 +530,50 @@ TEST(Lh5Decode, LongMatchesReachingBeforeTheFirstByte) {
   EXPECT_EQ(lh5::Decode(b.Stream(b.expected_size())), b.expected());
 }
 
+TEST(Lh5Decode, BulkPathMeetsLongCodesShortPeriodsAndEveryPositionSymbol) {
+  // Codes 1 to 16 bits long, literals and matches alike, so that both reach
+  // past the 12-bit table; position codes 1 to 13 bits long with every extra
+  // bit count; match lengths at the edges of the 8- and 16-byte copies; and
+  // hundreds of kilobytes, past the decoder's output buffer several times.
+  const std::vector<int> chain = {'a', 256, 'b', 273, 'c', 509, 'd', 262, 'e',
+                                  270, 257, 'f', 400, 'g', 268, 'h', 269};
+  std::vector<int> litlen(510, 0);
+  for (std::size_t i = 0; i < chain.size(); ++i) {
+    litlen[static_cast<std::size_t>(chain[i])] = std::min(static_cast<int>(i) + 1, 16);
+  }
+  std::vector<int> position(14);
+  for (int s = 0; s < 13; ++s) position[static_cast<std::size_t>(s)] = s + 1;
+  position[13] = 13;
+  Block block;
+  block.size = 30000;
+  block.litlen = Canonical(litlen);
+  block.position = Canonical(position);
+
+  StreamBuilder b;
+  b.Header(block);
+  std::uint32_t seed = 99;
+  auto next = [&seed](std::uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  for (int i = 0; i < 30000; ++i) {
+    const int symbol = chain[next(static_cast<std::uint32_t>(chain.size()))];
+    if (symbol < 256) {
+      b.Literal(symbol);
+      continue;
+    }
+    const int s = static_cast<int>(next(14));  // the position symbol
+    const std::uint32_t low = s == 0 ? 0 : 1u << (s - 1);
+    b.Match(symbol - 253, low + (s > 1 ? next(low) : 0));
+  }
+  Block second;  // the default codes, in a block of their own
+  second.size = 0;
+  b.Header(second);
+  for (int i = 0; i < 3000; ++i) b.Match(3 + static_cast<int>(next(254)), next(8));
+  ASSERT_GT(b.expected().size(), 3u * (std::size_t{1} << 17));
+  EXPECT_EQ(lh5::Decode(b.Stream(b.expected_size())), b.expected());
+}
+
 TEST(Lh5Decode, StreamHeldInsideTheOutputItAppendsTo) {
   const StreamBuilder b = LongMixedStream();
   const Bytes stream = b.Stream(b.expected_size());
