@@ -114,6 +114,10 @@ int main(int argc, char** argv) {
     WriteFile(args[2], lh5::Encode(ReadFile(args[1])));
     return 0;
   }
+  if (mode == "encode-best" && args.size() == 3) {
+    WriteFile(args[2], lh5::Encode(ReadFile(args[1]), lh5::Effort::kBest));
+    return 0;
+  }
   if (mode == "decode" && (args.size() == 2 || args.size() == 3)) {
     const lh5::Bytes stream = ReadFile(args[1]);
     const int reps = args.size() == 3 ? std::atoi(args[2].c_str()) : 1;

@@ -212,6 +212,57 @@ void WriteBlock(const BlockPlan& plan, const Token* tokens, std::size_t count, B
   }
 }
 
+bool SymbolsCostNoBits(const BlockPlan& plan) {
+  const int symbol = plan.litlen.single;
+  return symbol >= 0 && (symbol < 256 || plan.position.single == 0 || plan.position.single == 1);
+}
+
+namespace {
+
+// A complete code of `count` words (2 to 19), none longer than 5 bits, for
+// the first symbols of an alphabet: 2^b - count words of b - 1 bits and the
+// rest of b bits, b being the least with 2^b >= count.
+void FillerCode(int count, Code& code) {
+  int b = 1;
+  while ((1 << b) < count) ++b;
+  const int shorter = (1 << b) - count;
+  code = Code{};
+  for (int s = 0; s < count; ++s)
+    code.lengths[s] = static_cast<std::uint8_t>(s < shorter ? b - 1 : b);
+  CanonicalCodes(code.lengths, count, code.words);
+}
+
+bool SuitsTheEnd(const BlockPlan& plan, int start_bit) {
+  const std::uint64_t end = static_cast<std::uint64_t>(start_bit) + plan.bits;
+  const std::uint64_t padding = (8 - end % 8) % 8;
+  return plan.bits + padding >= kLastBlockMinBits && !(SymbolsCostNoBits(plan) && end % 8 == 0);
+}
+
+}  // namespace
+
+void FitLastBlock(BlockPlan& plan, int start_bit, bool has_matches) {
+  if (SuitsTheEnd(plan, start_bit)) return;
+  const bool code_lengths_unused = plan.litlen.single >= 0;
+  if (!code_lengths_unused && has_matches) return;  // spans well over the minimum
+  Code BlockPlan::*const unused =
+      code_lengths_unused ? &BlockPlan::code_length : &BlockPlan::position;
+  const int alphabet = code_lengths_unused ? kCodeLengthSymbols : kPositionSymbols;
+  const int count_bits = code_lengths_unused ? kCodeLengthCountBits : kPositionCountBits;
+  const int zero_run_after = code_lengths_unused ? kCodeLengthZeroRunAfter : kNoZeroRun;
+  const std::uint64_t before = SmallCodeBits(plan.*unused, alphabet, count_bits, zero_run_after);
+  for (int count = 2; count <= alphabet; ++count) {
+    BlockPlan trial = plan;
+    FillerCode(count, trial.*unused);
+    const std::uint64_t after = SmallCodeBits(trial.*unused, alphabet, count_bits, zero_run_after);
+    trial.header_bits = trial.header_bits - before + after;
+    trial.bits = trial.bits - before + after;
+    if (SuitsTheEnd(trial, start_bit)) {
+      plan = std::move(trial);
+      return;
+    }
+  }
+}
+
 namespace {
 
 // f * log2(f) for the small counts that make up most of a histogram.

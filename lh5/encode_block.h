@@ -86,5 +86,26 @@ void WriteBlock(const BlockPlan& plan, const Token* tokens, std::size_t count, B
 // A quick estimate of PlanBlock(histogram).bits, for choosing block borders.
 double EstimateBlockBits(const Histogram& histogram);
 
+// Whether the block has one literal/length symbol whose symbols then take no
+// bits at all: no literal/length code word, no position word, no extra bits.
+bool SymbolsCostNoBits(const BlockPlan& plan);
+
+// Readers differ in how they meet the end of a stream, and its last block
+// must suit them all:
+// - some fetch bits before each symbol and take a fetch that finds no byte
+//   left for the end of the data: where the block's symbols cost no bits,
+//   its last bit must not end a byte, or the symbols are lost;
+// - some read a block's size only when they can fill a buffer of
+//   kLastBlockMinBits bits from where it starts: the block, with the padding
+//   of the stream's last byte, must span at least that many bits.
+// A byte of padding after the block would not do, as other readers reject
+// bytes after the last block. So where the block, written from bit
+// `start_bit` (0-7) of a byte, breaks a rule, its header is made longer: a
+// code that the block does not use gets more words (the code-length code of
+// a block of one literal/length symbol, else the position code of a block
+// without matches; any other block spans enough bits on its own).
+constexpr std::uint64_t kLastBlockMinBits = 57;
+void FitLastBlock(BlockPlan& plan, int start_bit, bool has_matches);
+
 }  // namespace detail
 }  // namespace lh5

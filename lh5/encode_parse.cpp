@@ -7,7 +7,7 @@ namespace lh5 {
 namespace detail {
 
 void FindMatches(MatchFinder& finder, std::size_t begin, std::size_t end, int nice_length,
-                 MatchTable& table) {
+                 int max_per_position, MatchTable& table) {
   table.first.resize(end - begin + 1);
   const std::size_t room = static_cast<std::size_t>(finder.MaxMatchesPerFind());
   if (table.list.size() < room) table.list.resize(room);
@@ -20,7 +20,12 @@ void FindMatches(MatchFinder& finder, std::size_t begin, std::size_t end, int ni
       continue;
     }
     if (table.list.size() - used < room) table.list.resize(2 * table.list.size());
-    const int found = finder.Find(pos, end - pos, table.list.data() + used);
+    MatchCandidate* const found_at = table.list.data() + used;
+    int found = finder.Find(pos, end - pos, found_at);
+    if (found > max_per_position) {
+      std::copy(found_at + (found - max_per_position), found_at + found, found_at);
+      found = max_per_position;
+    }
     used += static_cast<std::size_t>(found);
     if (found > 0 && table.list[used - 1].length >= nice_length) {
       covered_until = pos + table.list[used - 1].length;

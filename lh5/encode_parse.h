@@ -21,9 +21,11 @@ struct MatchTable {
 
 // Searches the positions [begin, end) of the finder's data; no match runs past
 // end. After a match of nice_length or more the positions it covers are only
-// recorded, not searched.
+// recorded, not searched. Of the matches at one position the longest
+// max_per_position are kept, which bounds the table's memory; the lengths of
+// a dropped match are still reached through the shortest one kept.
 void FindMatches(MatchFinder& finder, std::size_t begin, std::size_t end, int nice_length,
-                 MatchTable& table);
+                 int max_per_position, MatchTable& table);
 
 // Longest match at each position, taken unless the next position has a longer
 // one (one step of lazy evaluation).

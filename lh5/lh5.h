@@ -58,9 +58,16 @@ class ByteSink {
 // source and the sink pass through.
 void DecodeStream(ByteSource& in, ByteSink& out);
 
+// How hard the encoder works for a smaller stream. kDefault is fast; kBest
+// searches the window far deeper and refines the choice of matches and the
+// block borders over several passes, for a few percent less at several times
+// the processor time. Both write streams that every -lh5- reader decodes, and
+// both are deterministic.
+enum class Effort { kDefault, kBest };
+
 // Encodes data[0, size) as a complete stream (size field included). Throws
 // std::length_error when size does not fit the signed 32-bit size field.
-Bytes Encode(const std::uint8_t* data, std::size_t size);
-Bytes Encode(const Bytes& data);
+Bytes Encode(const std::uint8_t* data, std::size_t size, Effort effort = Effort::kDefault);
+Bytes Encode(const Bytes& data, Effort effort = Effort::kDefault);
 
 }  // namespace lh5

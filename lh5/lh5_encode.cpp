@@ -1,7 +1,8 @@
 // The -lh5- encoder. The input is handled in segments: the matches of a
 // segment are found once, a greedy parse gives first codes, a least-cost
-// parse under those codes gives the final symbols, and these are cut into
-// blocks where a new set of codes pays for its header.
+// parse under those codes gives the final symbols (the best effort parses
+// again under the codes of each pass and keeps the cheapest), and these are
+// cut into blocks where a new set of codes pays for its header.
 //
 // A segment depends only on its own bytes and the window before it, so
 // segments are encoded side by side on the machine's processors; their bits
@@ -33,20 +34,45 @@ using detail::MatchTable;
 using detail::Token;
 
 constexpr std::size_t kSegmentSize = std::size_t{1} << 18;
-constexpr int kMaxChain = 24;
-constexpr int kNiceLength = 32;
-constexpr int kCostIterations = 1;
 constexpr unsigned kMaxThreads = 8;
-// Block borders are chosen among multiples of this many symbols.
-constexpr std::size_t kSplitChunk = 1024;
+
+// The knobs of one effort.
+struct Settings {
+  int max_chain;         // candidates tried per position
+  int nice_length;       // a match this long ends the search
+  int max_matches_kept;  // per position, for the least-cost parse
+  int parse_passes;      // least-cost parses, each under the codes of the one before
+  // Block borders are chosen among multiples of this many symbols.
+  std::size_t split_chunk;
+  // The first least-cost parse is priced by one set of codes for the whole
+  // segment rather than per block: about as good for a single pass, and it
+  // saves a block split.
+  bool first_pass_whole;
+  // Every pass is measured and the cheapest one kept: a pass under the codes
+  // of the one before is usually, not always, cheaper.
+  bool keep_cheapest_pass;
+  // Block borders chosen by estimated sizes are checked with exact ones.
+  bool exact_joins;
+};
+
+// Fast: a short search (whose every match is kept), one least-cost parse.
+constexpr Settings kDefaultSettings{24, 32, 24 + 1, 1, 1024, true, false, false};
+// Small: a deep search and matches up to the longest, per-block codes from
+// the start, finer block borders and several passes. The kept matches bound
+// the match table to about 32 entries a position (4 bytes each) for a segment.
+constexpr Settings kBestSettings{256, detail::kMaxMatch, 32, 6, 128, false, true, true};
+
+const Settings& SettingsOf(Effort effort) {
+  return effort == Effort::kBest ? kBestSettings : kDefaultSettings;
+}
 
 struct BlockRange {
   std::size_t begin, end;  // token indices
 };
 
-// Cuts tokens into blocks: starts from chunks of kSplitChunk symbols and joins
+// Cuts tokens into blocks: starts from chunks of `chunk` symbols and joins
 // neighbours, best gain first, while joining saves bits.
-std::vector<BlockRange> SplitIntoBlocks(const std::vector<Token>& tokens) {
+std::vector<BlockRange> SplitIntoBlocks(const std::vector<Token>& tokens, std::size_t chunk) {
   struct Node {
     BlockRange range;
     Histogram histogram;
@@ -55,11 +81,11 @@ std::vector<BlockRange> SplitIntoBlocks(const std::vector<Token>& tokens) {
     std::size_t next;
   };
   std::vector<Node> nodes;
-  nodes.reserve(tokens.size() / kSplitChunk + 1);
-  for (std::size_t begin = 0; begin < tokens.size(); begin += kSplitChunk) {
+  nodes.reserve(tokens.size() / chunk + 1);
+  for (std::size_t begin = 0; begin < tokens.size(); begin += chunk) {
     nodes.emplace_back();
     Node& node = nodes.back();
-    node.range = {begin, std::min(tokens.size(), begin + kSplitChunk)};
+    node.range = {begin, std::min(tokens.size(), begin + chunk)};
     for (std::size_t i = node.range.begin; i < node.range.end; ++i) node.histogram.Add(tokens[i]);
     node.bits = detail::EstimateBlockBits(node.histogram);
     node.next = nodes.size();
@@ -103,10 +129,108 @@ std::vector<BlockRange> SplitIntoBlocks(const std::vector<Token>& tokens) {
   return blocks;
 }
 
-BlockPlan PlanRange(const std::vector<Token>& tokens, const BlockRange& range) {
+Histogram HistogramOf(const std::vector<Token>& tokens, const BlockRange& range) {
   Histogram histogram;
   for (std::size_t i = range.begin; i < range.end; ++i) histogram.Add(tokens[i]);
-  return detail::PlanBlock(histogram);
+  return histogram;
+}
+
+BlockPlan PlanRange(const std::vector<Token>& tokens, const BlockRange& range) {
+  return detail::PlanBlock(HistogramOf(tokens, range));
+}
+
+// The symbols of a stretch of blocks, and its bytes as literals.
+struct BlockSums {
+  Histogram symbols;
+  Histogram literals;
+  std::size_t bytes = 0;
+
+  BlockSums(const std::uint8_t* data, const std::vector<Token>& tokens, const BlockRange& range,
+            std::size_t first_byte) {
+    for (std::size_t i = range.begin; i < range.end; ++i) {
+      symbols.Add(tokens[i]);
+      bytes += tokens[i].Length();
+    }
+    for (std::size_t i = first_byte; i < first_byte + bytes; ++i) {
+      literals.Add(Token::Literal(data[i]));
+    }
+  }
+  void Add(const BlockSums& next) {
+    symbols.Add(next.symbols);
+    literals.Add(next.literals);
+    bytes += next.bytes;
+  }
+  // As the block is written: under its own codes, or as literals alone
+  // where that is smaller.
+  std::uint64_t Bits() const {
+    const std::uint64_t coded = detail::PlanBlock(symbols).bits;
+    if (bytes > detail::kMaxBlockSymbols) return coded;
+    return std::min(coded, detail::PlanBlock(literals).bits);
+  }
+};
+
+// Joins each block to the one before, left to right, wherever one block
+// costs fewer bits than the two, by their exact sizes.
+void JoinWhereCheaper(const std::uint8_t* data, const std::vector<Token>& tokens,
+                      std::vector<BlockRange>& blocks) {
+  std::vector<BlockRange> joined = {blocks.front()};
+  BlockSums last(data, tokens, blocks.front(), 0);
+  std::uint64_t last_bits = last.Bits();
+  std::size_t next_byte = last.bytes;
+  for (std::size_t k = 1; k < blocks.size(); ++k) {
+    const BlockSums next(data, tokens, blocks[k], next_byte);
+    next_byte += next.bytes;
+    const std::uint64_t next_bits = next.Bits();
+    if (last.symbols.symbols + next.symbols.symbols <= detail::kMaxBlockSymbols) {
+      BlockSums both = last;
+      both.Add(next);
+      const std::uint64_t both_bits = both.Bits();
+      if (both_bits < last_bits + next_bits) {
+        joined.back().end = blocks[k].end;
+        last = both;
+        last_bits = both_bits;
+        continue;
+      }
+    }
+    joined.push_back(blocks[k]);
+    last = next;
+    last_bits = next_bits;
+  }
+  blocks.swap(joined);
+}
+
+// The exact bits of the blocks, each as it would be written.
+std::uint64_t CostOf(const std::uint8_t* data, const std::vector<Token>& tokens,
+                     const std::vector<BlockRange>& blocks) {
+  std::uint64_t bits = 0;
+  std::size_t pos = 0;
+  for (const BlockRange& range : blocks) {
+    const BlockSums sums(data, tokens, range, pos);
+    bits += sums.Bits();
+    pos += sums.bytes;
+  }
+  return bits;
+}
+
+// Block borders for the tokens of data. With exact joins, the final borders
+// come from chunks of several sizes, the cheapest kept: the estimate that
+// places them is rough, most of all for data that hardly repeats.
+std::vector<BlockRange> CutIntoBlocks(const std::uint8_t* data, const std::vector<Token>& tokens,
+                                      const Settings& settings, bool final_cut) {
+  if (!settings.exact_joins || tokens.empty()) return SplitIntoBlocks(tokens, settings.split_chunk);
+  const std::size_t coarsest = final_cut ? 16 * settings.split_chunk : settings.split_chunk;
+  std::vector<BlockRange> cheapest;
+  std::uint64_t cheapest_bits = std::numeric_limits<std::uint64_t>::max();
+  for (std::size_t chunk = settings.split_chunk; chunk <= coarsest; chunk *= 4) {
+    std::vector<BlockRange> blocks = SplitIntoBlocks(tokens, chunk);
+    JoinWhereCheaper(data, tokens, blocks);
+    const std::uint64_t bits = CostOf(data, tokens, blocks);
+    if (bits < cheapest_bits) {
+      cheapest_bits = bits;
+      cheapest.swap(blocks);
+    }
+  }
+  return cheapest;
 }
 
 // Prices each block's bytes with the codes that block would get.
@@ -131,105 +255,126 @@ struct Workspace {
   std::vector<CostModel> models;
   std::vector<std::size_t> model_ends;
   std::vector<Token> literals;
+  std::vector<Token> cheapest;
+  std::vector<BlockRange> blocks;
 };
 
-// A block of one literal/length symbol whose symbols then take no bits at
-// all: no literal/length code word, no position word, no extra bits.
-bool SymbolsCostNoBits(const BlockPlan& plan) {
-  const int symbol = plan.litlen.single;
-  return symbol >= 0 && (symbol < 256 || plan.position.single == 0 || plan.position.single == 1);
-}
-
-// Where matches save less than they cost (data that hardly repeats), a block
-// of literals alone has the flatter code: writes bytes[0, size) that way if
-// that beats `bits`, and says whether it did.
-bool WriteAsLiteralsIfSmaller(const std::uint8_t* bytes, std::size_t size, std::uint64_t bits,
-                              Workspace& work, BitWriter& out, bool& free_symbols) {
+// Where matches save less than they cost (data that hardly repeats), blocks
+// of literals alone have the flatter codes: plans bytes[0, size) that way, in
+// as few blocks as their size allows, into `plans` (the symbols then in
+// work.literals), and says whether that beats `bits`.
+bool LiteralsAreSmaller(const std::uint8_t* bytes, std::size_t size, std::uint64_t bits,
+                        Workspace& work, std::vector<BlockPlan>& plans) {
   // Below 6 bits a byte the matches clearly pay, and the trial would cost a
   // pass over the block.
-  if (size > detail::kMaxBlockSymbols || bits < 6 * std::uint64_t{size}) return false;
-  Histogram histogram;
+  if (bits < 6 * std::uint64_t{size}) return false;
+  const std::size_t pieces = (size + detail::kMaxBlockSymbols - 1) / detail::kMaxBlockSymbols;
   work.literals.clear();
-  for (std::size_t i = 0; i < size; ++i) {
-    work.literals.push_back(Token::Literal(bytes[i]));
-    histogram.Add(work.literals.back());
+  plans.clear();
+  std::uint64_t total = 0;
+  for (std::size_t k = 0; k < pieces; ++k) {
+    Histogram histogram;
+    for (std::size_t i = size * k / pieces; i < size * (k + 1) / pieces; ++i) {
+      work.literals.push_back(Token::Literal(bytes[i]));
+      histogram.Add(work.literals.back());
+    }
+    plans.push_back(detail::PlanBlock(histogram));
+    total += plans.back().bits;
   }
-  const BlockPlan plan = detail::PlanBlock(histogram);
-  if (plan.bits >= bits) return false;
-  detail::WriteBlock(plan, work.literals.data(), size, out);
-  free_symbols = SymbolsCostNoBits(plan);
-  return true;
+  return total < bits;
 }
 
-// Says whether the symbols of the last block written cost no bits.
-bool EncodeSegment(const std::uint8_t* data, std::size_t begin, std::size_t end,
-                   MatchFinder& finder, Workspace& work, BitWriter& out) {
-  detail::FindMatches(finder, begin, end, kNiceLength, work.table);
-  detail::LazyParse(data + begin, end - begin, work.table, work.tokens);
-  for (int i = 0; i < kCostIterations; ++i) {
-    // One set of codes for the whole segment prices the first least-cost
-    // parse about as well as per-block ones, and saves a block split.
-    const std::vector<BlockRange> whole = {BlockRange{0, work.tokens.size()}};
-    ModelsOf(work.tokens, i == 0 ? whole : SplitIntoBlocks(work.tokens), work.models,
-             work.model_ends);
-    detail::OptimalParse(data + begin, end - begin, work.table, work.models, work.model_ends,
-                         work.scratch, work.tokens);
+// Parses the segment into work.tokens and cuts them into work.blocks.
+void ParseSegment(const std::uint8_t* data, std::size_t size, const Settings& settings,
+                  Workspace& work) {
+  detail::LazyParse(data, size, work.table, work.tokens);
+  work.blocks = {BlockRange{0, work.tokens.size()}};
+  if (!settings.first_pass_whole) work.blocks = CutIntoBlocks(data, work.tokens, settings, false);
+  std::uint64_t cheapest = std::numeric_limits<std::uint64_t>::max();
+  bool last_is_cheapest = true;
+  for (int pass = 0; pass < settings.parse_passes; ++pass) {
+    ModelsOf(work.tokens, work.blocks, work.models, work.model_ends);
+    detail::OptimalParse(data, size, work.table, work.models, work.model_ends, work.scratch,
+                         work.tokens);
+    work.blocks = CutIntoBlocks(data, work.tokens, settings, false);
+    if (!settings.keep_cheapest_pass) continue;
+    const std::uint64_t bits = CostOf(data, work.tokens, work.blocks);
+    last_is_cheapest = bits < cheapest;
+    if (last_is_cheapest) {
+      cheapest = bits;
+      work.cheapest = work.tokens;
+    }
   }
+  if (!last_is_cheapest) work.tokens.swap(work.cheapest);
+  if (!last_is_cheapest || settings.exact_joins) {
+    work.blocks = CutIntoBlocks(data, work.tokens, settings, true);
+  }
+}
+
+// A segment's last block, planned but not yet written: the block that ends
+// the stream is written only when the bits before it are known (see
+// Encode), and the others are written then too, for one way of joining.
+struct HeldBlock {
+  BlockPlan plan;
+  std::vector<Token> tokens;
+};
+
+// Writes the segment's blocks but the last, which it leaves in `last`.
+void EncodeSegment(const std::uint8_t* data, std::size_t begin, std::size_t end,
+                   const Settings& settings, MatchFinder& finder, Workspace& work, BitWriter& out,
+                   HeldBlock& last) {
+  detail::FindMatches(finder, begin, end, settings.nice_length, settings.max_matches_kept,
+                      work.table);
+  ParseSegment(data + begin, end - begin, settings, work);
   std::size_t pos = begin;
-  bool free_symbols = false;
-  for (const BlockRange& range : SplitIntoBlocks(work.tokens)) {
-    const BlockPlan plan = PlanRange(work.tokens, range);
+  std::vector<BlockPlan> literal_plans;
+  for (const BlockRange& range : work.blocks) {
+    const bool last_range = &range == &work.blocks.back();
+    BlockPlan plan = PlanRange(work.tokens, range);
     std::size_t bytes = 0;
     for (std::size_t i = range.begin; i < range.end; ++i) bytes += work.tokens[i].Length();
-    if (!WriteAsLiteralsIfSmaller(data + pos, bytes, plan.bits, work, out, free_symbols)) {
+    if (LiteralsAreSmaller(data + pos, bytes, plan.bits, work, literal_plans)) {
+      const Token* literal = work.literals.data();
+      for (std::size_t k = 0; k + 1 < literal_plans.size(); ++k) {
+        detail::WriteBlock(literal_plans[k], literal, literal_plans[k].symbols, out);
+        literal += literal_plans[k].symbols;
+      }
+      if (last_range) {
+        last.plan = literal_plans.back();
+        last.tokens.assign(literal, literal + last.plan.symbols);
+      } else {
+        detail::WriteBlock(literal_plans.back(), literal, literal_plans.back().symbols, out);
+      }
+    } else if (last_range) {
+      last.plan = plan;
+      last.tokens.assign(work.tokens.begin() + static_cast<std::ptrdiff_t>(range.begin),
+                         work.tokens.begin() + static_cast<std::ptrdiff_t>(range.end));
+    } else {
       detail::WriteBlock(plan, work.tokens.data() + range.begin, range.end - range.begin, out);
-      free_symbols = SymbolsCostNoBits(plan);
     }
     pos += bytes;
   }
-  return free_symbols;
 }
 
 // The bits of one segment: whole bytes, the last holding tail_bits bits when
-// tail_bits is 1 to 7.
+// tail_bits is 1 to 7, and then its last block.
 struct SegmentBits {
   Bytes bytes;
   int tail_bits = 0;
-  bool ends_with_free_symbols = false;  // its last block's symbols cost no bits
+  HeldBlock last;
   std::exception_ptr error;
 };
 
 void EncodeSegmentAlone(const std::uint8_t* data, std::size_t size, std::size_t begin,
-                        Workspace& work, SegmentBits& result) {
+                        const Settings& settings, Workspace& work, SegmentBits& result) {
   const std::size_t end = size - begin > kSegmentSize ? begin + kSegmentSize : size;
-  MatchFinder finder(data, size, kMaxChain, kNiceLength);
+  MatchFinder finder(data, size, settings.max_chain, settings.nice_length);
   const std::size_t history = begin > detail::kWindowSize ? begin - detail::kWindowSize : 0;
   for (std::size_t pos = history; pos < begin; ++pos) finder.Skip(pos);
   BitWriter bits(result.bytes);
-  result.ends_with_free_symbols = EncodeSegment(data, begin, end, finder, work, bits);
+  EncodeSegment(data, begin, end, settings, finder, work, bits, result.last);
   result.tail_bits = bits.PendingBits();
   bits.Flush();
-}
-
-// Some readers (the standard archiver's among them) fetch bits before each
-// symbol and take a fetch that finds no byte left for the end of the data. A
-// stream whose last block's symbols cost no bits and whose last bit ends a
-// byte would lose that block's symbols there; a byte of padding would not do,
-// as other readers reject bytes after the last block. The header of such a
-// block ends in 36 bits: its code-length code as one free symbol (5 + 5), then
-// the literal/length code (9 + 9) and the position code (4 + 4) likewise. The
-// code-length code goes unused when the literal/length code is one free
-// symbol, so it is rewritten as the code of two 1-bit words (5 + 3 + 3 bits):
-// the stream then ends one bit into a byte, which the writer pads.
-void MoveTheEndOffAByteBoundary(Bytes& out, BitWriter& bits) {
-  std::uint64_t last40 = 0;  // the last 5 bytes: 4 bits before the header's end, then its 36
-  for (std::size_t i = out.size() - 5; i < out.size(); ++i) last40 = last40 << 8 | out[i];
-  out.resize(out.size() - 5);
-  bits.Put(static_cast<std::uint32_t>(last40 >> 36), 4);
-  bits.Put(2, 5);  // two code-length lengths follow
-  bits.Put(1, 3);  // 1
-  bits.Put(1, 3);  // 1
-  bits.Put(static_cast<std::uint32_t>(last40 & ((std::uint64_t{1} << 26) - 1)), 26);
 }
 
 unsigned ThreadCount(std::size_t segments) {
@@ -239,7 +384,7 @@ unsigned ThreadCount(std::size_t segments) {
 
 }  // namespace
 
-Bytes Encode(const std::uint8_t* data, std::size_t size) {
+Bytes Encode(const std::uint8_t* data, std::size_t size, Effort effort) {
   if (size > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
     throw std::length_error("lh5::Encode: input larger than the size field can hold");
   }
@@ -257,7 +402,7 @@ Bytes Encode(const std::uint8_t* data, std::size_t size) {
     Workspace work;
     for (std::size_t k; (k = next.fetch_add(1)) < segments;) {
       try {
-        EncodeSegmentAlone(data, size, k * kSegmentSize, work, results[k]);
+        EncodeSegmentAlone(data, size, k * kSegmentSize, SettingsOf(effort), work, results[k]);
       } catch (...) {
         results[k].error = std::current_exception();
       }
@@ -279,14 +424,19 @@ Bytes Encode(const std::uint8_t* data, std::size_t size) {
     if (segment.error) std::rethrow_exception(segment.error);
     bits.Append(segment.bytes, segment.tail_bits);
     Bytes().swap(segment.bytes);
-  }
-  if (results.back().ends_with_free_symbols && bits.PendingBits() == 0) {
-    MoveTheEndOffAByteBoundary(out, bits);
+    HeldBlock& last = segment.last;
+    if (&segment == &results.back()) {
+      const bool has_matches = std::any_of(last.tokens.begin(), last.tokens.end(),
+                                           [](const Token& t) { return t.IsMatch(); });
+      detail::FitLastBlock(last.plan, bits.PendingBits(), has_matches);
+    }
+    detail::WriteBlock(last.plan, last.tokens.data(), last.tokens.size(), bits);
+    std::vector<Token>().swap(last.tokens);
   }
   bits.Flush();
   return out;
 }
 
-Bytes Encode(const Bytes& data) { return Encode(data.data(), data.size()); }
+Bytes Encode(const Bytes& data, Effort effort) { return Encode(data.data(), data.size(), effort); }
 
 }  // namespace lh5

@@ -14,6 +14,14 @@ namespace encode_samples {
 
 using lh5::Bytes;
 
+// Every effort of the encoder, with the name a test reports it by.
+struct NamedEffort {
+  const char* name;
+  lh5::Effort effort;
+};
+inline constexpr NamedEffort kEfforts[] = {{"default", lh5::Effort::kDefault},
+                                           {"best", lh5::Effort::kBest}};
+
 inline Bytes Random(std::size_t size, std::uint32_t seed) {
   std::mt19937 rng(seed);
   Bytes out(size);

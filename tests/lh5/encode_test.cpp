@@ -173,11 +173,13 @@ class StrictReader {
     const std::uint32_t size = stream_[0] | (stream_[1] << 8) | (stream_[2] << 16) |
                                (static_cast<std::uint32_t>(stream_[3]) << 24);
     while (facts_.output.size() < size) {
+      const std::size_t block_start = bit_;
       const std::uint32_t symbols = Bits(16);
       if (symbols == 0) throw std::string("block size 0");
       const Code code_length = SmallCode(19, 5, 3, "code-length code");
       const Code litlen = LitLenCode(code_length);
       const Code position = SmallCode(14, 4, -1, "position code");
+      last_block_start_ = block_start;
       ++facts_.blocks;
       facts_.single_litlen_blocks += litlen.single >= 0;
       facts_.single_position_blocks += position.single >= 0;
@@ -212,6 +214,11 @@ class StrictReader {
     if (last_block_free_ && bit_ == total_bits && bit_ > 0) {
       throw std::string("free symbols after a last bit that ends a byte");
     }
+    // Readers that fetch a block's size only when they can fill a 57-bit
+    // buffer from there would find too few bits for the last block.
+    if (facts_.blocks > 0 && total_bits - last_block_start_ < 57) {
+      throw std::string("last block and padding span fewer than 57 bits");
+    }
     if (bit_ < total_bits && Bits(static_cast<int>(total_bits - bit_)) != 0) {
       throw std::string("padding bits are not zero");
     }
@@ -220,6 +227,7 @@ class StrictReader {
   const Bytes& stream_;
   std::size_t bit_ = 0;
   bool last_block_free_ = false;
+  std::size_t last_block_start_ = 0;
   StreamFacts facts_;
 };
 
@@ -235,6 +243,8 @@ std::vector<Sample> Samples() {
   s.push_back({"empty", {}});
   s.push_back({"one byte", {0x41}});
   s.push_back({"two bytes", {0, 0xFF}});
+  // One block of two 1-bit literal words, no matches: 45 bits as planned.
+  s.push_back({"bytes 0 and 1", {0, 1, 1, 0}});
   s.push_back({"three equal bytes", {7, 7, 7}});
   s.push_back({"window size", samples::Text(8192, 1)});
   s.push_back({"window size plus one", samples::Text(8193, 2)});
@@ -271,25 +281,60 @@ std::vector<Sample> Samples() {
 }
 
 TEST(Lh5Encode, StreamsDecodeToTheirInput) {
-  for (const Sample& sample : Samples()) {
-    SCOPED_TRACE(sample.name);
-    const Bytes stream = lh5::Encode(sample.data);
-    EXPECT_EQ(lh5::Decode(stream), sample.data);
-    const StreamFacts facts = ReadStrictly(stream);
-    EXPECT_EQ(facts.error, "");
-    EXPECT_EQ(facts.output, sample.data);
+  for (const samples::NamedEffort& effort : samples::kEfforts) {
+    for (const Sample& sample : Samples()) {
+      SCOPED_TRACE(std::string(sample.name) + ", " + effort.name);
+      const Bytes stream = lh5::Encode(sample.data, effort.effort);
+      EXPECT_EQ(lh5::Decode(stream), sample.data);
+      const StreamFacts facts = ReadStrictly(stream);
+      EXPECT_EQ(facts.error, "");
+      EXPECT_EQ(facts.output, sample.data);
+    }
   }
 }
 
 TEST(Lh5Encode, StreamsKeepTheFormatsLimits) {
-  for (const Sample& sample : Samples()) {
-    SCOPED_TRACE(sample.name);
-    const StreamFacts facts = ReadStrictly(lh5::Encode(sample.data));
-    ASSERT_EQ(facts.error, "");
-    EXPECT_LE(facts.longest_litlen, 16);
-    EXPECT_LE(facts.longest_position, 16);
-    EXPECT_LE(facts.longest_code_length, 16);
-    EXPECT_EQ(facts.blocks == 0, sample.data.empty());
+  for (const samples::NamedEffort& effort : samples::kEfforts) {
+    for (const Sample& sample : Samples()) {
+      SCOPED_TRACE(std::string(sample.name) + ", " + effort.name);
+      const StreamFacts facts = ReadStrictly(lh5::Encode(sample.data, effort.effort));
+      ASSERT_EQ(facts.error, "");
+      EXPECT_LE(facts.longest_litlen, 16);
+      EXPECT_LE(facts.longest_position, 16);
+      EXPECT_LE(facts.longest_code_length, 16);
+      EXPECT_EQ(facts.blocks == 0, sample.data.empty());
+    }
+  }
+}
+
+// The best effort's streams are smaller than the default's wherever a parse
+// has choices to make, and never larger where it has none; the same input
+// always gives the same stream.
+TEST(Lh5Encode, BestEffortIsSmallerAndDeterministic) {
+  struct Case {
+    const char* name;
+    Bytes data;
+    bool has_choices;
+  };
+  Bytes mixed = samples::Text(300000, 30);
+  const Bytes bin = samples::Binary(300000, 31);
+  mixed.insert(mixed.end(), bin.begin(), bin.end());
+  const Case cases[] = {{"text", samples::Text(200000, 32), true},
+                        {"binary", samples::Binary(200000, 33), true},
+                        {"text and binary, several segments", mixed, true},
+                        {"random", samples::Random(100000, 34), false},
+                        {"one repeated byte", Bytes(100000, 'x'), false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes fast = lh5::Encode(c.data);
+    const Bytes best = lh5::Encode(c.data, lh5::Effort::kBest);
+    if (c.has_choices) {
+      EXPECT_LT(best.size(), fast.size());
+    } else {
+      EXPECT_LE(best.size(), fast.size());
+    }
+    EXPECT_EQ(lh5::Decode(best), c.data);
+    EXPECT_EQ(lh5::Encode(c.data.data(), c.data.size(), lh5::Effort::kBest), best);
   }
 }
 

@@ -1,5 +1,5 @@
 // kvlpack bundle MANIFEST OUT_DIR --title T --licence FILE [--info FILE]
-//     [--install-path P] [--install-dir D] [--program FILE]
+//     [--install-path P] [--install-dir D] [--program FILE] [--best]
 //
 // Lays out the installer's folder as a vendor ships it: kvlsetup.exe, its
 // kvlsetup.ini with every key, the data file packed from the manifest, the
@@ -20,6 +20,7 @@
 
 #include "archive/data_file.h"
 #include "lh5/lh5.h"
+#include "tools/kvlpack/effort_option.h"
 #include "tools/kvlpack/kvlpack.h"
 #include "tools/kvlpack/manifest.h"
 
@@ -196,7 +197,7 @@ struct PackedData {
 
 // Packs the manifest's sources, then reads the result back as the installer
 // does: every listing line resolves, and every entry decodes to its source.
-PackedData PackAndVerify(const std::string& manifest_path) {
+PackedData PackAndVerify(const std::string& manifest_path, lh5::Effort effort) {
   const Bytes manifest_bytes = ReadWholeFile(manifest_path);
   const Manifest manifest =
       ParseManifest(std::string(manifest_bytes.begin(), manifest_bytes.end()), manifest_path);
@@ -216,7 +217,7 @@ PackedData PackAndVerify(const std::string& manifest_path) {
                         ": source file: " + error.what());
       }
     }
-    entries.push_back({line.field2, lh5::Encode(content)});
+    entries.push_back({line.field2, lh5::Encode(content, effort)});
     sources.push_back(std::move(content));
   }
   PackedData packed{archive::BuildDataFile(entries), entries.size()};
@@ -312,6 +313,7 @@ void CheckOutputFolder(const std::string& out_dir) {
 }  // namespace
 
 int RunBundle(int argc, char** argv) {
+  const lh5::Effort effort = TakeEffortOption(argc, argv);
   BundleOptions options = ParseBundleOptions(argc, argv);
   if (options.program.empty()) options.program = ProgramBesideTool();
   if (!options.install_dir) options.install_dir = fs::path(options.manifest).stem().string();
@@ -348,7 +350,7 @@ int RunBundle(int argc, char** argv) {
   if (licence_name == info_name)
     throw ToolError("--licence and --info have the same file name " + licence_name);
 
-  PackedData data = PackAndVerify(options.manifest);
+  PackedData data = PackAndVerify(options.manifest, effort);
   files.push_back({kSettingsName, {}});
   const std::string settings = SettingsText(options, data_name, licence_name, info_name);
   files.back().bytes.assign(settings.begin(), settings.end());

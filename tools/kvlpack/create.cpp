@@ -1,14 +1,16 @@
-// kvlpack create MANIFEST OUT
+// kvlpack create MANIFEST OUT [--best]
 #include <cstdio>
 
 #include "archive/data_file.h"
 #include "lh5/lh5.h"
+#include "tools/kvlpack/effort_option.h"
 #include "tools/kvlpack/kvlpack.h"
 #include "tools/kvlpack/manifest.h"
 
 namespace kvlpack {
 
 int RunCreate(int argc, char** argv) {
+  const lh5::Effort effort = TakeEffortOption(argc, argv);
   if (argc != 3) throw UsageError("wants a manifest and an output file");
   const std::string manifest_path = argv[1];
   const std::string out_path = argv[2];
@@ -36,7 +38,7 @@ int RunCreate(int argc, char** argv) {
         }
       }
       source_bytes += content.size();
-      entries.push_back({line.field2, lh5::Encode(content)});
+      entries.push_back({line.field2, lh5::Encode(content, effort)});
       progress.Step(entries.size());
     }
   }

@@ -1,6 +1,7 @@
-// kvlpack lh5-encode IN OUT, kvlpack lh5-decode IN OUT: raw LH5 streams (the
+// kvlpack lh5-encode IN OUT [--best], kvlpack lh5-decode IN OUT: raw LH5 streams (the
 // 4-byte decoded size, then the bits), as the data file holds them.
 #include "lh5/lh5.h"
+#include "tools/kvlpack/effort_option.h"
 #include "tools/kvlpack/kvlpack.h"
 #include "tools/kvlpack/output_file.h"
 
@@ -30,8 +31,9 @@ class FileSink : public lh5::ByteSink {
 }  // namespace
 
 int RunLh5Encode(int argc, char** argv) {
+  const lh5::Effort effort = TakeEffortOption(argc, argv);
   if (argc != 3) throw UsageError("wants an input and an output file");
-  WriteFileAtomically(argv[2], lh5::Encode(ReadWholeFile(argv[1])));
+  WriteFileAtomically(argv[2], lh5::Encode(ReadWholeFile(argv[1]), effort));
   return 0;
 }
 

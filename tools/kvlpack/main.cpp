@@ -16,7 +16,8 @@ struct Command {
 
 // One line per command; a new command needs only its line here.
 const Command kCommands[] = {
-    {"create", kvlpack::RunCreate, "create MANIFEST OUT      build a data file from a manifest"},
+    {"create", kvlpack::RunCreate,
+     "create MANIFEST OUT [--best]  build a data file from a manifest"},
     {"list", kvlpack::RunList,
      "list DATA                the listing lines with entry and decoded sizes"},
     {"plan", kvlpack::RunPlan,
@@ -27,7 +28,7 @@ const Command kCommands[] = {
     {"verify", kvlpack::RunVerify,
      "verify DATA             decode everything; status 0 for a sound file"},
     {"lh5-encode", kvlpack::RunLh5Encode,
-     "lh5-encode IN OUT       encode a file as a raw LH5 stream"},
+     "lh5-encode IN OUT [--best]  encode a file as a raw LH5 stream"},
     {"lh5-decode", kvlpack::RunLh5Decode, "lh5-decode IN OUT       decode a raw LH5 stream"},
     {"stage", kvlpack::RunStage,
      "stage DATA DIR --product P --version V [--install-dir D] [--root-dir R]\n"
@@ -38,7 +39,7 @@ const Command kCommands[] = {
      "unstage DIR INSTALL_DIR  take out again what stage installed there"},
     {"bundle", kvlpack::RunBundle,
      "bundle MANIFEST OUT_DIR --title T --licence FILE [--info FILE]\n"
-     "       [--install-path P] [--install-dir D] [--program FILE]\n"
+     "       [--install-path P] [--install-dir D] [--program FILE] [--best]\n"
      "                                lay out the installer's folder, ready to ship"},
 };
 

@@ -1,8 +1,8 @@
-// The -lh5- encoder against the LHA tools (native only): our bits, wrapped in
-// an LHA member header with the data's CRC-16, extract with lhasa byte for
-// byte with the CRC accepted, and with the standard archiver (jlha) too; and
-// that archiver on the same data makes streams our decoder reads, and no
-// smaller than ours.
+// The -lh5- encoder against the LHA tools (native only): our bits of every
+// effort, wrapped in an LHA member header with the data's CRC-16, extract with
+// lhasa byte for byte with the CRC accepted, and with the standard archiver
+// (jlha), bsdtar and 7-Zip too; and that archiver on the same data makes
+// streams our decoder reads, and no smaller than ours.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -77,6 +77,7 @@ std::vector<Sample> Samples() {
   for (int i = 0; i < 30; ++i) runs.insert(runs.end(), 700 + 911 * i, static_cast<std::uint8_t>(i));
   return {{"empty", {}},
           {"one_byte", {0x7F}},
+          {"bytes_0_and_1", {0, 1, 1, 0}},
           {"window_plus_one", samples::Text(8193, 21)},
           {"text", samples::Text(400000, 22)},
           {"binary", samples::Binary(400000, 23)},
@@ -86,24 +87,37 @@ std::vector<Sample> Samples() {
           {"fibonacci", samples::Fibonacci(24, 25)}};
 }
 
+// The samples and long runs of one byte, whose last blocks' symbols cost no
+// bits and whose streams end at differing bits of a byte.
+std::vector<Sample> SamplesWithLongRuns() {
+  std::vector<Sample> cases = Samples();
+  cases.push_back({"repeated_x_1MiB", Bytes(std::size_t{1} << 20, 'x')});
+  cases.push_back({"repeated_nul_2MiB", Bytes(std::size_t{2} << 20, 0)});
+  cases.push_back({"repeated_x_512KiB", Bytes(std::size_t{1} << 19, 'x')});
+  return cases;
+}
+
 // lhasa reports a member it could not find as success with nothing done, so
 // a pass needs the member named in the output and its bytes on disk.
 TEST(Lh5EncodeNativeOracle, LhasaExtractsOurStreamsWithTheirCrc) {
   ASSERT_TRUE(OnPath("lhasa")) << "lhasa is missing (scripts/install-deps.sh installs it)";
-  for (const LhaHeaderLevel level : {LhaHeaderLevel::kLevel0, LhaHeaderLevel::kLevel2}) {
-    for (const Sample& sample : Samples()) {
-      SCOPED_TRACE(std::string(sample.name) + " level " + std::to_string(static_cast<int>(level)));
-      TempDir dir;
-      const std::string archive = dir.File("a.lzh");
-      WriteBytes(archive, kvl_test::WrapLh5Stream(lh5::Encode(sample.data), sample.data,
-                                                  sample.name, level));
-      const CommandResult test = RunCommand("lhasa t " + archive);
-      EXPECT_EQ(test.status, 0) << test.output;
-      EXPECT_NE(test.output.find(std::string(sample.name) + "\t- Tested"), std::string::npos)
-          << test.output;
-      const CommandResult extract = RunCommand("lhasa xqfw=" + dir.File("out") + " " + archive);
-      EXPECT_EQ(extract.status, 0) << extract.output;
-      EXPECT_EQ(kvl_test::ReadFileBytes(dir.File("out/") + sample.name), sample.data);
+  for (const samples::NamedEffort& effort : samples::kEfforts) {
+    for (const LhaHeaderLevel level : {LhaHeaderLevel::kLevel0, LhaHeaderLevel::kLevel2}) {
+      for (const Sample& sample : Samples()) {
+        SCOPED_TRACE(std::string(sample.name) + " level " +
+                     std::to_string(static_cast<int>(level)) + ", " + effort.name);
+        TempDir dir;
+        const std::string archive = dir.File("a.lzh");
+        WriteBytes(archive, kvl_test::WrapLh5Stream(lh5::Encode(sample.data, effort.effort),
+                                                    sample.data, sample.name, level));
+        const CommandResult test = RunCommand("lhasa t " + archive);
+        EXPECT_EQ(test.status, 0) << test.output;
+        EXPECT_NE(test.output.find(std::string(sample.name) + "\t- Tested"), std::string::npos)
+            << test.output;
+        const CommandResult extract = RunCommand("lhasa xqfw=" + dir.File("out") + " " + archive);
+        EXPECT_EQ(extract.status, 0) << extract.output;
+        EXPECT_EQ(kvl_test::ReadFileBytes(dir.File("out/") + sample.name), sample.data);
+      }
     }
   }
 }
@@ -114,28 +128,64 @@ TEST(Lh5EncodeNativeOracle, LhasaExtractsOurStreamsWithTheirCrc) {
 // stream's last bit ended a byte.
 TEST(Lh5EncodeNativeOracle, ArchiverExtractsOurStreamsByteForByte) {
   ASSERT_TRUE(OnPath("jlha")) << "jlha is missing (scripts/install-deps.sh installs jlha-utils)";
-  std::vector<Sample> cases = Samples();
-  cases.push_back({"repeated_x_1MiB", Bytes(std::size_t{1} << 20, 'x')});
-  cases.push_back({"repeated_nul_2MiB", Bytes(std::size_t{2} << 20, 0)});
-  cases.push_back({"repeated_x_512KiB", Bytes(std::size_t{1} << 19, 'x')});
-  TempDir dir;
-  std::string names;
-  for (const Sample& sample : cases) {
-    if (sample.data.empty()) continue;  // an empty member: nothing for the reader to decode
-    const std::string archive = dir.File(std::string(sample.name) + ".lzh");
-    WriteBytes(archive, kvl_test::WrapLh5Stream(lh5::Encode(sample.data), sample.data, sample.name,
-                                                LhaHeaderLevel::kLevel2));
-    names += " " + std::string(sample.name) + ".lzh";
+  const std::vector<Sample> cases = SamplesWithLongRuns();
+  for (const samples::NamedEffort& effort : samples::kEfforts) {
+    SCOPED_TRACE(effort.name);
+    TempDir dir;
+    std::string names;
+    for (const Sample& sample : cases) {
+      if (sample.data.empty()) continue;  // an empty member: nothing for the reader to decode
+      const std::string archive = dir.File(std::string(sample.name) + ".lzh");
+      WriteBytes(archive,
+                 kvl_test::WrapLh5Stream(lh5::Encode(sample.data, effort.effort), sample.data,
+                                         sample.name, LhaHeaderLevel::kLevel2));
+      names += " " + std::string(sample.name) + ".lzh";
+    }
+    // x extracts each archive in turn into out/; f overwrites without asking.
+    const CommandResult extract =
+        RunCommand("mkdir -p " + dir.File("out") + " && cd " + dir.File("out") + " && for a in" +
+                   names + "; do jlha xqf ../$a || exit 1; done");
+    ASSERT_EQ(extract.status, 0) << extract.output;
+    for (const Sample& sample : cases) {
+      if (sample.data.empty()) continue;
+      SCOPED_TRACE(sample.name);
+      EXPECT_EQ(kvl_test::ReadFileBytes(dir.File("out/") + sample.name), sample.data);
+    }
   }
-  // x extracts each archive in turn into out/; f overwrites without asking.
-  const CommandResult extract =
-      RunCommand("mkdir -p " + dir.File("out") + " && cd " + dir.File("out") + " && for a in" +
-                 names + "; do jlha xqf ../$a || exit 1; done");
-  ASSERT_EQ(extract.status, 0) << extract.output;
-  for (const Sample& sample : cases) {
-    if (sample.data.empty()) continue;
-    SCOPED_TRACE(sample.name);
-    EXPECT_EQ(kvl_test::ReadFileBytes(dir.File("out/") + sample.name), sample.data);
+}
+
+// Two more independent readers of the format, each given one archive of
+// every sample of both efforts. One of them reads a block's size only when it
+// can fill a 57-bit buffer from there: a stream of one byte, or one whose
+// last block of free symbols ended too soon after its start, failed there.
+TEST(Lh5EncodeNativeOracle, BsdtarAnd7ZipExtractOurStreamsByteForByte) {
+  struct Reader {
+    const char* tool;
+    const char* extract;  // the command, with the archive and the target directory to follow
+  };
+  const Reader readers[] = {{"bsdtar", "bsdtar -x -f {archive} -C {out}"},
+                            {"7z", "7z x -y -bd -o{out} {archive}"}};
+  for (const Reader& reader : readers) {
+    SCOPED_TRACE(reader.tool);
+    ASSERT_TRUE(OnPath(reader.tool))
+        << reader.tool << " is missing (scripts/install-deps.sh installs it)";
+    for (const samples::NamedEffort& effort : samples::kEfforts) {
+      for (const Sample& sample : SamplesWithLongRuns()) {
+        if (sample.data.empty()) continue;
+        SCOPED_TRACE(std::string(sample.name) + ", " + effort.name);
+        TempDir dir;
+        const std::string archive = dir.File("a.lzh");
+        WriteBytes(archive,
+                   kvl_test::WrapLh5Stream(lh5::Encode(sample.data, effort.effort), sample.data,
+                                           sample.name, LhaHeaderLevel::kLevel2));
+        std::string command = reader.extract;
+        command.replace(command.find("{archive}"), 9, archive);
+        command.replace(command.find("{out}"), 5, dir.File("out"));
+        const CommandResult extract = RunCommand("mkdir -p " + dir.File("out") + " && " + command);
+        EXPECT_EQ(extract.status, 0) << extract.output;
+        EXPECT_EQ(kvl_test::ReadFileBytes(dir.File("out/") + sample.name), sample.data);
+      }
+    }
   }
 }
 
@@ -173,8 +223,11 @@ TEST(Lh5EncodeNativeOracle, ArchiverStreamsDecodeAndAreNoSmallerThanOurs) {
     ASSERT_EQ(members[0].method, "-lh5-");
     EXPECT_EQ(lh5::Decode(kvl_test::ToLh5Stream(members[0])), sample.data);
 
-    const Bytes ours = lh5::Encode(sample.data);
-    EXPECT_LE(ours.size() - 4, members[0].packed.size());
+    for (const samples::NamedEffort& effort : samples::kEfforts) {
+      SCOPED_TRACE(effort.name);
+      const Bytes ours = lh5::Encode(sample.data, effort.effort);
+      EXPECT_LE(ours.size() - 4, members[0].packed.size());
+    }
   }
 }
 

@@ -105,6 +105,18 @@ TEST_F(KvlpackBundleTest, LaysOutTheFolderThatTheInstallerReads) {
   ExpectNoTemporaryFolder();
 }
 
+TEST_F(KvlpackBundleTest, BestPacksTheDataFileAsCreateBestDoes) {
+  const Outcome bundled = Run(SampleArgs({"--best"}));
+  ASSERT_EQ(bundled.status, 0) << bundled.err;
+  const fs::path created = dir_ / "created.dat";
+  const std::string manifest = (kSample / "kvlgrid.manifest").string();
+  ASSERT_EQ(Run({"create", manifest, created.string(), "--best"}).status, 0);
+  EXPECT_EQ(ReadBytes(out_ / "kvlgrid.dat"), ReadBytes(created));
+  const fs::path fast = dir_ / "fast.dat";
+  ASSERT_EQ(Run({"create", manifest, fast.string()}).status, 0);
+  EXPECT_LT(fs::file_size(created), fs::file_size(fast));
+}
+
 TEST_F(KvlpackBundleTest, WithoutOptionsTheSettingsStillHaveEveryKey) {
   fs::create_directories(out_);  // an empty folder is taken
   const Outcome bundled = Run(SampleArgs());

@@ -334,6 +334,41 @@ TEST_F(KvlpackTest, RawLh5StreamsRoundTripAndABadStreamWritesNothing) {
   EXPECT_FALSE(LeftoverTempFiles());
 }
 
+// --best, wherever it stands among the arguments, packs the same contents
+// into less: each entry of create's data file decodes as the default's does,
+// and a raw stream decodes to its source.
+TEST_F(KvlpackTest, BestPacksTheSameContentsSmaller) {
+  const std::string manifest = (kSample / "kvlgrid.manifest").string();
+  const fs::path fast = PackSample();
+  const fs::path best = dir_ / "best.dat";
+  const Outcome created = Run({"create", "--best", manifest, best.string()});
+  ASSERT_EQ(created.status, 0) << created.err;
+  EXPECT_LT(fs::file_size(best), fs::file_size(fast));
+  const Bytes fast_bytes = ReadBytes(fast), best_bytes = ReadBytes(best);
+  archive::DataFileReader fast_reader(fast_bytes), best_reader(best_bytes);
+  const std::vector<std::string> fast_lines = fast_reader.ReadListing();
+  const std::vector<std::string> best_lines = best_reader.ReadListing();
+  ASSERT_EQ(best_lines.size(), fast_lines.size());
+  for (std::size_t i = 0; i < best_lines.size(); ++i) {
+    SCOPED_TRACE(best_lines[i]);
+    EXPECT_EQ(archive::CommaField(best_lines[i], 2), archive::CommaField(fast_lines[i], 2));
+    Bytes fast_decoded, best_decoded;
+    const auto [f, f_size] = fast_reader.NextEntry(archive::EntrySize(fast_lines[i], i + 1), i + 1);
+    const auto [b, b_size] = best_reader.NextEntry(archive::EntrySize(best_lines[i], i + 1), i + 1);
+    lh5::Decode(f, f_size, fast_decoded);
+    lh5::Decode(b, b_size, best_decoded);
+    EXPECT_EQ(best_decoded, fast_decoded);
+  }
+
+  const fs::path source = kSample / "files" / "source" / "KvlGrid.pas";
+  ASSERT_EQ(Run({"lh5-encode", source.string(), (dir_ / "s.lh5").string()}).status, 0);
+  const Outcome encoded = Run({"lh5-encode", source.string(), (dir_ / "b.lh5").string(), "--best"});
+  ASSERT_EQ(encoded.status, 0) << encoded.err;
+  const Bytes stream = ReadBytes(dir_ / "b.lh5");
+  EXPECT_LE(stream.size(), fs::file_size(dir_ / "s.lh5"));
+  EXPECT_EQ(lh5::Decode(stream), ReadBytes(source));
+}
+
 TEST_F(KvlpackTest, BadArgumentsGiveTheUsage) {
   const std::vector<std::vector<std::string>> calls = {{},
                                                        {"frobnicate"},
