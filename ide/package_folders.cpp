@@ -43,6 +43,10 @@ PackageFolders PackageFoldersOf(const Product& product, const std::string& root_
   return {};
 }
 
+DocumentFolders TypicalDocumentFolders() {
+  return {"C:\\Users\\Public\\Documents", "C:\\Users\\Developer\\Documents"};
+}
+
 DocumentFolders ReadDocumentFolders(platform::Registry& registry) {
   const auto text = [&](platform::RootKey root, const char* name) {
     const platform::RegistryValue value = registry.ReadValue(root, kShellFolders, name);

@@ -28,6 +28,10 @@ struct DocumentFolders {
 PackageFolders PackageFoldersOf(const Product& product, const std::string& root_dir,
                                 const DocumentFolders& documents);
 
+// The document folders of a typical machine, for the vendor's tool, which
+// plans and stages without one.
+DocumentFolders TypicalDocumentFolders();
+
 // The document folders as Windows records them under "Shell Folders"
 // ("Common Documents" for the machine, "Personal" for the user).
 DocumentFolders ReadDocumentFolders(platform::Registry& registry);

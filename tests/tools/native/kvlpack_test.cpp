@@ -132,7 +132,19 @@ TEST_F(KvlpackTest, PlanForDelphi5ShowsWhatAnInstallationWouldDo) {
            "D:\\Components", "--windows-dir", "C:\\WINDOWS", "--system-dir", "C:\\WINDOWS\\SYSTEM",
            "--root-dir", "C:\\Program Files\\Borland\\Delphi5"});
   ASSERT_EQ(plan.status, 0) << plan.err << plan.out;
-  const std::vector<std::string> out = Lines(plan.out);
+  // Each line's verdict, and apart from them what an installed line writes to the registry.
+  std::vector<std::string> out;
+  std::vector<std::string> registry;
+  for (const std::string& line : Lines(plan.out)) {
+    (line.find(": registry: ") != std::string::npos ? registry : out).push_back(line);
+  }
+  EXPECT_EQ(registry,
+            (std::vector<std::string>{
+                "line   7: registry: HKCU\\Software\\Borland\\Delphi\\5.0\\Library: \"Search "
+                "Path\" += \";D:\\Components\\lib\"",
+                "line  16: registry: HKCU\\Software\\Borland\\delphi\\5.0\\Known packages: "
+                "\"C:\\WINDOWS\\SYSTEM\\kvlgrid50.bpl\" = <Title> (when the user lets the packages "
+                "be entered)"}));
   ASSERT_EQ(out.size(), 32u);
   const std::map<std::size_t, std::string> expected = {
       {1, "line   1: install   common         D:\\Components\\readme.txt"},
@@ -179,7 +191,7 @@ TEST_F(KvlpackTest, PlanReportsUnparseableAndUnsafeLinesAsTheInstallationMeetsTh
 TEST_F(KvlpackTest, PlanRefusesAnIdeTheInstallerDoesNotServe) {
   const fs::path data = PackSample();
   for (const auto& [product, version] : std::vector<std::pair<std::string, std::string>>{
-           {"builder", "6"}, {"kylix", "1"}, {"delphi", ""}}) {
+           {"builder", "2005"}, {"delphi", "8"}, {"kylix", "1"}, {"delphi", ""}}) {
     const Outcome plan = Run({"plan", data.string(), "--product", product, "--version", version});
     EXPECT_EQ(plan.status, 2) << product << " " << version;
     EXPECT_NE(plan.err.find("usage:"), std::string::npos);
