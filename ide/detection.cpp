@@ -93,6 +93,10 @@ DetectionResults DetectInstalledIdes(platform::Registry& registry) {
     results[i] = DetectionResult{};
     ProbeRoot(registry, kProducts[i], results[i]);
     if (results[i].root_found) ProbePersonality(registry, kProducts[i], results[i]);
+    // A studio's setup writes its root with a trailing backslash, which
+    // "..._root_dir]" would double.
+    std::string& root = results[i].root_directory;
+    if (root.size() > 3 && root.back() == '\\') root.pop_back();
   }
   const DocumentFolders documents = ReadDocumentFolders(registry);
   for (std::size_t i = 0; i < kProducts.size(); ++i) {

@@ -45,8 +45,11 @@ void PlantInstalledIde(platform::InMemoryRegistry& registry, const ide::Product&
   registry.SeedString(RootKey::LocalMachine, kShellFolders, "Common Documents",
                       "C:\\Users\\Public\\Documents");
   registry.SeedString(RootKey::CurrentUser, kShellFolders, "Personal", "C:\\Users\\dev\\Documents");
-  registry.SeedString(RootKey::LocalMachine, product.root_key, "RootDir", kRoot);
-  if (product.family == ide::Family::Bds) {
+  // A studio's setup ends its root with a backslash.
+  const bool bds = product.family == ide::Family::Bds;
+  registry.SeedString(RootKey::LocalMachine, product.root_key, "RootDir",
+                      std::string(kRoot) + (bds ? "\\" : ""));
+  if (bds) {
     registry.SeedString(RootKey::LocalMachine, product.root_key, "App",
                         std::string(kRoot) + "\\bin\\bds.exe");
     registry.SeedString(RootKey::LocalMachine, std::string(product.root_key) + "\\Personalities",
@@ -102,8 +105,11 @@ TEST_P(EveryIdeTest, WithoutItsLanguageOrRootItIsNotFound) {
   const ide::Product& product = ide::kProducts[GetParam().index];
   platform::InMemoryRegistry registry;
   // The root alone: a classic IDE lacks its search path, a BDS one the language.
-  registry.SeedString(RootKey::LocalMachine, product.root_key, "RootDir", kRoot);
-  if (product.family == ide::Family::Bds) {
+  // A studio's setup ends its root with a backslash.
+  const bool bds = product.family == ide::Family::Bds;
+  registry.SeedString(RootKey::LocalMachine, product.root_key, "RootDir",
+                      std::string(kRoot) + (bds ? "\\" : ""));
+  if (bds) {
     const bool delphi = std::string(product.personality) == "Delphi.Win32";
     registry.SeedString(RootKey::LocalMachine, std::string(product.root_key) + "\\Personalities",
                         delphi ? "BCB" : "Delphi.Win32", "the other language");

@@ -145,7 +145,7 @@ TEST_F(KvlpackTest, PlanForDelphi5ShowsWhatAnInstallationWouldDo) {
                 "line  16: registry: HKCU\\Software\\Borland\\delphi\\5.0\\Known packages: "
                 "\"C:\\WINDOWS\\SYSTEM\\kvlgrid50.bpl\" = <Title> (when the user lets the packages "
                 "be entered)"}));
-  ASSERT_EQ(out.size(), 32u);
+  ASSERT_EQ(out.size(), 40u);
   const std::map<std::size_t, std::string> expected = {
       {1, "line   1: install   common         D:\\Components\\readme.txt"},
       {5, "line   5: install   common         C:\\WINDOWS\\kvlgrid.ini"},
@@ -162,7 +162,7 @@ TEST_F(KvlpackTest, PlanForDelphi5ShowsWhatAnInstallationWouldDo) {
       {25, "line  25: pass over none           D:\\Components\\lib  (search path)"},
   };
   for (const auto& [number, text] : expected) EXPECT_EQ(out[number - 1], text);
-  EXPECT_EQ(out.back(), "17 of 31 lines installed for delphi 5");
+  EXPECT_EQ(out.back(), "17 of 39 lines installed for delphi 5");
 }
 
 TEST_F(KvlpackTest, PlanReportsUnparseableAndUnsafeLinesAsTheInstallationMeetsThem) {
@@ -202,7 +202,7 @@ TEST_F(KvlpackTest, VerifyAcceptsASoundFileAndRejectsADamagedOne) {
   const fs::path data = PackSample();
   const Outcome sound = Run({"verify", data.string()});
   EXPECT_EQ(sound.status, 0) << sound.err;
-  EXPECT_NE(sound.out.find("sound: 31 entries"), std::string::npos) << sound.out;
+  EXPECT_NE(sound.out.find("sound: 39 entries"), std::string::npos) << sound.out;
 
   const Bytes bytes = ReadBytes(data);
   struct Damage {
@@ -213,7 +213,7 @@ TEST_F(KvlpackTest, VerifyAcceptsASoundFileAndRejectsADamagedOne) {
   Bytes bad_length = bytes;
   bad_length[5] = bad_length[6] = bad_length[7] = bad_length[8] = 0xff;
   const std::vector<Damage> damages = {
-      {"truncated", Bytes(bytes.begin(), bytes.end() - 10), "listing line 31: entry block of"},
+      {"truncated", Bytes(bytes.begin(), bytes.end() - 10), "listing line 39: entry block of"},
       {"head only", Bytes(bytes.begin(), bytes.begin() + 7), "shorter than its 9-byte head"},
       {"length -1", bad_length, "listing block length -1 is not positive"},
   };
