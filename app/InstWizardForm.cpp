@@ -90,14 +90,18 @@ Tfrm_wizard::Tfrm_wizard(ui::Application& application, const AppServices& servic
       rdbBuilder4(&GroupBox3, "rdbBuilder4"),
       rdbBuilder5(&GroupBox3, "rdbBuilder5"),
       rdbKylix(&GroupBox3, "rdbKylix"),
+      rdbDelphi7(&GroupBox3, "rdbDelphi7"),
+      rdbBuilder6(&GroupBox3, "rdbBuilder6"),
       btnOverrideDetection(&pnl_product, "btnOverrideDetection"),
+      cbNewerIdes(&pnl_product, "cbNewerIdes"),
       installation_prg_panel(&pnlMain, "installation_prg_panel"),
       lbl_inst_progress(&installation_prg_panel, "lbl_inst_progress"),
       inst_progress_bar(&installation_prg_panel, "inst_progress_bar"),
       services_(services),
       backdrop_(backdrop),
-      product_choices_{&rdbDelphi3,  &rdbDelphi4,  &rdbDelphi5, &rdbDelphi6,
-                       &rdbBuilder3, &rdbBuilder4, &rdbBuilder5} {
+      product_choices_{&rdbDelphi3,  &rdbDelphi4,  &rdbDelphi5, &rdbDelphi6, &rdbBuilder3,
+                       &rdbBuilder4, &rdbBuilder5, &rdbDelphi7, &rdbBuilder6},
+      newer_ides_(cbNewerIdes) {
   LayOutControls();
   WireHandlers();
 }
@@ -207,7 +211,7 @@ void Tfrm_wizard::LayOutControls() {
 void Tfrm_wizard::LayOutProductPage() {
   GroupBox3.SetCaption("Select product");
   GroupBox3.SetFont(TahomaFont(15));
-  GroupBox3.SetBounds({24, 103, 287, 102});
+  GroupBox3.SetBounds({24, 103, 287, 122});
   GroupBox3.SetTabOrder(0);
 
   struct ChoiceDesign {
@@ -216,7 +220,7 @@ void Tfrm_wizard::LayOutProductPage() {
     int left, top, tab_order;
     bool enabled;
   };
-  // The seven products' captions come from the product table, in its order.
+  // The captions come from the table of IDEs, in its order.
   const auto& products = ide::kProducts;
   const ChoiceDesign choices[] = {
       {rdbDelphi3, products[0].caption, 9, 17, 0, true},
@@ -227,6 +231,8 @@ void Tfrm_wizard::LayOutProductPage() {
       {rdbBuilder4, products[5].caption, 153, 37, 4, false},
       {rdbBuilder5, products[6].caption, 153, 57, 5, false},
       {rdbKylix, "Kylix", 153, 77, 7, false},
+      {rdbDelphi7, products[7].caption, 9, 97, 8, false},
+      {rdbBuilder6, products[8].caption, 153, 97, 9, false},
   };
   for (const ChoiceDesign& design : choices) {
     design.button.SetCaption(design.caption);
@@ -240,6 +246,13 @@ void Tfrm_wizard::LayOutProductPage() {
   btnOverrideDetection.SetFont(TahomaFont(15));
   btnOverrideDetection.SetBounds({176, 232, 135, 25});
   btnOverrideDetection.SetTabOrder(1);
+
+  // Left of the button, hidden while it lists nothing.
+  cbNewerIdes.SetFont(TahomaFont(13));
+  cbNewerIdes.SetColor(0xFFFFFF);
+  cbNewerIdes.SetBounds({24, 234, 145, 21});
+  cbNewerIdes.SetTabOrder(2);
+  cbNewerIdes.SetVisible(false);
 }
 
 void Tfrm_wizard::WireHandlers() {
@@ -252,6 +265,10 @@ void Tfrm_wizard::WireHandlers() {
   };
   btnOverrideDetection.on_click = [this] { btnOverrideDetectionClick(); };
   rdbKylix.on_click = [this] { rdbKylixClick(); };
+  for (ui::RadioButton* choice : product_choices_) {
+    choice->on_click = [this] { newer_ides_.ClearChoice(); };
+  }
+  cbNewerIdes.on_change = [this] { NewerIdeChosen(); };
   Timer1.interval_ms = 1000;
   Timer1.on_timer = [this] { Timer1Timer(); };
   timers.push_back(&Timer1);
@@ -337,7 +354,8 @@ void Tfrm_wizard::DetectIdes() {
   for (std::size_t i = 0; i < product_choices_.size(); ++i) {
     product_choices_[i]->SetEnabled(choices.enabled[i]);
   }
-  if (choices.selected) product_choices_[*choices.selected]->SetChecked(true);
+  newer_ides_.Offer(std::vector<bool>(choices.enabled.begin(), choices.enabled.end()));
+  if (choices.selected) ChooseProduct(*choices.selected);
   if (!choices.AnyEnabled() && ide::ConfirmCancelWhenNothingFound(services_.dialogs)) {
     close_request_ = true;
   }
@@ -556,6 +574,29 @@ void Tfrm_wizard::de_install_dirAfterDialog(std::string& Name, bool& Action) {
 
 void Tfrm_wizard::btnOverrideDetectionClick() {
   for (ui::RadioButton* choice : product_choices_) choice->SetEnabled(true);
+  newer_ides_.Offer(std::vector<bool>(ide::kProducts.size(), true));
+}
+
+void Tfrm_wizard::NewerIdeChosen() {
+  if (!newer_ides_.Chosen()) return;
+  for (ui::RadioButton* choice : product_choices_) choice->SetChecked(false);
+}
+
+bool Tfrm_wizard::ProductOffered(std::size_t product) const {
+  if (product < product_choices_.size()) return product_choices_[product]->Enabled();
+  return newer_ides_.Listed(product);
+}
+
+bool Tfrm_wizard::ChooseProduct(std::size_t product) {
+  if (product < product_choices_.size()) {
+    if (!product_choices_[product]->Enabled()) return false;
+    product_choices_[product]->SetChecked(true);
+    newer_ides_.ClearChoice();
+    return true;
+  }
+  if (!newer_ides_.Choose(product)) return false;
+  for (ui::RadioButton* choice : product_choices_) choice->SetChecked(false);
+  return true;
 }
 
 void Tfrm_wizard::rdbKylixClick() {
@@ -567,7 +608,7 @@ std::optional<std::size_t> Tfrm_wizard::SelectedProduct() const {
   for (std::size_t i = 0; i < product_choices_.size(); ++i) {
     if (product_choices_[i]->Checked()) return i;
   }
-  return std::nullopt;
+  return newer_ides_.Chosen();
 }
 
 ide::TargetIde Tfrm_wizard::TargetIde() const {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/app_services.h"
+#include "app/newer_ide_list.h"
 #include "archive/comp_archive_unit.h"
 #include "ide/detection.h"
 #include "ui/ui.h"
@@ -80,10 +81,20 @@ class Tfrm_wizard : public ui::Form {
   // directory before installing.
   bool RemoveEarlier() const { return remove_earlier_; }
   const ide::DetectionResults& Detection() const { return detection_; }
-  // The product choices in their fixed order (Delphi 3 to 6, C++ Builder 3 to 5).
-  const std::array<ui::RadioButton*, ide::kProducts.size()>& ProductChoices() const {
+  // The radio group's product choices in the order of the table of IDEs
+  // (Delphi 3 to 6, C++ Builder 3 to 5, Delphi 7, C++ Builder 6).
+  static constexpr std::size_t kRadioChoices = 9;
+  const std::array<ui::RadioButton*, kRadioChoices>& ProductChoices() const {
     return product_choices_;
   }
+  // Whether the page offers an IDE of the table: its radio button is enabled,
+  // or the drop-down list holds it.
+  bool ProductOffered(std::size_t product) const;
+  // Chooses an offered IDE as the user would (a radio button or an item of
+  // the drop-down list, which clear each other); false when it is not offered.
+  bool ChooseProduct(std::size_t product);
+  // The chosen IDE as an index into the table of IDEs.
+  std::optional<std::size_t> SelectedProduct() const;
   ide::TargetIde TargetIde() const;
 
   // Controls, parents before their children.
@@ -110,7 +121,10 @@ class Tfrm_wizard : public ui::Form {
   ui::RadioButton rdbBuilder4;
   ui::RadioButton rdbBuilder5;
   ui::RadioButton rdbKylix;
+  ui::RadioButton rdbDelphi7;
+  ui::RadioButton rdbBuilder6;
   ui::Button btnOverrideDetection;
+  ui::ComboBox cbNewerIdes;  // the IDEs of the BDS family, below the group
   ui::Panel installation_prg_panel;
   ui::Label lbl_inst_progress;
   ui::ProgressBar inst_progress_bar;
@@ -130,12 +144,13 @@ class Tfrm_wizard : public ui::Form {
   void AskAboutEarlierInstallation(const std::string& directory);
   void RemoveEarlierInstallation();
   void EnterInstallation();
-  std::optional<std::size_t> SelectedProduct() const;
+  void NewerIdeChosen();
   std::optional<std::string> ReadDocument(const std::string& path) const;
 
   const AppServices& services_;
   TfrmMain& backdrop_;
-  std::array<ui::RadioButton*, ide::kProducts.size()> product_choices_;
+  std::array<ui::RadioButton*, kRadioChoices> product_choices_;
+  NewerIdeList newer_ides_;
 
   std::string windows_dir_;
   std::string system_dir_;

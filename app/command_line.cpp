@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "ide/products.h"
+#include "ide/ide_keys.h"
 
 namespace app {
 namespace {
@@ -39,11 +39,28 @@ std::string SetIde(CommandLineSettings& settings, const std::string& value) {
       return {};
     }
   }
-  std::string known;
-  for (std::size_t i = 0; i < ide::kProducts.size(); ++i) {
-    known += (i == 0 ? "" : i + 1 == ide::kProducts.size() ? " or " : ", ") + IdeSwitchValue(i);
+  return "Bad value for /IDE: \"" + value +
+         "\" (a product and version such as delphi5, delphi12 or builder10.4; /HELP lists "
+         "them).";
+}
+
+// "\tdelphi: 3 4 5 6 7 2005 ... 13" and the same for builder: the version keys
+// of each product, oldest first.
+std::string IdeValuesHelp() {
+  std::string help;
+  for (const char* product : {"delphi", "builder"}) {
+    std::vector<const char*> classic;
+    std::vector<const char*> newer;
+    for (const ide::Product& p : ide::kProducts) {
+      if (std::string(p.product_key) != product) continue;
+      (p.family == ide::Family::Classic ? classic : newer).push_back(p.version_key);
+    }
+    help += std::string("\t") + product + ":";
+    for (const char* version : classic) help += std::string(" ") + version;
+    for (auto v = newer.rbegin(); v != newer.rend(); ++v) help += std::string(" ") + *v;
+    help += "\r\n";
   }
-  return "Bad value for /IDE: \"" + value + "\" (one of " + known + ").";
+  return help;
 }
 
 std::string SetPackages(CommandLineSettings& settings, const std::string& value) {
@@ -199,8 +216,7 @@ ParsedCommandLine ParseCommandLine(const std::string& command_line) {
 }
 
 std::string IdeSwitchValue(std::size_t product) {
-  const ide::Product& p = ide::kProducts.at(product);
-  return std::string(p.product_key) + p.version_key;
+  return ide::SwitchValue(ide::kProducts.at(product));
 }
 
 std::string SwitchesHelpText() {
@@ -210,7 +226,8 @@ std::string SwitchesHelpText() {
          "/SUPPRESSMSGBOXES\tanswer questions with their defaults\r\n"
          "/ACCEPTLICENSE\taccept the licence (needed by /SILENT and /VERYSILENT)\r\n"
          "/DIR=\"C:\\path\"\tthe install directory\r\n"
-         "/IDE=delphi5\tdelphi3..delphi6, builder3..builder5\r\n"
+         "/IDE=delphi5\tthe product and its version, one of\r\n" +
+         IdeValuesHelp() +
          "/FORCE\tuse /IDE even where it was not detected\r\n"
          "/PACKAGES=yes|no\tenter the packages into the IDE (default yes)\r\n"
          "/LOG or /LOG=\"file\"\twrite a diagnostic log\r\n"

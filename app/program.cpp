@@ -36,6 +36,8 @@ std::vector<std::string> DescribeDetection(const Tfrm_wizard& wizard) {
   const ide::DetectionResults& results = wizard.Detection();
   for (std::size_t i = 0; i < results.size(); ++i) {
     const ide::DetectionResult& r = results[i];
+    // The many IDEs of the BDS family are named only where something of them is there.
+    if (ide::kProducts[i].family == ide::Family::Bds && !r.root_found) continue;
     lines.push_back(
         "IDE " + IdeSwitchValue(i) + ": " +
         (r.Installed() ? "detected, root directory \"" + r.root_directory + "\""

@@ -22,8 +22,7 @@ void ApplyInstallDirectory(Tfrm_wizard& wizard, const CommandLineSettings& setti
 
 bool ChooseIde(Tfrm_wizard& wizard, const CommandLineSettings& settings, DiagnosticLog& log) {
   if (!settings.ide) return true;
-  ui::RadioButton& choice = *wizard.ProductChoices().at(*settings.ide);
-  if (!choice.Enabled()) {
+  if (!wizard.ProductOffered(*settings.ide)) {
     if (!settings.force) {
       log.Write("/IDE=" + IdeSwitchValue(*settings.ide) +
                 ": not detected on this machine (add /FORCE to install all the same)");
@@ -32,7 +31,7 @@ bool ChooseIde(Tfrm_wizard& wizard, const CommandLineSettings& settings, Diagnos
     log.Write("/IDE=" + IdeSwitchValue(*settings.ide) + ": not detected; forced by /FORCE");
     wizard.btnOverrideDetection.Click();
   }
-  choice.SetChecked(true);
+  wizard.ChooseProduct(*settings.ide);
   return true;
 }
 
@@ -76,8 +75,7 @@ ExitCode WizardAutopilot::Drive() {
 
   // The product is settled before anything is made, so that a run without
   // an IDE to install into changes nothing.
-  if (settings_.ide && !settings_.force &&
-      !wizard_.ProductChoices().at(*settings_.ide)->Enabled()) {
+  if (settings_.ide && !settings_.force && !wizard_.ProductOffered(*settings_.ide)) {
     log_.Write("/IDE=" + IdeSwitchValue(*settings_.ide) +
                ": not detected on this machine (add /FORCE to install all the same)");
     return StopWith(kExitNoIde, "the IDE that /IDE names was not detected");

@@ -132,9 +132,10 @@ void SaveRecordOverEarlier(InstallLog& log, const InstallLog& earlier,
 
 // Installs one entry whose line belongs to the chosen product and version.
 void InstallEntry(const InstallRequest& request, const InstallServices& services,
-                  const std::string& destination, const std::uint8_t* block, std::size_t block_size,
+                  const LineDecision& decision, const std::uint8_t* block, std::size_t block_size,
                   lh5::Bytes& decoded) {
   DecodeBlock(block, block_size, decoded);
+  const std::string& destination = decision.destination;
   const std::string directory = DirectoryPart(destination);
   const ide::TargetIde& target = request.target;
 
@@ -142,18 +143,19 @@ void InstallEntry(const InstallRequest& request, const InstallServices& services
     ide::PackageChange change;
     try {
       ide::RegisterPackage(services.registry, target.product_key, target.version_key,
-                           request.package_description, destination, change);
+                           request.package_description, destination, change, decision.platform);
     } catch (...) {
       request.log.Append(change);  // what was done before the failure is undone too
       throw;
     }
-    request.log.Append(change);
+    // An IDE that loads no packages of the line's platform keeps its list.
+    if (!change.key.empty()) request.log.Append(change);
   }
   CreateMissingDirectories(directory, services.files, request.log);
 
   if (IsSearchPathLine(destination)) {
     if (auto change = ide::UpdateSearchPath(services.registry, target.product_key,
-                                            target.version_key, directory)) {
+                                            target.version_key, directory, decision.platform)) {
       request.log.Append(*change);
     }
     return;
@@ -180,8 +182,10 @@ void Run(const InstallRequest& request, const InstallServices& services, RunStat
   const std::vector<std::uint8_t> data = services.files.LoadFile(request.data_file.path);
   DataFileReader reader(data);
   Listing listing = reader.OpenListing();
-  const Directories directories{request.directories.install.path, request.directories.windows.path,
-                                request.directories.system.path, request.target.ide_root_dir};
+  const Directories directories{
+      request.directories.install.path,       request.directories.windows.path,
+      request.directories.system.path,        request.target.ide_root_dir,
+      request.target.package_folders.bpl_dir, request.target.package_folders.dcp_dir};
 
   lh5::Bytes decoded;
   for (std::size_t i = 0; i < listing.size(); ++i) {
@@ -202,7 +206,7 @@ void Run(const InstallRequest& request, const InstallServices& services, RunStat
     if (decision.verdict == LineDecision::Verdict::PassOver) continue;
 
     try {
-      InstallEntry(request, services, decision.destination, block, block_size, decoded);
+      InstallEntry(request, services, decision, block, block_size, decoded);
     } catch (const std::exception& failure) {
       // The cause names the entry, as a failure to read its listing line does.
       throw std::runtime_error("listing line " + std::to_string(line_number) + ": " +

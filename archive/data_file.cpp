@@ -59,6 +59,10 @@ std::optional<std::string> MacroDirectory(std::string_view r, const Directories&
   if (Contains(r, "[window_sys]")) return dirs.system_dir + "\\";
   if (Contains(r, "_root_dir]")) return dirs.ide_root_dir + "\\";
   if (Contains(r, "[installpath]")) return dirs.install_dir;
+  // The IDE's own package folders come last, so that a line naming one of the
+  // macros above still resolves as it always did.
+  if (Contains(r, "[bpl_dir]")) return dirs.bpl_dir + "\\";
+  if (Contains(r, "[dcp_dir]")) return dirs.dcp_dir + "\\";
   return std::nullopt;
 }
 

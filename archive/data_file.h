@@ -72,6 +72,8 @@ struct Directories {
   std::string windows_dir;   // no trailing backslash
   std::string system_dir;    // no trailing backslash
   std::string ide_root_dir;  // possibly empty, no backslash added
+  std::string bpl_dir;       // the IDE's package folder ("[bpl_dir]"), possibly empty
+  std::string dcp_dir;       // the IDE's compiled-package folder ("[dcp_dir]"), possibly empty
 };
 
 struct Destination {

@@ -32,7 +32,17 @@ std::optional<std::string> UncreatableDestinationReason(std::string_view destina
   return "Windows cannot create " + QuoteForMessage(created) + ": it " + *reason;
 }
 
-Directories ShortestDirectories() { return Directories{"C:\\", "C:", "C:", "C:"}; }
+Directories ShortestDirectories() { return Directories{"C:\\", "C:", "C:", "C:", "C:", "C:"}; }
+
+ide::Platform PlatformOfLine(std::string_view line) {
+  const std::string field2 = LowerAscii(CommaField(line, 2));
+  const std::string relative = BracketSubstitution(BracketSubstitution(field2, ""), "");
+  std::size_t start = 0;
+  for (std::size_t end; (end = relative.find('\\', start)) != std::string::npos; start = end + 1) {
+    if (relative.compare(start, end - start, "win64") == 0) return ide::Platform::Win64;
+  }
+  return ide::Platform::Win32;
+}
 
 LineDecision DecideLine(std::string_view line, const Directories& dirs,
                         std::string_view product_key, std::string_view version_key) {
@@ -52,6 +62,7 @@ LineDecision DecideLine(std::string_view line, const Directories& dirs,
   decision.kind = IsSearchPathLine(destination.path) ? LineKind::SearchPath
                   : IsPackageLine(destination.path)  ? LineKind::Package
                                                      : LineKind::File;
+  decision.platform = PlatformOfLine(line);
   decision.group = GroupOf(line, product_key, version_key);
   if (decision.group == Group::None) {
     decision.verdict = LineDecision::Verdict::PassOver;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "archive/data_file.h"
+#include "ide/ide_keys.h"
 
 namespace archive {
 
@@ -27,6 +28,9 @@ struct LineDecision {
   Verdict verdict = Verdict::Fail;
   Group group = Group::None;
   LineKind kind = LineKind::File;
+  // Win64 when a folder of the line's relative path is named "win64": its
+  // package goes into the 64-bit IDE's list, its folder onto the Win64 search path.
+  ide::Platform platform = ide::Platform::Win32;
   std::string destination;  // Install, PassOver: the full destination
   std::string directory;    // Install, PassOver: the destination's directory part
   std::string text;         // Stop: R, as the message box shows it; Fail: the reason
@@ -41,6 +45,11 @@ std::optional<std::string> UnsafeReason(const Destination& destination);
 // Why Windows could not create what an installed line writes (windows_names.h),
 // or nullopt: the file, or for a search-path line the directory that it makes.
 std::optional<std::string> UncreatableDestinationReason(std::string_view destination);
+
+// The platform a line's package or library folder is built for: Win64 when a
+// folder of its relative path (behind the destination macro) is named "win64"
+// in any letter case, as in "[bpl_dir]\win64\grid.bpl"; Win32 otherwise.
+ide::Platform PlatformOfLine(std::string_view line);
 
 // Every directory as short as a machine can have it ("C:\\"), for the checks
 // that a vendor's tool makes without knowing the machine: a destination that

@@ -33,6 +33,32 @@ void ProbeRoot(platform::Registry& registry, const Product& product, DetectionRe
 
 bool IsDelphi(const Product& product) { return std::string(product.product_key) == kDelphi; }
 
+bool IsClassic(const Product& product) { return product.family == Family::Classic; }
+
+// A BDS installation names the languages it has among its "Personalities".
+void ProbePersonality(platform::Registry& registry, const Product& product,
+                      DetectionResult& result) {
+  const std::string key = std::string(product.root_key) + "\\Personalities";
+  if (ProbeText(registry, platform::RootKey::LocalMachine, key.c_str(), product.personality)) {
+    result.personality_found = true;
+  }
+}
+
+// The radio group's choices in the order of the preselection: Delphi before
+// C++Builder, each by version; then the BDS family, newest first.
+std::vector<std::size_t> PreselectionOrder() {
+  std::vector<std::size_t> order;
+  for (bool delphi : {true, false}) {
+    for (std::size_t i = 0; i < kProducts.size(); ++i) {
+      if (IsClassic(kProducts[i]) && IsDelphi(kProducts[i]) == delphi) order.push_back(i);
+    }
+  }
+  for (std::size_t i = 0; i < kProducts.size(); ++i) {
+    if (!IsClassic(kProducts[i])) order.push_back(i);
+  }
+  return order;
+}
+
 }  // namespace
 
 const char* const kNothingFoundMessage =
@@ -50,11 +76,32 @@ DetectionResults DetectInstalledIdes(platform::Registry& registry) {
   // search paths first, then root directories.
   for (bool delphi : {false, true}) {
     for (std::size_t i = 0; i < kProducts.size(); ++i) {
-      if (IsDelphi(kProducts[i]) == delphi) ProbeProduct(registry, kProducts[i], results[i]);
+      const Product& product = kProducts[i];
+      if (IsClassic(product) && IsDelphi(product) == delphi) {
+        ProbeProduct(registry, product, results[i]);
+      }
     }
     for (std::size_t i = 0; i < kProducts.size(); ++i) {
-      if (IsDelphi(kProducts[i]) == delphi) ProbeRoot(registry, kProducts[i], results[i]);
+      const Product& product = kProducts[i];
+      if (IsClassic(product) && IsDelphi(product) == delphi) {
+        ProbeRoot(registry, product, results[i]);
+      }
     }
+  }
+  for (std::size_t i = 0; i < kProducts.size(); ++i) {
+    if (IsClassic(kProducts[i])) continue;
+    results[i] = DetectionResult{};
+    ProbeRoot(registry, kProducts[i], results[i]);
+    if (results[i].root_found) ProbePersonality(registry, kProducts[i], results[i]);
+    // A studio's setup writes its root with a trailing backslash, which
+    // "..._root_dir]" would double.
+    std::string& root = results[i].root_directory;
+    if (root.size() > 3 && root.back() == '\\') root.pop_back();
+  }
+  const DocumentFolders documents = ReadDocumentFolders(registry);
+  for (std::size_t i = 0; i < kProducts.size(); ++i) {
+    results[i].package_folders =
+        PackageFoldersOf(kProducts[i], results[i].root_directory, documents);
   }
   return results;
 }
@@ -68,9 +115,12 @@ bool ProductChoices::AnyEnabled() const {
 
 ProductChoices ChoicesFromDetection(const DetectionResults& results) {
   ProductChoices choices;
-  for (std::size_t i = 0; i < results.size(); ++i) {
-    choices.enabled[i] = results[i].Installed();
-    if (choices.enabled[i] && !choices.selected) choices.selected = i;
+  for (std::size_t i = 0; i < results.size(); ++i) choices.enabled[i] = results[i].Installed();
+  for (std::size_t i : PreselectionOrder()) {
+    if (choices.enabled[i]) {
+      choices.selected = i;
+      break;
+    }
   }
   return choices;
 }
@@ -83,7 +133,8 @@ bool ConfirmCancelWhenNothingFound(platform::Dialogs& dialogs) {
 TargetIde TargetIdeOf(std::optional<std::size_t> selected, const DetectionResults& results) {
   if (!selected || *selected >= kProducts.size()) return {"builder", "", ""};
   const Product& product = kProducts[*selected];
-  return {product.product_key, product.version_key, results[*selected].root_directory};
+  return {product.product_key, product.version_key, results[*selected].root_directory,
+          results[*selected].package_folders};
 }
 
 std::optional<std::string> RunningIdeWarning(const std::vector<std::string>& titles) {

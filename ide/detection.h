@@ -1,4 +1,4 @@
-// IDE detection and product choice: which of the seven IDEs the registry shows
+// IDE detection and product choice: which IDEs of the table the registry shows
 // to be installed, which product choices that enables and preselects, the
 // target IDE of a selection, and the warning about an open IDE window.
 #pragma once
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ide/package_folders.h"
 #include "ide/products.h"
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
@@ -16,28 +17,34 @@
 
 namespace ide {
 
-// What the registry shows of one product. A product counts as installed only
-// when both its library search path value and its "RootDir" are non-empty text.
+// What the registry shows of one product. A classic IDE counts as installed
+// only when both its library search path value and its "RootDir" are non-empty
+// text; one of the BDS family when its "RootDir" is and its "Personalities"
+// name its language.
 struct DetectionResult {
-  bool search_path_found = false;
+  bool search_path_found = false;  // classic IDEs
+  bool personality_found = false;  // the BDS family
   bool root_found = false;
-  std::string root_directory;  // "RootDir" exactly as read; empty while not found
+  std::string root_directory;      // "RootDir" exactly as read; empty while not found
+  PackageFolders package_folders;  // where "[bpl_dir]" and "[dcp_dir]" point
 
-  bool Installed() const { return search_path_found && root_found; }
+  bool Installed() const { return root_found && (search_path_found || personality_found); }
 };
 
 // One result per product, in the order of kProducts.
 using DetectionResults = std::array<DetectionResult, kProducts.size()>;
 
-// Probes the registry read-only: the C++Builder products first (search paths
-// under HKEY_CURRENT_USER, then "RootDir" under HKEY_LOCAL_MACHINE), then the
-// Delphi products the same way. A missing key or value, an empty text and a
-// value that is not text all count as not found.
+// Probes the registry read-only: the classic C++Builder products first (search
+// paths under HKEY_CURRENT_USER, then "RootDir" under HKEY_LOCAL_MACHINE), then
+// the classic Delphi products the same way, then the BDS family ("RootDir" and
+// "Personalities" under HKEY_LOCAL_MACHINE). A missing key or value, an empty
+// text and a value that is not text all count as not found.
 DetectionResults DetectInstalledIdes(platform::Registry& registry);
 
 // The state of the product choices that detection leaves: each installed
-// product enabled, the others disabled; the first installed one, in the order
-// of the choices, selected.
+// product enabled, the others disabled. Selected: the first installed one of
+// the radio group in the order of its choices (Delphi before C++Builder, each
+// by version); when none there is, the newest installed IDE of the BDS family.
 struct ProductChoices {
   std::array<bool, kProducts.size()> enabled{};
   std::optional<std::size_t> selected;  // index into kProducts
@@ -54,9 +61,10 @@ bool ConfirmCancelWhenNothingFound(platform::Dialogs& dialogs);
 
 // The product key, version key and IDE root directory of a selection.
 struct TargetIde {
-  std::string product_key;   // "delphi" or "builder"
-  std::string version_key;   // "3" to "6"; empty without a selection
-  std::string ide_root_dir;  // "RootDir" of the product; possibly empty
+  std::string product_key;         // "delphi" or "builder"
+  std::string version_key;         // "3", "7", "2009", "xe2", "12"...; empty without a selection
+  std::string ide_root_dir;        // "RootDir" of the product; possibly empty
+  PackageFolders package_folders;  // possibly empty
 };
 // No selection gives "builder", an empty version key and an empty root.
 TargetIde TargetIdeOf(std::optional<std::size_t> selected, const DetectionResults& results);

@@ -23,6 +23,29 @@ std::vector<std::string> MissingKeyLevels(platform::Registry& registry, const st
   return missing;
 }
 
+// Deletes a key with everything below it; false when something stayed.
+bool DeleteKeyTree(platform::Registry& registry, const std::string& key) {
+  bool all_gone = true;
+  for (const std::string& child : registry.SubKeyNames(RootKey::CurrentUser, key)) {
+    all_gone = DeleteKeyTree(registry, key + "\\" + child) && all_gone;
+  }
+  for (const std::string& name : registry.ValueNames(RootKey::CurrentUser, key)) {
+    all_gone = registry.DeleteValue(RootKey::CurrentUser, key, name) && all_gone;
+  }
+  return all_gone && registry.DeleteEmptyKey(RootKey::CurrentUser, key);
+}
+
+// The IDE's cache entry for an entered package, and the cache key when that
+// leaves it empty.
+std::optional<std::string> ForgetCachedPackage(platform::Registry& registry,
+                                               const PackageChange& change) {
+  const std::optional<std::string> cache = PackageCacheKeyFor(change.key, change.value_name);
+  if (!cache || !registry.KeyExists(RootKey::CurrentUser, *cache)) return std::nullopt;
+  if (!DeleteKeyTree(registry, *cache)) return "the key " + *cache + " cannot be deleted";
+  registry.DeleteEmptyKey(RootKey::CurrentUser, cache->substr(0, cache->rfind('\\')));
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string KnownPackagesKey(std::string_view product_key, std::string_view version_key) {
@@ -65,9 +88,12 @@ bool SearchPathHasEntry(std::string_view search_path, std::string_view directory
 
 void RegisterPackage(platform::Registry& registry, std::string_view product_key,
                      std::string_view version_key, const std::string& description,
-                     const std::string& package_path, PackageChange& change) {
-  const std::string key = KnownPackagesKey(product_key, version_key);
+                     const std::string& package_path, PackageChange& change, Platform platform) {
   change = PackageChange{};
+  const std::optional<std::string> packages_key =
+      PackagesKeyFor(product_key, version_key, platform);
+  if (!packages_key) return;
+  const std::string& key = *packages_key;
   change.key = key;
   change.value_name = package_path;
 
@@ -103,10 +129,12 @@ void RegisterPackage(platform::Registry& registry, std::string_view product_key,
 std::optional<SearchPathChange> UpdateSearchPath(platform::Registry& registry,
                                                  std::string_view product_key,
                                                  std::string_view version_key,
-                                                 const std::string& directory) {
+                                                 const std::string& directory, Platform platform) {
+  std::optional<LibraryTarget> library = LibraryTargetFor(product_key, version_key, platform);
+  if (!library) return std::nullopt;
   SearchPathChange change;
-  change.key = LibraryKey(product_key, version_key);
-  change.value_name = SearchPathValueName(change.key);
+  change.key = std::move(library->key);
+  change.value_name = std::move(library->value_name);
   change.directory = directory;
 
   if (registry.KeyExists(RootKey::CurrentUser, change.key)) {
@@ -170,6 +198,9 @@ std::optional<std::string> UndoPackageChange(platform::Registry& registry,
     } catch (const platform::RegistryError& error) {
       note(std::string("the former value cannot be put back: ") + error.what());
     }
+  }
+  if (change.stored) {
+    if (std::optional<std::string> stuck = ForgetCachedPackage(registry, change)) note(*stuck);
   }
   for (auto level = change.created_keys.rbegin(); level != change.created_keys.rend(); ++level) {
     if (!registry.DeleteEmptyKey(RootKey::CurrentUser, *level)) break;  // holds something else

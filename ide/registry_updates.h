@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ide/ide_keys.h"
 #include "platform/path_text.h"
 #include "platform/registry.h"
 
@@ -52,15 +53,18 @@ struct PackageChange {
   bool stored = false;  // the value "<package path>" = description was stored
 };
 
-// Enters a package into the IDE's known packages: the first value whose file
-// name equals the package's file name (without regard to letter case) is
-// removed, then the value "<package path>" = description is stored, creating
-// the key if it is missing. `change` is filled in step by step. Throws
-// platform::RegistryError when the key cannot be created, an existing key does
-// not open for writing, or the value cannot be stored.
+// Enters a package into the IDE's package list for its platform
+// (PackagesKeyFor): the first value whose file name equals the package's file
+// name (without regard to letter case) is removed, then the value
+// "<package path>" = description is stored, creating the key if it is missing.
+// `change` is filled in step by step. An IDE without a list for the platform
+// is left alone (`change.key` stays empty). Throws platform::RegistryError
+// when the key cannot be created, an existing key does not open for writing,
+// or the value cannot be stored.
 void RegisterPackage(platform::Registry& registry, std::string_view product_key,
                      std::string_view version_key, const std::string& description,
-                     const std::string& package_path, PackageChange& change);
+                     const std::string& package_path, PackageChange& change,
+                     Platform platform = Platform::Win32);
 
 // What extending the search path changed: the install log's "registry," line.
 struct SearchPathChange {
@@ -73,15 +77,17 @@ struct SearchPathChange {
   bool stored = false;     // false when the Library key did not open for writing
 };
 
-// Appends `directory` to the IDE's library search path unless it is already
-// one of its entries. Returns the change, also when the Library key is missing
-// and nothing could be written (stored is then false); nullopt when the entry
-// was there already. Throws platform::RegistryError when the old value is not
-// text or the new value cannot be stored.
+// Appends `directory` to the IDE's library search path for the platform
+// (LibraryTargetFor) unless it is already one of its entries. Returns the
+// change, also when the Library key is missing and nothing could be written
+// (stored is then false); nullopt when the entry was there already or the IDE
+// has no such platform. Throws platform::RegistryError when the old value is
+// not text or the new value cannot be stored.
 std::optional<SearchPathChange> UpdateSearchPath(platform::Registry& registry,
                                                  std::string_view product_key,
                                                  std::string_view version_key,
-                                                 const std::string& directory);
+                                                 const std::string& directory,
+                                                 Platform platform = Platform::Win32);
 
 // `search_path` without its first entry equal to `directory` (and the
 // separator before it, or after it when it is the first entry).
@@ -92,7 +98,8 @@ std::string WithoutEntry(std::string_view search_path, std::string_view director
 //
 // A package: the stored value is deleted, the value it replaced gets its name
 // and text back, and the created key levels are deleted while they are empty,
-// innermost first.
+// innermost first. For the BDS family the IDE's "Package Cache" entry for the
+// package goes too, and the cache key itself when nothing else is left in it.
 std::optional<std::string> UndoPackageChange(platform::Registry& registry,
                                              const PackageChange& change);
 // A search path: when the value still holds what the change stored, it gets

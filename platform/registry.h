@@ -47,6 +47,8 @@ class Registry {
   // The names of the key's values in the order the registry enumerates them;
   // empty when the key does not exist.
   virtual std::vector<std::string> ValueNames(RootKey root, const std::string& key) = 0;
+  // The names of the key's subkeys; empty when the key does not exist.
+  virtual std::vector<std::string> SubKeyNames(RootKey root, const std::string& key) = 0;
   // Deletes one value; false when it was not there or could not be deleted.
   virtual bool DeleteValue(RootKey root, const std::string& key, const std::string& name) = 0;
   // Deletes a key that holds neither values nor keys; false when it is missing,

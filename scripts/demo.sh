@@ -2,7 +2,8 @@
 # The demo: on a fresh Debian 12 machine, one command that installs what is
 # missing, builds the installer (kvlsetup.exe) and the vendor's tool (kvlpack),
 # packs the sample library (examples/sample), and runs the installer under Wine
-# in a throwaway prefix where Delphi 5 and C++Builder 5 appear installed.
+# in a throwaway prefix where Delphi 5, C++Builder 5 and Delphi 12 Athens
+# appear installed.
 #
 #   bash scripts/demo.sh
 #
@@ -75,8 +76,9 @@ driver=$run_build/tests/e2e/kvl_e2e_driver.exe
 export E2E_SETUP='C:\KVL Grid Pack Setup' E2E_ROOT='C:\Program Files'
 export TITLE=$(ini_value Title)
 
-step "seeding the registry: Delphi 5 and C++Builder 5 installed"
+step "seeding the registry: Delphi 5, C++Builder 5 and Delphi 12 Athens installed"
 wine "$driver" "$(kvl_winpath "$root/tests/e2e/scenarios/common/ides-installed.inc")"
+wine "$driver" "$(kvl_winpath "$root/tests/e2e/scenarios/common/delphi12-installed.inc")"
 
 date_mark=$(mktemp)
 if [ -n "$interactive" ]; then

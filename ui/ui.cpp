@@ -237,6 +237,32 @@ void RadioButton::Click() {
   if (on_click) on_click();
 }
 
+// ---- ComboBox -------------------------------------------------------------------
+
+void ComboBox::SetItems(std::vector<std::string> items) {
+  const std::string chosen = item_index_ >= 0 ? items_[item_index_] : std::string();
+  items_ = std::move(items);
+  item_index_ = -1;
+  for (std::size_t i = 0; i < items_.size() && !chosen.empty(); ++i) {
+    if (items_[i] == chosen) item_index_ = static_cast<int>(i);
+  }
+  Changed();
+}
+
+void ComboBox::SetItemIndex(int index) {
+  if (index < 0 || index >= static_cast<int>(items_.size())) index = -1;
+  if (index == item_index_) return;
+  item_index_ = index;
+  Changed();
+}
+
+void ComboBox::Select(int index) {
+  if (!Enabled() || !Visible()) return;
+  const int before = item_index_;
+  SetItemIndex(index);
+  if (item_index_ != before && on_change) on_change();
+}
+
 // ---- RichEdit, ProgressBar, DirectoryEdit -------------------------------------
 
 void RichEdit::SetDocument(std::string bytes) {

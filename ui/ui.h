@@ -207,6 +207,27 @@ class RadioButton : public Control {
   bool checked_ = false;
 };
 
+// A drop-down list to choose one of its items from; nothing is chosen while
+// the item index is -1.
+class ComboBox : public Control {
+ public:
+  using Control::Control;
+  const std::vector<std::string>& Items() const { return items_; }
+  // Replaces the items; the choice is kept where the same text is still listed.
+  void SetItems(std::vector<std::string> items);
+  int ItemIndex() const { return item_index_; }
+  // Out-of-range indexes choose nothing; does not run on_change.
+  void SetItemIndex(int index);
+  std::function<void()> on_change;
+  // What a user's choice does: chooses the item and runs on_change when that
+  // changed the choice; nothing when disabled or hidden.
+  void Select(int index);
+
+ private:
+  std::vector<std::string> items_;
+  int item_index_ = -1;
+};
+
 // A picture: a bitmap from the program's resources (by name) or a file (a
 // name that ends in ".bmp"). A resource named "<name>_<dpi>", such as LOGO_144,
 // is drawn in its stead on a screen of that DPI; otherwise the bitmap is scaled.

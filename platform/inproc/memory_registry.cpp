@@ -143,6 +143,14 @@ std::vector<std::string> InMemoryRegistry::ValueNames(RootKey root, const std::s
   return names;
 }
 
+std::vector<std::string> InMemoryRegistry::SubKeyNames(RootKey root, const std::string& key) {
+  std::vector<std::string> names;
+  if (const Key* node = Find(root, key)) {
+    for (const auto& child : node->children) names.push_back(child->name);
+  }
+  return names;
+}
+
 bool InMemoryRegistry::DeleteValue(RootKey root, const std::string& key, const std::string& name) {
   Key* node = Find(root, key);
   if (node == nullptr || ValueWritesDenied(root, key, name)) return false;

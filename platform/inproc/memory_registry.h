@@ -56,6 +56,7 @@ class InMemoryRegistry : public Registry {
   bool KeyOpensForWrite(RootKey root, const std::string& key) override;
   RegistryValue ReadValue(RootKey root, const std::string& key, const std::string& name) override;
   std::vector<std::string> ValueNames(RootKey root, const std::string& key) override;
+  std::vector<std::string> SubKeyNames(RootKey root, const std::string& key) override;
   bool DeleteValue(RootKey root, const std::string& key, const std::string& name) override;
   bool DeleteEmptyKey(RootKey root, const std::string& key) override;
   void CreateKey(RootKey root, const std::string& key) override;

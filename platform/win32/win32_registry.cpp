@@ -93,6 +93,22 @@ std::vector<std::string> Win32Registry::ValueNames(RootKey root, const std::stri
   return names;
 }
 
+std::vector<std::string> Win32Registry::SubKeyNames(RootKey root, const std::string& key) {
+  std::vector<std::string> names;
+  RegKey opened;
+  if (OpenKey(opened, root, key, KEY_READ) != ERROR_SUCCESS) return names;
+  for (DWORD index = 0;; ++index) {
+    char name[256];  // a key name is at most 255 characters
+    DWORD length = sizeof name;
+    if (RegEnumKeyExA(opened.Handle(), index, name, &length, nullptr, nullptr, nullptr, nullptr) !=
+        ERROR_SUCCESS) {
+      break;  // ERROR_NO_MORE_ITEMS at the end
+    }
+    names.emplace_back(name, length);
+  }
+  return names;
+}
+
 bool Win32Registry::DeleteValue(RootKey root, const std::string& key, const std::string& name) {
   RegKey opened;
   if (OpenKey(opened, root, key, KEY_ALL_ACCESS) != ERROR_SUCCESS) return false;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/command_line.h"
+#include "ide/ide_keys.h"
 
 namespace {
 
@@ -152,14 +153,14 @@ TEST(CommandLine, BadCommandLinesNameWhatIsWrong) {
       {"/LOG=", "The switch /LOG needs a value after \"=\"."},
       {"/IDE", "The switch /IDE needs a value: /IDE=..."},
       {"/IDE=kylix",
-       "Bad value for /IDE: \"kylix\" (one of delphi3, delphi4, delphi5, delphi6, builder3, "
-       "builder4 or builder5)."},
-      {"/IDE=delphi7",
-       "Bad value for /IDE: \"delphi7\" (one of delphi3, delphi4, delphi5, delphi6, builder3, "
-       "builder4 or builder5)."},
-      {"/IDE=builder6",
-       "Bad value for /IDE: \"builder6\" (one of delphi3, delphi4, delphi5, delphi6, builder3, "
-       "builder4 or builder5)."},
+       "Bad value for /IDE: \"kylix\" (a product and version such as delphi5, delphi12 or "
+       "builder10.4; /HELP lists them)."},
+      {"/IDE=delphi8",
+       "Bad value for /IDE: \"delphi8\" (a product and version such as delphi5, delphi12 or "
+       "builder10.4; /HELP lists them)."},
+      {"/IDE=builder2005",
+       "Bad value for /IDE: \"builder2005\" (a product and version such as delphi5, delphi12 or "
+       "builder10.4; /HELP lists them)."},
       {"/PACKAGES=maybe", "Bad value for /PACKAGES: \"maybe\" (yes or no)."},
       {"/PACKAGES=1", "Bad value for /PACKAGES: \"1\" (yes or no)."},
       {"/FORCE", "The switch /FORCE needs /IDE: it forces the IDE that /IDE names."},
@@ -180,6 +181,25 @@ TEST(CommandLine, IdeValuesFollowTheProducts) {
     EXPECT_EQ(app::IdeSwitchValue(i), values[i]);
     EXPECT_EQ(ParseCommandLine(std::string("x /IDE=") + values[i]).settings.ide, i);
   }
+}
+
+TEST(CommandLine, EveryIdeOfTheTableHasItsValueAndTheHelpListsIt) {
+  for (std::size_t i = 0; i < ide::kProducts.size(); ++i) {
+    const ide::Product& product = ide::kProducts[i];
+    const std::string value = std::string(product.product_key) + product.version_key;
+    EXPECT_EQ(app::IdeSwitchValue(i), value);
+    EXPECT_EQ(ParseCommandLine("x /IDE=" + value).settings.ide, i) << value;
+  }
+  // One line per product, oldest first.
+  const std::string help = app::SwitchesHelpText();
+  EXPECT_NE(help.find("\tdelphi: 3 4 5 6 7 2005 2006 2007 2009 2010 xe xe2 xe3 xe4 xe5 xe6 xe7 "
+                      "xe8 10 10.1 10.2 10.3 10.4 11 12 13\r\n"),
+            std::string::npos);
+  EXPECT_NE(help.find("\tbuilder: 3 4 5 6 2006 2007 2009 2010 xe xe2 xe3 xe4 xe5 xe6 xe7 xe8 10 "
+                      "10.1 10.2 10.3 10.4 11 12 13\r\n"),
+            std::string::npos);
+  EXPECT_EQ(ParseCommandLine("x /IDE=DelphiXE2").settings.ide,
+            std::size_t(ide::FindProduct("delphi", "xe2") - ide::kProducts.data()));
 }
 
 TEST(CommandLine, SuppressionAndUnattendedFollowTheDisplay) {

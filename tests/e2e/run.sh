@@ -67,7 +67,8 @@ mkdir -p "$work"
 drive_c=$WINEPREFIX/drive_c
 # Everything a scenario may have written outside C:\kvl-e2e.
 clean_drive_c() {
-  rm -rf "$drive_c/kvl-e2e" "$drive_c/Program Files/KVL" "$drive_c/bin"
+  rm -rf "$drive_c/kvl-e2e" "$drive_c/Program Files/KVL" "$drive_c/bin" \
+    "$drive_c/users/Public/Documents/Embarcadero"
   rm -f "$drive_c"/windows/kvlgrid.ini "$drive_c"/windows/system32/kvlgrid* \
     "$drive_c"/windows/syswow64/kvlgrid*
 }

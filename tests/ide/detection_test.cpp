@@ -18,7 +18,7 @@ namespace {
 
 using platform::RootKey;
 
-enum Index { kD3, kD4, kD5, kD6, kB3, kB4, kB5 };
+enum Index : int { kD3, kD4, kD5, kD6, kB3, kB4, kB5 };
 
 // One registry value that a case puts in place.
 struct Seed {

@@ -12,7 +12,8 @@
 #include "archive/data_file.h"
 #include "archive/listing_line.h"
 #include "archive/message_text.h"
-#include "ide/products.h"
+#include "ide/ide_keys.h"
+#include "ide/package_folders.h"
 #include "lh5/lh5.h"
 #include "tools/kvlpack/entry_stream.h"
 #include "tools/kvlpack/kvlpack.h"
@@ -179,7 +180,8 @@ PlanOptions ParsePlanOptions(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg.rfind("--", 0) == 0) {
       static const char* const kKnown[] = {"--product",     "--version",    "--install-dir",
-                                           "--windows-dir", "--system-dir", "--root-dir"};
+                                           "--windows-dir", "--system-dir", "--root-dir",
+                                           "--bpl-dir",     "--dcp-dir"};
       bool known = false;
       for (const char* name : kKnown) known = known || arg == name;
       if (!known) throw UsageError("unknown option " + arg);
@@ -193,15 +195,11 @@ PlanOptions ParsePlanOptions(int argc, char** argv) {
   options.data_path = positional[0];
   options.product = values["--product"];
   options.version = values["--version"];
-  bool offered = false;
-  for (const ide::Product& product : ide::kProducts) {
-    offered = offered ||
-              (options.product == product.product_key && options.version == product.version_key);
-  }
-  if (!offered) {
+  const ide::Product* product = ide::FindProduct(options.product, options.version);
+  if (!product || options.product != product->product_key) {
     throw UsageError(
-        "--product and --version name no IDE the installer serves "
-        "(delphi 3 to 6, builder 3 to 5)");
+        "--product and --version name no IDE the installer serves (delphi or builder and a "
+        "version key such as 5, 7, 2009, xe2, 10.4 or 12; the README lists them)");
   }
   const auto value_or = [&](const char* name, std::string fallback) {
     const auto found = values.find(name);
@@ -217,7 +215,33 @@ PlanOptions ParsePlanOptions(int argc, char** argv) {
   // The installer reads the IDE's root directory from the registry; without
   // --root-dir it is empty here, as it is for `stage`.
   options.dirs.ide_root_dir = value_or("--root-dir", "");
+  // The IDE's package folders as on a typical machine, unless named.
+  const ide::PackageFolders folders =
+      ide::PackageFoldersOf(*product, options.dirs.ide_root_dir, ide::TypicalDocumentFolders());
+  options.dirs.bpl_dir = value_or("--bpl-dir", folders.bpl_dir);
+  options.dirs.dcp_dir = value_or("--dcp-dir", folders.dcp_dir);
   return options;
+}
+
+// The registry values an installed line writes when the packages are entered
+// into the IDE, as "HKCU\key: name = data" lines.
+std::vector<std::string> RegistryWrites(const archive::LineDecision& decision,
+                                        const PlanOptions& options) {
+  const bool win64 = decision.platform == ide::Platform::Win64;
+  const std::string platform = win64 ? "Win64" : "Win32";
+  if (decision.kind == archive::LineKind::Package) {
+    const auto key = ide::PackagesKeyFor(options.product, options.version, decision.platform);
+    if (!key) return {"no package list for " + platform + ": the package is not entered"};
+    return {"HKCU" + *key + ": \"" + archive::ShownText(decision.destination) +
+            "\" = <Title> (when the user lets the packages be entered)"};
+  }
+  if (decision.kind == archive::LineKind::SearchPath) {
+    const auto library = ide::LibraryTargetFor(options.product, options.version, decision.platform);
+    if (!library) return {"no " + platform + " search path: the folder is only created"};
+    return {"HKCU" + library->key + ": \"" + library->value_name + "\" += \";" +
+            archive::ShownText(decision.directory) + "\""};
+  }
+  return {};
 }
 
 }  // namespace
@@ -273,6 +297,9 @@ int RunPlan(int argc, char** argv) {
                 archive::GroupName(decision.group), archive::ShownText(target).c_str(),
                 kind.c_str());
     if (installs) {
+      for (const std::string& write : RegistryWrites(decision, options)) {
+        std::printf("%s: registry: %s\n", label.c_str(), write.c_str());
+      }
       const std::string hint = RootDirectoryHint(line.text, options);
       if (!hint.empty()) std::printf("%s: note:%s\n", label.c_str(), hint.c_str());
     }

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "archive/data_file.h"
+#include "archive/group_tag.h"
 #include "archive/listing_line.h"
 #include "archive/message_text.h"
 #include "ide/products.h"
@@ -49,6 +50,8 @@ void CheckField2(const std::string& field2, const std::string& where) {
   if (const auto uncreatable = archive::UncreatableDestinationReason(destination.path)) {
     throw ToolError(where + ": " + quoted + ": " + *uncreatable);
   }
+  if (const auto problem = archive::IdeTargetProblem(field2))
+    throw ToolError(where + ": " + *problem);
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 
 #include "archive/comp_archive_unit.h"
 #include "archive/message_text.h"
+#include "ide/ide_keys.h"
+#include "ide/package_folders.h"
 #include "platform/inproc/dir_file_system.h"
 #include "platform/inproc/memory_registry.h"
 #include "platform/inproc/reg_file.h"
@@ -35,6 +37,7 @@ struct StageOptions {
   std::string version_key;
   std::string install_dir = "C:\\Program Files\\KVL\\";
   std::string ide_root_dir;
+  ide::PackageFolders package_folders;  // "[bpl_dir]", "[dcp_dir]"
   std::string windows_dir = "C:\\WINDOWS";
   std::string system_dir = "C:\\WINDOWS\\SYSTEM";
   bool register_packages = false;
@@ -70,6 +73,10 @@ StageOptions ParseOptions(int argc, char** argv) {
       options.install_dir = *v;
     } else if (arg == "--root-dir") {
       options.ide_root_dir = *v;
+    } else if (arg == "--bpl-dir") {
+      options.package_folders.bpl_dir = *v;
+    } else if (arg == "--dcp-dir") {
+      options.package_folders.dcp_dir = *v;
     } else if (arg == "--windows-dir") {
       options.windows_dir = *v;
     } else if (arg == "--system-dir") {
@@ -93,6 +100,13 @@ StageOptions ParseOptions(int argc, char** argv) {
   }
   options.data_path = positional[0];
   options.staging_dir = positional[1];
+  // The IDE's package folders as on a typical machine, unless named.
+  if (const ide::Product* product = ide::FindProduct(options.product_key, options.version_key)) {
+    const ide::PackageFolders typical =
+        ide::PackageFoldersOf(*product, options.ide_root_dir, ide::TypicalDocumentFolders());
+    if (options.package_folders.bpl_dir.empty()) options.package_folders.bpl_dir = typical.bpl_dir;
+    if (options.package_folders.dcp_dir.empty()) options.package_folders.dcp_dir = typical.dcp_dir;
+  }
   // The engine joins the install directory and relative paths as text.
   if (options.install_dir.empty() || options.install_dir.back() != '\\') {
     options.install_dir += '\\';
@@ -169,7 +183,8 @@ class StagingDesktop : public platform::Desktop {
 void AddDrives(StagingFileSystem& files, const fs::path& staging_dir, const StageOptions& options) {
   AddStagingDrives(files, staging_dir);
   for (const std::string* dir :
-       {&options.install_dir, &options.windows_dir, &options.system_dir, &options.ide_root_dir}) {
+       {&options.install_dir, &options.windows_dir, &options.system_dir, &options.ide_root_dir,
+        &options.package_folders.bpl_dir, &options.package_folders.dcp_dir}) {
     if (dir->size() >= 2 && (*dir)[1] == ':' &&
         std::isalpha(static_cast<unsigned char>((*dir)[0]))) {
       files.AddDrive((*dir)[0]);
@@ -215,7 +230,8 @@ bool Install(const StageOptions& options, platform::InMemoryRegistry& registry) 
   const archive::InstallRequest request{
       log,
       archive::DataFilePath(kDataFilePath),
-      ide::TargetIde{options.product_key, options.version_key, options.ide_root_dir},
+      ide::TargetIde{options.product_key, options.version_key, options.ide_root_dir,
+                     options.package_folders},
       {archive::InstallDir(options.install_dir), archive::WindowsDir(options.windows_dir),
        archive::SystemDir(options.system_dir)},
       *progress,

@@ -1,6 +1,7 @@
 #include "ui/win32/peer_factory.h"
 
 #include "ui/win32/button_peers.h"
+#include "ui/win32/combo_box_peer.h"
 #include "ui/win32/edit_peers.h"
 #include "ui/win32/label_peer.h"
 #include "ui/win32/painted_peers.h"
@@ -29,6 +30,7 @@ std::unique_ptr<WindowPeer> MakeControlPeer(Control& control, Win32Backend& back
       PeerIf<Button, ButtonPeer>,
       PeerIf<CheckBox, CheckBoxPeer>,
       PeerIf<RadioButton, RadioButtonPeer>,
+      PeerIf<ComboBox, ComboBoxPeer>,
       PeerIf<Image, ImagePeer>,
       PeerIf<RichEdit, RichEditPeer>,
       PeerIf<ProgressBar, ProgressBarPeer>,

@@ -3,6 +3,7 @@
 // where the installer looks, and removed again afterwards.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 #include "ide/detection.h"
@@ -70,9 +71,11 @@ TEST(DetectionWin32, FindsTheIdesThatTheRealRegistryShows) {
     const ide::DetectionResults results = ide::DetectInstalledIdes(registry);
     const ide::ProductChoices choices = ide::ChoicesFromDetection(results);
 
+    // Of the seven original IDEs; every other IDE of the table has no keys here.
     const bool expected_enabled[] = {false, false, true, true, false, false, false};
     for (std::size_t i = 0; i < ide::kProducts.size(); ++i) {
-      EXPECT_EQ(choices.enabled[i], expected_enabled[i]) << ide::kProducts[i].caption;
+      const bool expected = i < std::size(expected_enabled) && expected_enabled[i];
+      EXPECT_EQ(choices.enabled[i], expected) << ide::kProducts[i].caption;
     }
     ASSERT_TRUE(choices.selected.has_value());
     EXPECT_EQ(*choices.selected, 2u);  // Delphi 5

@@ -351,9 +351,9 @@ TEST_F(KvlpackStageTest, AFailedRunUndoesItsFilesRestoresTheUsersAndSavesNoLog) 
     const char* cause;          // the underlying failure, for the vendor
   };
   const std::vector<Case> cases = {
-      // The last block (a C++Builder line) runs past the end: everything is installed first.
+      // The last block (a Delphi 12 line) runs past the end: everything is installed first.
       {"truncated", Bytes(sound.begin(), sound.end() - 10), false,
-       "listing line 31: entry block of"},
+       "listing line 39: entry block of"},
       {"bad code table in line 21", bad_table, false, "listing line 21: bad "},
       {"inst.log cannot be written", sound, true, "D:\\Components\\inst.log"},
   };

@@ -132,8 +132,20 @@ TEST_F(KvlpackTest, PlanForDelphi5ShowsWhatAnInstallationWouldDo) {
            "D:\\Components", "--windows-dir", "C:\\WINDOWS", "--system-dir", "C:\\WINDOWS\\SYSTEM",
            "--root-dir", "C:\\Program Files\\Borland\\Delphi5"});
   ASSERT_EQ(plan.status, 0) << plan.err << plan.out;
-  const std::vector<std::string> out = Lines(plan.out);
-  ASSERT_EQ(out.size(), 32u);
+  // Each line's verdict, and apart from them what an installed line writes to the registry.
+  std::vector<std::string> out;
+  std::vector<std::string> registry;
+  for (const std::string& line : Lines(plan.out)) {
+    (line.find(": registry: ") != std::string::npos ? registry : out).push_back(line);
+  }
+  EXPECT_EQ(registry,
+            (std::vector<std::string>{
+                "line   7: registry: HKCU\\Software\\Borland\\Delphi\\5.0\\Library: \"Search "
+                "Path\" += \";D:\\Components\\lib\"",
+                "line  16: registry: HKCU\\Software\\Borland\\delphi\\5.0\\Known packages: "
+                "\"C:\\WINDOWS\\SYSTEM\\kvlgrid50.bpl\" = <Title> (when the user lets the packages "
+                "be entered)"}));
+  ASSERT_EQ(out.size(), 40u);
   const std::map<std::size_t, std::string> expected = {
       {1, "line   1: install   common         D:\\Components\\readme.txt"},
       {5, "line   5: install   common         C:\\WINDOWS\\kvlgrid.ini"},
@@ -150,7 +162,7 @@ TEST_F(KvlpackTest, PlanForDelphi5ShowsWhatAnInstallationWouldDo) {
       {25, "line  25: pass over none           D:\\Components\\lib  (search path)"},
   };
   for (const auto& [number, text] : expected) EXPECT_EQ(out[number - 1], text);
-  EXPECT_EQ(out.back(), "17 of 31 lines installed for delphi 5");
+  EXPECT_EQ(out.back(), "17 of 39 lines installed for delphi 5");
 }
 
 TEST_F(KvlpackTest, PlanReportsUnparseableAndUnsafeLinesAsTheInstallationMeetsThem) {
@@ -179,7 +191,7 @@ TEST_F(KvlpackTest, PlanReportsUnparseableAndUnsafeLinesAsTheInstallationMeetsTh
 TEST_F(KvlpackTest, PlanRefusesAnIdeTheInstallerDoesNotServe) {
   const fs::path data = PackSample();
   for (const auto& [product, version] : std::vector<std::pair<std::string, std::string>>{
-           {"builder", "6"}, {"kylix", "1"}, {"delphi", ""}}) {
+           {"builder", "2005"}, {"delphi", "8"}, {"kylix", "1"}, {"delphi", ""}}) {
     const Outcome plan = Run({"plan", data.string(), "--product", product, "--version", version});
     EXPECT_EQ(plan.status, 2) << product << " " << version;
     EXPECT_NE(plan.err.find("usage:"), std::string::npos);
@@ -190,7 +202,7 @@ TEST_F(KvlpackTest, VerifyAcceptsASoundFileAndRejectsADamagedOne) {
   const fs::path data = PackSample();
   const Outcome sound = Run({"verify", data.string()});
   EXPECT_EQ(sound.status, 0) << sound.err;
-  EXPECT_NE(sound.out.find("sound: 31 entries"), std::string::npos) << sound.out;
+  EXPECT_NE(sound.out.find("sound: 39 entries"), std::string::npos) << sound.out;
 
   const Bytes bytes = ReadBytes(data);
   struct Damage {
@@ -201,7 +213,7 @@ TEST_F(KvlpackTest, VerifyAcceptsASoundFileAndRejectsADamagedOne) {
   Bytes bad_length = bytes;
   bad_length[5] = bad_length[6] = bad_length[7] = bad_length[8] = 0xff;
   const std::vector<Damage> damages = {
-      {"truncated", Bytes(bytes.begin(), bytes.end() - 10), "listing line 31: entry block of"},
+      {"truncated", Bytes(bytes.begin(), bytes.end() - 10), "listing line 39: entry block of"},
       {"head only", Bytes(bytes.begin(), bytes.begin() + 7), "shorter than its 9-byte head"},
       {"length -1", bad_length, "listing block length -1 is not positive"},
   };
