@@ -216,7 +216,7 @@ PackedData PackAndVerify(const std::string& manifest_path) {
                         ": source file: " + error.what());
       }
     }
-    entries.push_back({line.field2, lh5::Encode(content)});
+    entries.push_back(archive::PackEntry(line.field2, content));
     sources.push_back(std::move(content));
   }
   PackedData packed{archive::BuildDataFile(entries), entries.size()};

@@ -2,7 +2,6 @@
 #include <cstdio>
 
 #include "archive/data_file.h"
-#include "lh5/lh5.h"
 #include "tools/kvlpack/kvlpack.h"
 #include "tools/kvlpack/manifest.h"
 
@@ -36,7 +35,7 @@ int RunCreate(int argc, char** argv) {
         }
       }
       source_bytes += content.size();
-      entries.push_back({line.field2, lh5::Encode(content)});
+      entries.push_back(archive::PackEntry(line.field2, content));
       progress.Step(entries.size());
     }
   }
