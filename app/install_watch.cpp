@@ -5,6 +5,7 @@
 
 #include "archive/comp_archive_unit.h"
 #include "archive/data_file.h"
+#include "archive/message_text.h"
 #include "archive/overloaded.h"
 
 namespace app {
@@ -117,6 +118,16 @@ std::string DescribeUndo(const archive::LogEntry& entry, const archive::UndoRepo
       entry);
 }
 
+// The damaged entry (or listing) and both checksums, from the typed mismatch.
+std::string DescribeDamage(const archive::ChecksumMismatch& damage) {
+  const std::string where = damage.line_number == 0
+                                ? std::string("the listing block")
+                                : "listing line " + std::to_string(damage.line_number) + " " +
+                                      archive::QuoteForMessage(damage.line);
+  return "Damaged data: " + where + ": checksum expected " +
+         archive::ChecksumText(damage.expected) + ", found " + archive::ChecksumText(damage.found);
+}
+
 }  // namespace
 
 InstallWatch::InstallWatch(Tfrm_wizard& wizard, platform::FileSystem& files, DiagnosticLog& log)
@@ -148,6 +159,7 @@ void InstallWatch::Next(const std::function<void()>& next) {
     outcome_.ran = true;
     outcome_.failed = true;
     outcome_.cause = error.cause();
+    outcome_.checksum = error.checksum();
     outcome_.rollback = error.rollback();
     AfterRun();
     throw;  // the toolkit shows it, as without the watch
@@ -195,6 +207,7 @@ void InstallWatch::AfterRun() {
   if (outcome_.failed) {
     const std::string entry = ListingLineOfCause(outcome_.cause, files_, wizard_.DataFilePath());
     if (!entry.empty()) lines.push_back("Failed entry: " + entry);
+    if (outcome_.checksum) lines.push_back(DescribeDamage(*outcome_.checksum));
     lines.push_back("Cause: " + outcome_.cause);
   }
   log_.Write(lines);

@@ -7,11 +7,13 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/InstWizardForm.h"
 #include "app/diagnostic_log.h"
+#include "archive/checksums.h"
 #include "archive/install_log.h"
 #include "archive/rollback.h"
 #include "platform/file_system.h"
@@ -19,10 +21,11 @@
 namespace app {
 
 struct InstallOutcome {
-  bool ran = false;              // the wizard left the product page and called the engine
-  bool failed = false;           // the engine raised the installation error, after its rollback
-  bool cancelled = false;        // cancelled during the run (rolled back)
-  std::string cause;             // failed: the underlying failure
+  bool ran = false;        // the wizard left the product page and called the engine
+  bool failed = false;     // the engine raised the installation error, after its rollback
+  bool cancelled = false;  // cancelled during the run (rolled back)
+  std::string cause;       // failed: the underlying failure
+  std::optional<archive::ChecksumMismatch> checksum;  // failed on a damaged entry or listing
   archive::UndoReport rollback;  // failed or cancelled: what the rollback did not undo
 };
 

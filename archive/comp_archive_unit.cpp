@@ -132,9 +132,7 @@ void SaveRecordOverEarlier(InstallLog& log, const InstallLog& earlier,
 
 // Installs one entry whose line belongs to the chosen product and version.
 void InstallEntry(const InstallRequest& request, const InstallServices& services,
-                  const LineDecision& decision, const std::uint8_t* block, std::size_t block_size,
-                  lh5::Bytes& decoded) {
-  DecodeBlock(block, block_size, decoded);
+                  const LineDecision& decision, const lh5::Bytes& decoded) {
   const std::string& destination = decision.destination;
   const std::string directory = DirectoryPart(destination);
   const ide::TargetIde& target = request.target;
@@ -206,7 +204,12 @@ void Run(const InstallRequest& request, const InstallServices& services, RunStat
     if (decision.verdict == LineDecision::Verdict::PassOver) continue;
 
     try {
-      InstallEntry(request, services, decision, block, block_size, decoded);
+      DecodeBlock(block, block_size, decoded);
+      // Damaged bytes are never written: the check comes before any change.
+      CheckEntryChecksum(line, line_number, decoded);
+      InstallEntry(request, services, decision, decoded);
+    } catch (const ChecksumError&) {
+      throw;  // it names the line already, and its checksums go on typed
     } catch (const std::exception& failure) {
       // The cause names the entry, as a failure to read its listing line does.
       throw std::runtime_error("listing line " + std::to_string(line_number) + ": " +
@@ -274,9 +277,13 @@ void PumpMessages(platform::Desktop& desktop) {
 RunOutcome RunInstallation(const InstallRequest& request, const InstallServices& services) {
   RunState state;
   std::string cause;
+  std::optional<ChecksumMismatch> checksum;
   try {
     Run(request, services, state);
     return state.outcome;
+  } catch (const ChecksumError& failure) {
+    cause = failure.what();
+    checksum = failure.mismatch();
   } catch (const std::exception& failure) {
     cause = failure.what();
   } catch (...) {
@@ -293,7 +300,7 @@ RunOutcome RunInstallation(const InstallRequest& request, const InstallServices&
   if (state.log_saved) {
     services.files.DeleteFile(request.directories.install.path + kInstallLogFileName);
   }
-  throw InstallationError(cause, std::move(rollback));
+  throw InstallationError(cause, std::move(rollback), std::move(checksum));
 }
 
 }  // namespace archive

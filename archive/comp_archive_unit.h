@@ -4,11 +4,13 @@
 // registry values) after a cancel or a failure.
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "archive/checksums.h"
 #include "archive/install_log.h"
 #include "archive/progress.h"
 #include "archive/rollback.h"
@@ -74,21 +76,26 @@ struct InstallRequest {
 
 // What a failed run raises after its rollback. Its message is always
 // "Archive file UnPack error."; the user is not shown the underlying failure,
-// but a vendor's tool may read it from cause(), and rollback() tells what the
-// rollback could not undo.
+// but a vendor's tool may read it from cause(), rollback() tells what the
+// rollback could not undo, and checksum() which entry (or the listing) was
+// found damaged, when that was the failure.
 class InstallationError : public std::runtime_error {
  public:
   InstallationError() : std::runtime_error("Archive file UnPack error.") {}
-  InstallationError(std::string cause, UndoReport rollback)
+  InstallationError(std::string cause, UndoReport rollback,
+                    std::optional<ChecksumMismatch> checksum = std::nullopt)
       : std::runtime_error("Archive file UnPack error."),
         cause_(std::move(cause)),
-        rollback_(std::move(rollback)) {}
+        rollback_(std::move(rollback)),
+        checksum_(std::move(checksum)) {}
   const std::string& cause() const { return cause_; }
   const UndoReport& rollback() const { return rollback_; }
+  const std::optional<ChecksumMismatch>& checksum() const { return checksum_; }
 
  private:
   std::string cause_;
   UndoReport rollback_;
+  std::optional<ChecksumMismatch> checksum_;
 };
 
 // The text up to and including the path's last backslash or colon, with a

@@ -3,6 +3,8 @@
 #include <limits>
 #include <utility>
 
+#include "archive/checksums.h"
+#include "archive/crc32.h"
 #include "archive/message_text.h"
 #include "lh5/lh5.h"
 
@@ -11,7 +13,6 @@ namespace {
 
 constexpr std::size_t kHeadSize = 9;  // 5 bytes not interpreted + the listing length
 constexpr std::size_t kLengthOffset = 5;
-constexpr char kHeadTag[5] = {'K', 'V', 'L', '1', '\0'};
 
 bool Contains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
@@ -264,6 +265,7 @@ Listing DataFileReader::OpenListing() {
                         " bytes at offset 9 runs past the end of the data file (" +
                         std::to_string(bytes_.size()) + " bytes)");
   }
+  CheckListingChecksum(bytes_, size);
   lh5::Bytes text;
   DecodeBlock(bytes_.data() + kHeadSize, size, text);
   position_ = kHeadSize + size;
@@ -320,7 +322,9 @@ std::vector<std::uint8_t> BuildDataFile(const std::vector<DataFileEntry>& entrie
         entry.stream.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
       throw std::invalid_argument(label + ": its stream size does not fit a listing line");
     }
-    listing += std::to_string(entry.stream.size()) + "," + entry.field2 + "\r\n";
+    listing += std::to_string(entry.stream.size()) + "," + entry.field2;
+    if (entry.checksum) listing += "," + ChecksumText(*entry.checksum);
+    listing += "\r\n";
   }
   const lh5::Bytes listing_block =
       lh5::Encode(reinterpret_cast<const std::uint8_t*>(listing.data()), listing.size());
@@ -328,13 +332,19 @@ std::vector<std::uint8_t> BuildDataFile(const std::vector<DataFileEntry>& entrie
     throw std::invalid_argument("the listing block is too large for a data file");
   }
 
-  std::vector<std::uint8_t> file(kHeadTag, kHeadTag + sizeof kHeadTag);
+  std::vector<std::uint8_t> file(kLengthOffset, 0);  // the checksum goes here below
   AppendInt32Le(file, static_cast<std::uint32_t>(listing_block.size()));
   file.insert(file.end(), listing_block.begin(), listing_block.end());
+  WriteListingChecksum(file, listing_block.size());
   for (const DataFileEntry& entry : entries) {
     file.insert(file.end(), entry.stream.begin(), entry.stream.end());
   }
   return file;
+}
+
+DataFileEntry PackEntry(std::string field2, const std::vector<std::uint8_t>& contents,
+                        lh5::Effort effort) {
+  return DataFileEntry{std::move(field2), lh5::Encode(contents, effort), Crc32Of(contents)};
 }
 
 }  // namespace archive

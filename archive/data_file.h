@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lh5/lh5.h"
 #include "platform/path_text.h"
 
 namespace archive {
@@ -145,14 +146,21 @@ class DataFileReader {
   std::size_t position_ = 0;
 };
 
-// Builds a data file: a 5-byte head of our own ("KVL1\0"), the listing block,
-// then the entry blocks. Each line's field 1 is written from its entry's stream;
-// the listing's lines end in CR LF. Throws std::invalid_argument for a field 2
-// holding a comma, CR, LF or NUL, or an empty or oversized stream.
+// Builds a data file: a 5-byte head that carries the listing's checksum
+// (checksums.h), the listing block, then the entry blocks. Each line's field 1
+// is written from its entry's stream, field 3 from its checksum where it has
+// one; the listing's lines end in CR LF. Throws std::invalid_argument for a
+// field 2 holding a comma, CR, LF or NUL, or an empty or oversized stream.
 struct DataFileEntry {
-  std::string field2;                // "[group]\[macro]\path"
-  std::vector<std::uint8_t> stream;  // the entry's LH5 stream
+  std::string field2;                     // "[group]\[macro]\path"
+  std::vector<std::uint8_t> stream;       // the entry's LH5 stream
+  std::optional<std::uint32_t> checksum;  // CRC-32 of the decoded bytes
 };
 std::vector<std::uint8_t> BuildDataFile(const std::vector<DataFileEntry>& entries);
+
+// An entry that holds `contents`: its stream, packed as hard as `effort`
+// says, and its checksum.
+DataFileEntry PackEntry(std::string field2, const std::vector<std::uint8_t>& contents,
+                        lh5::Effort effort = lh5::Effort::kDefault);
 
 }  // namespace archive

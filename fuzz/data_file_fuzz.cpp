@@ -1,12 +1,13 @@
-// Reads an arbitrary data file the way an installation does: the head, the
-// listing, then for every line its entry block, destination and group, and the
-// decoded entry. Every failure must be a DataFileError or lh5::DecodeError;
-// the sanitizers catch any read outside the buffers.
+// Reads an arbitrary data file the way an installation does: the head and the
+// listing's checksum, the listing, then for every line its entry block,
+// destination and group, and the decoded entry checked against its checksum. Every failure must be
+// a DataFileError or lh5::DecodeError; the sanitizers catch any read outside the buffers.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "archive/checksums.h"
 #include "archive/data_file.h"
 #include "lh5/lh5.h"
 
@@ -59,8 +60,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       try {
         lh5::Bytes decoded;
         lh5::Decode(stream, stream_size, decoded);
+        archive::CheckEntryChecksum(lines[i], i + 1, decoded);
       } catch (const lh5::DecodeError&) {
         // A bad entry is the decoder's matter; the next line's block still follows.
+      } catch (const archive::ChecksumError& error) {
+        // A damaged entry is refused with what its line states and what its bytes give.
+        if (error.mismatch().line_number != i + 1 ||
+            error.mismatch().expected == error.mismatch().found) {
+          __builtin_trap();
+        }
+      } catch (const archive::DataFileError&) {
+        // A damaged checksum field.
       }
     }
   } catch (const archive::DataFileError&) {

@@ -12,6 +12,11 @@ namespace {
 
 // How long the script waits for the program to end: a try a second.
 constexpr int kAttempts = 60;
+// How long the program waits for the sign that the script runs. The
+// interpreter starts within a fraction of a second; a machine under load may
+// take longer, and the program ends only once it knows.
+constexpr DWORD kStartMilliseconds = 30000;
+constexpr DWORD kPollMilliseconds = 50;
 
 std::string ForScript(const std::string& path) {
   std::string escaped;
@@ -29,6 +34,13 @@ std::string TempFolder() {
   return std::string(buffer, length);
 }
 
+std::string WindowsDirectory() {
+  char buffer[MAX_PATH + 1] = {};
+  const UINT length = GetWindowsDirectoryA(buffer, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return {};
+  return std::string(buffer, length);
+}
+
 bool WriteScript(const std::string& path, const std::string& text) {
   UniqueKernelHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                       FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -39,11 +51,18 @@ bool WriteScript(const std::string& path, const std::string& text) {
   return file.Close() && ok && written == text.size();
 }
 
-bool StartHidden(const std::string& script) {
+bool Exists(const std::string& path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Starts the script hidden and waits until it has deleted `started_flag`:
+// true only then. An interpreter that ends first, or never gets there, ran
+// something other than the script.
+bool StartHidden(const std::string& script, const std::string& started_flag) {
   char system_dir[MAX_PATH] = {};
   const UINT length = GetSystemDirectoryA(system_dir, MAX_PATH);
   if (length == 0 || length >= MAX_PATH) return false;
-  std::string command = "\"" + std::string(system_dir) + "\\cmd.exe\" /d /c \"" + script + "\"";
+  const std::string command = ScriptCommandLine(std::string(system_dir) + "\\cmd.exe", script);
   std::vector<char> line(command.begin(), command.end());
   line.push_back('\0');
   STARTUPINFOA startup{};
@@ -57,15 +76,49 @@ bool StartHidden(const std::string& script) {
   }
   UniqueKernelHandle thread(process.hThread);
   UniqueKernelHandle started(process.hProcess);
-  return true;
+  for (DWORD waited = 0; waited < kStartMilliseconds; waited += kPollMilliseconds) {
+    if (!Exists(started_flag)) return true;
+    if (WaitForSingleObject(started.Get(), kPollMilliseconds) == WAIT_OBJECT_0) {
+      return !Exists(started_flag);
+    }
+  }
+  return !Exists(started_flag);
 }
 
 }  // namespace
 
-std::string RemovalScript(const std::string& program_path, const std::string& directory) {
+bool IsPlainForCommandInterpreter(const std::string& path) {
+  return !path.empty() && path.find_first_of("%!^&()<>|\"") == std::string::npos;
+}
+
+std::string ScriptFolder(const std::string& temp_folder, const std::string& windows_dir) {
+  const auto as_folder = [](std::string path) {
+    if (!path.empty() && path.back() != '\\') path += '\\';
+    return path;
+  };
+  for (const std::string& folder :
+       {as_folder(temp_folder),
+        windows_dir.empty() ? std::string() : as_folder(windows_dir) + "Temp\\"}) {
+    if (IsPlainForCommandInterpreter(folder)) return folder;
+  }
+  return {};
+}
+
+std::string ScriptCommandLine(const std::string& interpreter, const std::string& script) {
+  // With /s the interpreter drops the first and the last quote of what follows
+  // /c and runs the rest as it stands: the quoted script path.
+  return "\"" + interpreter + "\" /d /s /v:off /c \"\"" + script + "\"\"";
+}
+
+std::string RemovalScript(const std::string& program_path, const std::string& directory,
+                          const std::string& started_flag) {
   const std::string program = ForScript(program_path);
   std::string text =
       "@echo off\r\n"
+      "setlocal DisableDelayedExpansion\r\n"
+      "del /f /q \"" +
+      ForScript(started_flag) +
+      "\" >nul 2>nul\r\n"
       "set attempts=0\r\n"
       ":retry\r\n"
       "del /f /q \"" +
@@ -92,17 +145,23 @@ std::string RemovalScript(const std::string& program_path, const std::string& di
 
 RemovalArranged Win32ProgramRemoval::RemoveAfterExit(const std::string& program_path,
                                                      const std::string& directory) {
-  const std::string temp = TempFolder();
-  if (!temp.empty()) {
+  const std::string folder = ScriptFolder(TempFolder(), WindowsDirectory());
+  if (!folder.empty()) {
     // A name of its own for each arrangement: a script that runs must not be
     // overwritten by the next (the interpreter reads it as it goes).
     static unsigned arrangements = 0;
-    const std::string script = temp + "kvl-remove-" + std::to_string(GetCurrentProcessId()) + "-" +
-                               std::to_string(++arrangements) + ".cmd";
-    if (WriteScript(script, RemovalScript(program_path, directory)) && StartHidden(script)) {
+    const std::string stem = folder + "kvl-remove-" + std::to_string(GetCurrentProcessId()) + "-" +
+                             std::to_string(++arrangements);
+    const std::string script = stem + ".cmd";
+    const std::string started_flag = stem + ".run";
+    if (WriteScript(started_flag, "") &&
+        WriteScript(script, RemovalScript(program_path, directory, started_flag)) &&
+        StartHidden(script, started_flag)) {
       return RemovalArranged::AfterExit;
     }
+    // A script that did not start as written is not left to start later.
     DeleteFileA(script.c_str());
+    DeleteFileA(started_flag.c_str());
   }
   if (!MoveFileExA(program_path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) {
     return RemovalArranged::NotArranged;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/checksums.h"
 #include "lh5/lh5.h"
 
 namespace archive {
@@ -75,7 +76,8 @@ TEST(DataFile, BuildThenReadGivesTheLinesAndEveryEntry) {
     EXPECT_EQ(ToText(decoded), contents[i]);
   }
   EXPECT_EQ(reader.Position(), file.size());
-  EXPECT_EQ(std::string(file.begin(), file.begin() + 5), std::string("KVL1\0", 5));
+  // The head carries the listing's checksum (checksums.h).
+  EXPECT_EQ(file[0], kCheckedHeadTag);
 }
 
 TEST(DataFile, TheHeadIsNotInterpretedAndBytesBehindTheLastEntryAreIgnored) {

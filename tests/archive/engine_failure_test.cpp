@@ -155,6 +155,21 @@ INSTANTIATE_TEST_SUITE_P(
                                    }));
                     },
                     {20, 40, 60}},
+        FailureCase{"EntryChecksumDoesNotMatch",
+                    [](EngineTest& fixture) {
+                      // The stream decodes well, to bytes other than the line states.
+                      Fixture(fixture).WriteDataFileBytes(
+                          HandMade(With({"[common_files]\\[installpath]\\d.txt", "d"}),
+                                   [](auto& lines, auto&) { lines[3] += ",crc32=00000000"; }));
+                    },
+                    {20, 40, 60}},
+        FailureCase{"ChecksumFieldIsDamaged",
+                    [](EngineTest& fixture) {
+                      Fixture(fixture).WriteDataFileBytes(
+                          HandMade(With({"[common_files]\\[installpath]\\d.txt", "d"}),
+                                   [](auto& lines, auto&) { lines[3] += ",crc32=0000000"; }));
+                    },
+                    {20, 40, 60}},
         FailureCase{"FieldOneIsNotANumber",
                     [](EngineTest& fixture) {
                       Fixture(fixture).WriteDataFileBytes(

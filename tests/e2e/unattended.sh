@@ -117,6 +117,47 @@ u_row_damaged_data() {
   u_log_mentions "Cause: listing line " && u_log_has "Exit code: 4 (the installation failed and was rolled back)"
 }
 
+# One bit of the readme's entry block flipped so that the block still decodes,
+# to other bytes: the checksum finds it, nothing is written, the run is undone
+# and the log names the entry with both checksums, as `kvlpack verify` does.
+u_row_damaged_entry() {
+  u_seed ides-installed.inc || return 1
+  local data=$drive_c/kvl-e2e/setup/$data_name verdict
+  verdict=$(python3 - "$kvlpack" "$data" <<'PY'
+import subprocess, sys
+kvlpack, data = sys.argv[1], sys.argv[2]
+sound = open(data, "rb").read()
+rows = subprocess.run([kvlpack, "list", data], capture_output=True, text=True).stdout.splitlines()[1:-1]
+offset = 9 + int.from_bytes(sound[5:9], "little")
+for row in rows:
+    number, size, _, line = row.split(None, 3)
+    if "readme.txt" in line.lower():
+        break
+    offset += int(size)
+for bit in reversed(range(32, int(size) * 8)):
+    damaged = bytearray(sound)
+    damaged[offset + bit // 8] ^= 1 << (bit % 8)
+    open(data, "wb").write(damaged)
+    err = subprocess.run([kvlpack, "verify", data], capture_output=True, text=True).stderr
+    mark = "listing line %s: entry is damaged: the data file states " % number
+    if mark in err:
+        states, gives = err.split(mark)[1].split("\n")[0].split(", its bytes give ")
+        print("%s %s %s" % (number, states, gives))
+        sys.exit(0)
+sys.exit(1)
+PY
+) || { echo "  no bit of the readme's block decodes to other bytes"; return 1; }
+  set -- $verdict
+  u_expect_exit 4 /VERYSILENT /ACCEPTLICENSE "/DIR=$u_inst" /IDE=delphi5 "/LOG=$u_log" || return 1
+  [ ! -e "$u_inst_host/inst.log" ] || { echo "  inst.log was saved"; return 1; }
+  [ ! -e "$u_inst_host/readme.txt" ] && [ ! -e "$u_inst_host/lib" ] || { echo "  files stayed"; return 1; }
+  u_log_has "The installation failed; rollback:" &&
+    u_log_lines | grep -E "^Damaged data: listing line $1 \".*\\\\Readme\.txt,$2\": checksum expected $2, found $3\$" >/dev/null ||
+    { echo "  the log names no damaged entry with crc $2 and $3"; u_log_lines | tail -8; return 1; }
+  u_log_mentions "Cause: listing line $1: entry is damaged" &&
+    u_log_has "Exit code: 4 (the installation failed and was rolled back)"
+}
+
 u_row_ide_missing() {
   u_seed ides-installed.inc || return 1
   u_expect_exit 3 /VERYSILENT /ACCEPTLICENSE "/DIR=$u_inst" /IDE=builder3 "/LOG=$u_log" || return 1
@@ -162,7 +203,7 @@ u_row_uninstall() {
   [ ! -e "$u_inst_host" ] || { echo "  $u_inst stayed:"; ls -la "$u_inst_host"; return 1; }
 }
 
-for u_row in install no_accept_license unknown_switch damaged_data ide_missing no_ide_at_all uninstall; do
+for u_row in install no_accept_license unknown_switch damaged_data damaged_entry ide_missing no_ide_at_all uninstall; do
   u_name=unattended-${u_row//_/-}
   u_out=$root/build/e2e/$u_name
   rm -rf "$u_out"

@@ -217,7 +217,7 @@ PackedData PackAndVerify(const std::string& manifest_path, lh5::Effort effort) {
                         ": source file: " + error.what());
       }
     }
-    entries.push_back({line.field2, lh5::Encode(content, effort)});
+    entries.push_back(archive::PackEntry(line.field2, content, effort));
     sources.push_back(std::move(content));
   }
   PackedData packed{archive::BuildDataFile(entries), entries.size()};

@@ -38,7 +38,7 @@ int RunCreate(int argc, char** argv) {
         }
       }
       source_bytes += content.size();
-      entries.push_back({line.field2, lh5::Encode(content, effort)});
+      entries.push_back(archive::PackEntry(line.field2, content, effort));
       progress.Step(entries.size());
     }
   }

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "archive/checksums.h"
+#include "archive/crc32.h"
 #include "archive/data_file.h"
 #include "archive/message_text.h"
 #include "lh5/lh5.h"
@@ -84,15 +86,20 @@ void CreateFolders(const fs::path& folder) {
 }
 
 // Decodes one entry into a file below `root`, a piece at a time; the path has
-// been checked to stay inside it. Throws lh5::DecodeError.
-void DecodeBelow(const fs::path& root, const fs::path& relative, const std::uint8_t* block,
-                 std::size_t block_size) {
+// been checked to stay inside it. Returns the decoded bytes' checksum. Throws
+// lh5::DecodeError.
+std::uint32_t DecodeBelow(const fs::path& root, const fs::path& relative, const std::uint8_t* block,
+                          std::size_t block_size) {
   const fs::path target = root / relative;
   CreateFolders(target.parent_path());
   OutputFile out(target.string());
-  DecodeInPieces(block, block_size,
-                 [&](const std::uint8_t* data, std::size_t size) { out.Write(data, size); });
+  archive::Crc32 crc;
+  DecodeInPieces(block, block_size, [&](const std::uint8_t* data, std::size_t size) {
+    out.Write(data, size);
+    crc.Update(data, size);
+  });
   out.Commit();
+  return crc.Value();
 }
 
 // Moves what `staging` holds into `folder`: the whole folder when `folder`
@@ -131,6 +138,7 @@ int RunExtract(int argc, char** argv) {
   const fs::path folder = fs::path(argv[2]).lexically_normal();
   const Bytes bytes = ReadWholeFile(data_path);
   std::vector<fs::path> paths;
+  std::vector<std::string> lines;
   std::vector<std::pair<const std::uint8_t*, std::size_t>> blocks;
   try {
     archive::DataFileReader reader(bytes);
@@ -141,6 +149,8 @@ int RunExtract(int argc, char** argv) {
       blocks.push_back(reader.NextEntry(archive::EntrySize(line, i + 1), i + 1));
       paths.push_back(
           ExtractPath(std::string(line), data_path + ": listing line " + std::to_string(i + 1)));
+      archive::StatedChecksum(line, i + 1);  // a damaged checksum field is found before writing
+      lines.emplace_back(line);
     }
   } catch (const archive::DataFileError& error) {
     throw ToolError(data_path + ": " + error.what());
@@ -154,10 +164,15 @@ int RunExtract(int argc, char** argv) {
     Progress progress("extracting", paths.size());
     for (std::size_t i = 0; i < paths.size(); ++i) {
       try {
-        DecodeBelow(staging.path(), paths[i], blocks[i].first, blocks[i].second);
+        const std::uint32_t crc =
+            DecodeBelow(staging.path(), paths[i], blocks[i].first, blocks[i].second);
+        // A damaged entry fails the whole extraction: nothing reaches the folder.
+        archive::CheckEntryChecksum(lines[i], i + 1, crc);
       } catch (const lh5::DecodeError& error) {
         throw ToolError(data_path + ": listing line " + std::to_string(i + 1) +
                         ": entry block: " + error.what());
+      } catch (const archive::DataFileError& error) {
+        throw ToolError(data_path + ": " + error.what());
       }
       progress.Step(i + 1);
     }

@@ -8,7 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "archive/checksums.h"
 #include "archive/comp_archive_unit.h"
+#include "archive/crc32.h"
 #include "archive/data_file.h"
 #include "archive/listing_line.h"
 #include "archive/message_text.h"
@@ -81,6 +83,21 @@ std::string SuspiciousNote(const std::uint8_t* block, std::size_t block_size) {
          " times its size";
 }
 
+// Says what the checksums covered; a file made before they were written has
+// none, and damage to it shows only where a stream cannot be decoded.
+void ReportChecksums(const std::string& path, bool listing_checked, std::size_t checksummed,
+                     std::size_t entries) {
+  if (!listing_checked && checksummed == 0) {
+    std::printf(
+        "%s: note: no checksums (made before data files carried them): damage that still "
+        "decodes goes unnoticed\n",
+        path.c_str());
+    return;
+  }
+  std::printf("%s: checksums: the listing %s, %zu of %zu entries checked\n", path.c_str(),
+              listing_checked ? "checked" : "unchecked", checksummed, entries);
+}
+
 }  // namespace
 
 int RunList(int argc, char** argv) {
@@ -103,6 +120,7 @@ int RunVerify(int argc, char** argv) {
   OpenedDataFile data(argv[1]);
   std::size_t problems = 0;
   std::size_t decoded_total = 0;
+  std::size_t checksummed = 0;  // entries whose line states a checksum
   const auto report = [&](std::size_t index, const std::string& what) {
     std::fprintf(stderr, "%s: %s\n", data.LineLabel(index).c_str(), what.c_str());
     ++problems;
@@ -122,17 +140,24 @@ int RunVerify(int argc, char** argv) {
     const std::string note = SuspiciousNote(line.block, line.block_size);
     if (!note.empty()) std::printf("%s: %s\n", data.LineLabel(i).c_str(), note.c_str());
     try {
-      // Decoded a piece at a time and counted: nothing of an entry is kept.
-      const std::size_t decoded =
-          DecodeInPieces(line.block, line.block_size, [](const std::uint8_t*, std::size_t) {});
+      // Decoded a piece at a time, counted and summed: nothing of an entry is kept.
+      archive::Crc32 crc;
+      const std::size_t decoded = DecodeInPieces(
+          line.block, line.block_size,
+          [&crc](const std::uint8_t* piece, std::size_t size) { crc.Update(piece, size); });
       decoded_total += decoded;
       const std::int32_t stated = lh5::StatedSize(line.block, line.block_size).value_or(0);
       if (decoded != static_cast<std::size_t>(stated < 0 ? 0 : stated)) {
         report(i, "decoded " + std::to_string(decoded) + " bytes, the stream states " +
                       std::to_string(stated));
       }
+      if (archive::StatedChecksum(line.text, i + 1)) ++checksummed;
+      archive::CheckEntryChecksum(line.text, i + 1, crc.Value());
     } catch (const lh5::DecodeError& error) {
       report(i, std::string("entry block: ") + error.what());
+    } catch (const archive::DataFileError& error) {
+      std::fprintf(stderr, "%s: %s\n", data.path.c_str(), error.what());
+      ++problems;
     }
     progress.Step(i + 1);
   }
@@ -141,6 +166,8 @@ int RunVerify(int argc, char** argv) {
     std::fprintf(stderr, "%s: note: %zu bytes behind the last entry block are ignored\n",
                  data.path.c_str(), trailing);
   }
+  ReportChecksums(data.path, archive::HasListingChecksum(data.bytes), checksummed,
+                  data.listing.size());
   if (problems > 0) {
     std::fprintf(stderr, "%s: %zu problems\n", data.path.c_str(), problems);
     return 1;
@@ -278,9 +305,15 @@ int RunPlan(int argc, char** argv) {
         return fail(label, decision.text + RootDirectoryHint(line.text, options));
       case archive::LineDecision::Verdict::Install:
         try {
-          DecodeInPieces(line.block, line.block_size, [](const std::uint8_t*, std::size_t) {});
+          archive::Crc32 crc;
+          DecodeInPieces(
+              line.block, line.block_size,
+              [&crc](const std::uint8_t* piece, std::size_t size) { crc.Update(piece, size); });
+          archive::CheckEntryChecksum(line.text, i + 1, crc.Value());
         } catch (const lh5::DecodeError& error) {
           return fail(label, std::string("the entry cannot be decoded: ") + error.what());
+        } catch (const archive::DataFileError& error) {
+          return fail(label, error.what());
         }
         ++installed;
         break;

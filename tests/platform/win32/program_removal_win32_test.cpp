@@ -1,10 +1,14 @@
 // Windows only: a program's file removed after the program has ended, by the
-// command script that the uninstall leaves behind.
+// command script that the uninstall leaves behind, whatever characters the
+// temporary folder's path and the program's folder hold.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include "platform/win32/unique_handle.h"
 #include "platform/win32/win32_program_removal.h"
 #include "platform/win32/windows_api.h"
 #include "tests/common/test_world.h"
@@ -21,20 +25,79 @@ bool GoneWithin(const std::string& path, std::chrono::seconds limit) {
   return true;
 }
 
+bool Exists(const std::string& path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string SystemDirectory() {
+  char buffer[MAX_PATH] = {};
+  const UINT length = GetSystemDirectoryA(buffer, MAX_PATH);
+  return std::string(buffer, length);
+}
+
+// Sets an environment variable for the life of the object.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const std::string& value) : name_(name) {
+    char buffer[32768] = {};
+    const DWORD length = GetEnvironmentVariableA(name, buffer, sizeof buffer);
+    had_ = length > 0 && length < sizeof buffer;
+    old_ = std::string(buffer, had_ ? length : 0);
+    SetEnvironmentVariableA(name, value.c_str());
+  }
+  ~ScopedVariable() { SetEnvironmentVariableA(name_, had_ ? old_.c_str() : nullptr); }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  const char* name_;
+  bool had_ = false;
+  std::string old_;
+};
+
 TEST(ProgramRemovalWin32, TheScriptWaitsForTheFileThenTakesItAndTheEmptyFolder) {
-  const std::string script =
-      platform::RemovalScript("C:\\Lib 100%\\kvluninst.exe", "C:\\Lib 100%\\");
+  const std::string script = platform::RemovalScript(
+      "C:\\Lib 100%\\Grid!Pack\\kvluninst.exe", "C:\\Lib 100%\\Grid!Pack\\", "C:\\T\\k-1-1.run");
   const std::string expected_lines[] = {
-      "del /f /q \"C:\\Lib 100%%\\kvluninst.exe\" >nul 2>nul\r\n",
-      "if not exist \"C:\\Lib 100%%\\kvluninst.exe\" goto removed\r\n",
+      "@echo off\r\nsetlocal DisableDelayedExpansion\r\ndel /f /q \"C:\\T\\k-1-1.run\" >nul "
+      "2>nul\r\n",
+      "del /f /q \"C:\\Lib 100%%\\Grid!Pack\\kvluninst.exe\" >nul 2>nul\r\n",
+      "if not exist \"C:\\Lib 100%%\\Grid!Pack\\kvluninst.exe\" goto removed\r\n",
       "ping -n 2 127.0.0.1 >nul 2>nul\r\n",
-      ":removed\r\nrmdir \"C:\\Lib 100%%\" >nul 2>nul\r\n",
+      ":removed\r\nrmdir \"C:\\Lib 100%%\\Grid!Pack\" >nul 2>nul\r\n",
       "del /f /q \"%~f0\" >nul 2>nul\r\n",
   };
   for (const std::string& line : expected_lines) {
     EXPECT_NE(script.find(line), std::string::npos) << line << "\nin:\n" << script;
   }
-  EXPECT_EQ(platform::RemovalScript("C:\\Lib\\u.exe", "").find("rmdir"), std::string::npos);
+  EXPECT_EQ(platform::RemovalScript("C:\\Lib\\u.exe", "", "C:\\T\\f.run").find("rmdir"),
+            std::string::npos);
+}
+
+TEST(ProgramRemovalWin32, TheScriptGoesWhereNoCharacterMeansAnythingToTheInterpreter) {
+  const struct {
+    const char* temp;
+    const char* windows;
+    const char* folder;
+  } cases[] = {
+      {"C:\\Temp\\", "C:\\WINDOWS", "C:\\Temp\\"},
+      {"C:\\Users\\Jo Smith\\AppData\\Local\\Temp", "C:\\WINDOWS",
+       "C:\\Users\\Jo Smith\\AppData\\Local\\Temp\\"},
+      {"C:\\Smith & Co\\Temp\\", "C:\\WINDOWS", "C:\\WINDOWS\\Temp\\"},
+      {"C:\\tmp&mkdir X&x\\", "C:\\WINDOWS", "C:\\WINDOWS\\Temp\\"},
+      {"C:\\Temp (old)\\", "C:\\WINDOWS", "C:\\WINDOWS\\Temp\\"},
+      {"C:\\Te^mp\\", "C:\\WINDOWS", "C:\\WINDOWS\\Temp\\"},
+      {"C:\\%USERNAME%\\Temp\\", "C:\\WINDOWS", "C:\\WINDOWS\\Temp\\"},
+      {"C:\\Wow!Temp\\", "C:\\WINDOWS", "C:\\WINDOWS\\Temp\\"},
+      {"", "C:\\WINDOWS", "C:\\WINDOWS\\Temp\\"},
+      {"C:\\a|b\\", "C:\\WIN&DOWS", ""},
+      {"C:\\a>b\\", "", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::ScriptFolder(c.temp, c.windows), c.folder) << c.temp << " " << c.windows;
+  }
+  EXPECT_EQ(platform::ScriptCommandLine("C:\\WINDOWS\\system32\\cmd.exe", "C:\\T\\k.cmd"),
+            "\"C:\\WINDOWS\\system32\\cmd.exe\" /d /s /v:off /c \"\"C:\\T\\k.cmd\"\"");
 }
 
 TEST(ProgramRemovalWin32, AFileNoProgramHoldsGoesWithItsFolderButAFullFolderStays) {
@@ -56,6 +119,70 @@ TEST(ProgramRemovalWin32, AFileNoProgramHoldsGoesWithItsFolderButAFullFolderStay
   EXPECT_TRUE(GoneWithin(world.Path("Lib\\Empty"), std::chrono::seconds(60)));
   EXPECT_TRUE(GoneWithin(kept_dir + "kvluninst.exe", std::chrono::seconds(60)));
   EXPECT_TRUE(world.Files().FileExists(kept_dir + "notes.txt"));
+}
+
+TEST(ProgramRemovalWin32, TempFoldersAndInstallFoldersWithTheInterpretersCharacters) {
+  // Each TEMP the interpreter would misread, and a program in "Grid!Pack"
+  // beside a "GridPack" that must stay as it is.
+  const char* const temps[] = {"Smith & Co\\Temp", "tmp&mkdir Injected&x",
+                               "Temp (old)",       "Te^mp",
+                               "T%KVL_TEST_VAR%p", "Wow!Temp"};
+  for (const char* temp : temps) {
+    SCOPED_TRACE(temp);
+    TestWorld world;
+    world.MakeDirectories(temp);
+    world.MakeDirectories("libs\\Grid!Pack");
+    world.MakeDirectories("libs\\GridPack");
+    const std::string program = world.Path("libs\\Grid!Pack\\kvluninst.exe");
+    const std::string other = world.Path("libs\\GridPack\\kvluninst.exe");
+    world.WriteText(program, "program");
+    world.WriteText(other, "another program");
+    const ScopedVariable variable("KVL_TEST_VAR", "e");
+    const ScopedVariable tmp("TMP", world.Path(temp));
+    const ScopedVariable temp_variable("TEMP", world.Path(temp));
+
+    platform::Win32ProgramRemoval removal;
+    EXPECT_EQ(removal.RemoveAfterExit(program, world.Path("libs\\Grid!Pack\\")),
+              platform::RemovalArranged::AfterExit);
+
+    EXPECT_TRUE(GoneWithin(world.Path("libs\\Grid!Pack"), std::chrono::seconds(60)));
+    EXPECT_TRUE(world.Files().FileExists(other));
+    EXPECT_FALSE(Exists(world.Path("Injected")));
+    EXPECT_FALSE(Exists(SystemDirectory() + "\\Injected"));
+  }
+}
+
+TEST(ProgramRemovalWin32, TheScriptHoldsWithDelayedExpansionOn) {
+  // As for a user whose registry turns delayed expansion on for every script.
+  TestWorld world;
+  world.MakeDirectories("libs\\Grid!Pack");
+  world.MakeDirectories("libs\\GridPack");
+  const std::string program = world.Path("libs\\Grid!Pack\\kvluninst.exe");
+  const std::string other = world.Path("libs\\GridPack\\kvluninst.exe");
+  world.WriteText(program, "program");
+  world.WriteText(other, "another program");
+  const std::string flag = world.Path("started.run");
+  world.WriteText(flag, "");
+  const std::string script = world.Path("remove.cmd");
+  world.WriteText(script, platform::RemovalScript(program, world.Path("libs\\Grid!Pack\\"), flag));
+
+  std::string command =
+      "\"" + SystemDirectory() + "\\cmd.exe\" /d /s /v:on /c \"\"" + script + "\"\"";
+  std::vector<char> line(command.begin(), command.end());
+  line.push_back('\0');
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                             nullptr, nullptr, &startup, &process));
+  platform::UniqueKernelHandle thread(process.hThread);
+  platform::UniqueKernelHandle running(process.hProcess);
+  EXPECT_EQ(WaitForSingleObject(running.Get(), 60000), WAIT_OBJECT_0);
+
+  EXPECT_FALSE(Exists(flag));
+  EXPECT_FALSE(Exists(world.Path("libs\\Grid!Pack")));
+  EXPECT_EQ(world.ReadText(other), "another program");
+  EXPECT_TRUE(Exists(world.Path("libs\\GridPack")));
 }
 
 }  // namespace

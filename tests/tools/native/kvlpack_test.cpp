@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "archive/checksums.h"
+#include "archive/crc32.h"
 #include "archive/data_file.h"
 #include "lh5/lh5.h"
 #include "tests/tools/native/kvlpack_process.h"
@@ -118,9 +120,15 @@ TEST_F(KvlpackTest, ListShowsEveryLineWithItsEntryAndDecodedSize) {
     std::string line;
     row >> number >> entry >> decoded >> line;
     EXPECT_EQ(number, i + 1);
-    EXPECT_EQ(line, std::to_string(entry) + "," + manifest[i].first.substr(0, line.size()));
-    const std::uintmax_t source_size =
-        manifest[i].second.empty() ? 0 : fs::file_size(kSample / manifest[i].second);
+    const Bytes source =
+        manifest[i].second.empty() ? Bytes() : ReadBytes(kSample / manifest[i].second);
+    // Field 3 is the checksum of the entry's decoded bytes.
+    const std::string listed_line = std::to_string(entry) + "," + manifest[i].first + "," +
+                                    archive::ChecksumText(archive::Crc32Of(source));
+    EXPECT_EQ(line, listed_line.substr(0, line.size()));
+    EXPECT_EQ(line.size() == listed_line.size(), manifest[i].first.find(' ') == std::string::npos)
+        << line;
+    const std::uintmax_t source_size = source.size();
     EXPECT_EQ(decoded, source_size) << out[i + 1];
   }
 }
@@ -397,6 +405,92 @@ TEST_F(KvlpackTest, BadArgumentsGiveTheUsage) {
   const Outcome missing = Run({"list", (dir_ / "absent.dat").string()});
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("absent.dat: cannot open"), std::string::npos) << missing.err;
+}
+
+}  // namespace
+
+namespace {
+
+using kvlpack_test::Bytes;
+
+Bytes TextBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+class KvlpackChecksumTest : public KvlpackTest {
+ protected:
+  // Two entries; the second's stream decodes to "secund", not to the
+  // "second" its checksum was made of, when `damaged`.
+  Bytes Made(bool damaged) {
+    std::vector<archive::DataFileEntry> entries = {
+        archive::PackEntry("[common_files]\\[installpath]\\a.txt", TextBytes("first")),
+        archive::PackEntry("[common_files]\\[installpath]\\b.txt", TextBytes("second"))};
+    if (damaged) entries[1].stream = lh5::Encode(TextBytes("secund"));
+    return archive::BuildDataFile(entries);
+  }
+  fs::path Write(const std::string& name, const Bytes& bytes) {
+    const fs::path path = dir_ / name;
+    WriteBytes(path, bytes);
+    return path;
+  }
+};
+
+TEST_F(KvlpackChecksumTest, VerifyPlanAndExtractNameADamagedEntryAndBothChecksums) {
+  const fs::path data = Write("damaged.dat", Made(true));
+  const std::string damage = "listing line 2: entry is damaged: the data file states " +
+                             archive::ChecksumText(archive::Crc32Of(TextBytes("second"))) +
+                             ", its bytes give " +
+                             archive::ChecksumText(archive::Crc32Of(TextBytes("secund")));
+  const Outcome verified = Run({"verify", data.string()});
+  EXPECT_EQ(verified.status, 1);
+  EXPECT_NE(verified.err.find(data.string() + ": " + damage), std::string::npos) << verified.err;
+
+  const Outcome planned = Run({"plan", data.string(), "--product", "delphi", "--version", "5"});
+  EXPECT_EQ(planned.status, 1);
+  EXPECT_NE(planned.out.find("line   2: fail: " + damage), std::string::npos) << planned.out;
+
+  const fs::path out = dir_ / "out";
+  const Outcome extracted = Run({"extract", data.string(), out.string()});
+  EXPECT_EQ(extracted.status, 1);
+  EXPECT_NE(extracted.err.find(damage), std::string::npos) << extracted.err;
+  EXPECT_FALSE(fs::exists(out));
+  EXPECT_FALSE(LeftoverTempFiles());
+}
+
+TEST_F(KvlpackChecksumTest, EveryCommandRefusesADamagedListing) {
+  Bytes bytes = Made(false);
+  bytes[12] ^= 0x04;  // in the listing block
+  const fs::path data = Write("listing.dat", bytes);
+  const std::vector<std::vector<std::string>> commands = {
+      {"verify", data.string()},
+      {"list", data.string()},
+      {"plan", data.string(), "--product", "delphi", "--version", "5"},
+      {"extract", data.string(), (dir_ / "out").string()}};
+  for (const std::vector<std::string>& command : commands) {
+    const Outcome outcome = Run(command);
+    EXPECT_EQ(outcome.status, 1) << command[0];
+    EXPECT_NE(outcome.err.find(data.string() + ": listing block is damaged: the data file states "),
+              std::string::npos)
+        << command[0] << ": " << outcome.err;
+  }
+}
+
+TEST_F(KvlpackChecksumTest, VerifySaysWhatTheChecksumsCovered) {
+  const fs::path checked = Write("checked.dat", Made(false));
+  const Outcome sound = Run({"verify", checked.string()});
+  EXPECT_EQ(sound.status, 0) << sound.err;
+  EXPECT_NE(sound.out.find("checksums: the listing checked, 2 of 2 entries checked"),
+            std::string::npos)
+      << sound.out;
+
+  // A file made before checksums: no tag in its head, two fields a line.
+  const fs::path old = DataFileOf({"[common_files]\\[installpath]\\a.txt"});
+  Bytes bytes = ReadBytes(old);
+  const std::string head("KVL1\0", 5);
+  std::copy(head.begin(), head.end(), bytes.begin());
+  WriteBytes(old, bytes);
+  const Outcome unchecked = Run({"verify", old.string()});
+  EXPECT_EQ(unchecked.status, 0) << unchecked.err;
+  EXPECT_NE(unchecked.out.find("note: no checksums"), std::string::npos) << unchecked.out;
+  EXPECT_NE(unchecked.out.find("sound: 1 entries"), std::string::npos) << unchecked.out;
 }
 
 }  // namespace
