@@ -73,8 +73,8 @@ class Tfrm_wizard : public ui::Form {
   const archive::RunOutcome& LastRunOutcome() const { return last_run_; }
   const archive::CancelFlag& CancelFlag() const { return cancel_; }
   bool RegisterPackages() const { return register_packages_; }
-  // Whether the user chose to remove the earlier installation in the install
-  // directory before installing.
+  // Whether the user chose to remove the earlier installation for the chosen
+  // IDE in the install directory before installing.
   bool RemoveEarlier() const { return remove_earlier_; }
   const ide::DetectionResults& Detection() const { return detection_; }
   // The product choices in their fixed order (Delphi 3 to 6, C++ Builder 3 to 5).
@@ -124,9 +124,10 @@ class Tfrm_wizard : public ui::Form {
   void BuildPageList();
   bool OnPage(const ui::Panel& page) const;
   void RunInstallation();
-  void AskAboutEarlierInstallation(const std::string& directory);
+  void AskAboutEarlierInstallation(const std::string& directory, const ide::TargetIde& target);
   void RemoveEarlierInstallation();
   void EnterInstallation();
+  bool HoldsOlderFormInstallation(const std::string& directory) const;
   std::optional<std::size_t> SelectedProduct() const;
   std::optional<std::string> ReadDocument(const std::string& path) const;
 
@@ -147,6 +148,7 @@ class Tfrm_wizard : public ui::Form {
   bool register_packages_ = false;
   bool remove_earlier_ = false;
   std::string publisher_;
+  std::string version_;
   std::vector<ui::Panel*> pages_;
   int page_index_ = 0;
   ide::DetectionResults detection_;
