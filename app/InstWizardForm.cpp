@@ -9,6 +9,7 @@
 #include "app/settings.h"
 #include "app/undo_messages.h"
 #include "archive/install_record.h"
+#include "archive/installations.h"
 #include "archive/uninstall.h"
 #include "ide/products.h"
 
@@ -302,6 +303,7 @@ Tfrm_wizard::Creation Tfrm_wizard::FormCreate() {
   SetCaption(settings.title);
   package_description_ = settings.title;
   publisher_ = settings.publisher;
+  version_ = settings.version;
 
   install_log_.Clear();
   CheckForDataFile();
@@ -430,9 +432,11 @@ void Tfrm_wizard::btn_nextClick() {
       }
       CreateDirectoryWithParents(services_.files, directory);
     }
-    AskAboutEarlierInstallation(directory);
   }
   if (OnPage(pnl_product)) {
+    // Asked once the IDE is chosen: only an installation for the same IDE is
+    // an earlier one; the others in the directory stay beside the new one.
+    AskAboutEarlierInstallation(de_install_dir.Text(), TargetIde());
     inst_progress_bar.SetPosition(0);
     btn_back.SetEnabled(false);
     btn_next.SetEnabled(false);
@@ -486,10 +490,12 @@ void Tfrm_wizard::RunInstallation() {
 
 // ---- Earlier installations and the installed-programs list -----------------------
 
-void Tfrm_wizard::AskAboutEarlierInstallation(const std::string& directory) {
+void Tfrm_wizard::AskAboutEarlierInstallation(const std::string& directory,
+                                              const ide::TargetIde& target) {
   remove_earlier_ = false;
-  if (archive::LoadInstallRecord(directory, services_.files).status !=
-      archive::LoadedRecord::Status::Loaded) {
+  const archive::LoadedRecord record = archive::LoadInstallRecord(directory, services_.files);
+  if (record.status != archive::LoadedRecord::Status::Loaded ||
+      !archive::FindInstallation(record.installations, target)) {
     return;
   }
   remove_earlier_ =
@@ -497,25 +503,34 @@ void Tfrm_wizard::AskAboutEarlierInstallation(const std::string& directory) {
                              platform::DialogButtons::YesNo) == platform::DialogAnswer::Yes;
 }
 
-// The earlier installation goes as an uninstall takes it, with its entry in
-// the installed-programs list and its program copy; the directory stays for
-// the installation that follows.
+// The earlier installation for the same IDE goes as an uninstall takes it,
+// with its entry in the installed-programs list; the program copy stays when
+// other installations are left, and the directory stays for the installation
+// that follows.
 void Tfrm_wizard::RemoveEarlierInstallation() {
   const std::string directory = de_install_dir.Text();
+  const ide::TargetIde target = TargetIde();
   lbl_inst_progress.SetCaption("Removing the earlier installation");
   lbl_inst_progress.Repaint();
   ProgressBarSink progress(inst_progress_bar);
-  const archive::UninstallRequest request{directory, progress, {}};
+  const archive::UninstallRequest request{
+      directory, progress, {}, [&target](const archive::Installation& installation) {
+        return archive::IsInstallationFor(installation, target);
+      }};
   archive::UninstallResult result =
       archive::Uninstall(request, {services_.files, services_.registry});
   archive::UndoReport& report = result.report;
-  if (!RemoveProgramsEntry(services_.registry, directory)) {
-    report.stayed.push_back({ProgramsEntryKey(directory),
-                             archive::StayedItem::Reason::RegistryRefused,
-                             "the installed-programs entry cannot be deleted"});
+  for (const archive::Installation& installation : result.removed) {
+    const ProgramsEntryId entry{installation.title, directory, installation.ide};
+    if (!RemoveProgramsEntry(services_.registry, entry)) {
+      report.stayed.push_back({ProgramsEntryKey(entry),
+                               archive::StayedItem::Reason::RegistryRefused,
+                               "the installed-programs entry cannot be deleted"});
+    }
   }
   const std::string copy = directory + kUninstallerFileName;
-  if (services_.files.FileExists(copy) && !services_.files.DeleteFile(copy)) {
+  if (!result.installations_remain && services_.files.FileExists(copy) &&
+      !services_.files.DeleteFile(copy)) {
     report.stayed.push_back({copy, archive::StayedItem::Reason::CannotDelete, "cannot be deleted"});
   }
   if (!report.Complete()) {
@@ -526,7 +541,9 @@ void Tfrm_wizard::RemoveEarlierInstallation() {
 }
 
 // After an installation that kept its changes: the program copy that can take
-// it out again, and its entry in the installed-programs list.
+// it out again, and its entry in the installed-programs list. An installation
+// of the older form that this one took over leaves its entry, which named no
+// IDE.
 void Tfrm_wizard::EnterInstallation() {
   const std::string directory = de_install_dir.Text();
   std::uint64_t size = 0;
@@ -541,17 +558,33 @@ void Tfrm_wizard::EnterInstallation() {
                                cause,
                            platform::DialogButtons::Ok);
   };
+  const std::optional<std::size_t> product = SelectedProduct();
+  const ide::TargetIde target = TargetIde();
+  const ProgramsEntryId id{package_description_, directory, archive::IdeIdentity(target)};
+  const std::string ide_name = product ? ide::kProducts[*product].caption : id.ide;
   try {
     CopyUninstaller(services_.files, services_.environment.ProgramPath(), directory);
     if (const auto copy = services_.files.StatFile(directory + kUninstallerFileName)) {
       size += copy->size;
     }
-    WriteProgramsEntry(services_.registry, {package_description_, directory, publisher_, size});
+    WriteProgramsEntry(services_.registry, {id, ProgramsDisplayName(package_description_, ide_name),
+                                            version_, publisher_, size});
+    if (!HoldsOlderFormInstallation(directory)) {
+      RemoveProgramsEntry(services_.registry, ProgramsEntryId{{}, directory, {}});
+    }
   } catch (const platform::FileError& error) {
     not_entered(error.what());
   } catch (const platform::RegistryError& error) {
     not_entered(error.what());
   }
+}
+
+bool Tfrm_wizard::HoldsOlderFormInstallation(const std::string& directory) const {
+  const archive::LoadedRecord record = archive::LoadInstallRecord(directory, services_.files);
+  for (const archive::Installation& installation : record.installations) {
+    if (installation.ide.empty()) return true;
+  }
+  return false;
 }
 
 void Tfrm_wizard::btnCancelClick() {

@@ -77,8 +77,8 @@ class Tfrm_wizard : public ui::Form {
   const archive::RunOutcome& LastRunOutcome() const { return last_run_; }
   const archive::CancelFlag& CancelFlag() const { return cancel_; }
   bool RegisterPackages() const { return register_packages_; }
-  // Whether the user chose to remove the earlier installation in the install
-  // directory before installing.
+  // Whether the user chose to remove the earlier installation for the chosen
+  // IDE in the install directory before installing.
   bool RemoveEarlier() const { return remove_earlier_; }
   const ide::DetectionResults& Detection() const { return detection_; }
   // The radio group's product choices in the order of the table of IDEs
@@ -141,10 +141,11 @@ class Tfrm_wizard : public ui::Form {
   void BuildPageList();
   bool OnPage(const ui::Panel& page) const;
   void RunInstallation();
-  void AskAboutEarlierInstallation(const std::string& directory);
+  void AskAboutEarlierInstallation(const std::string& directory, const ide::TargetIde& target);
   void RemoveEarlierInstallation();
   void EnterInstallation();
   void NewerIdeChosen();
+  bool HoldsOlderFormInstallation(const std::string& directory) const;
   std::optional<std::string> ReadDocument(const std::string& path) const;
 
   const AppServices& services_;
@@ -165,6 +166,7 @@ class Tfrm_wizard : public ui::Form {
   bool register_packages_ = false;
   bool remove_earlier_ = false;
   std::string publisher_;
+  std::string version_;
   std::vector<ui::Panel*> pages_;
   int page_index_ = 0;
   ide::DetectionResults detection_;

@@ -69,7 +69,7 @@ std::vector<DefaultAnswer> DefaultAnswers(const CommandLineSettings& settings) {
       {ide::kNothingFoundMessage, DialogAnswer::Ok, "stop: no IDE to install into"},
       {messages::kAreYouSure, DialogAnswer::Ok, "cancel, as the user asked"},
       {messages::kRemoveEarlier, DialogAnswer::Yes,
-       "remove the earlier installation in the install directory first"},
+       "remove the earlier installation for the same IDE in the install directory first"},
       {uninstall_messages::kConfirm, DialogAnswer::Yes, "uninstall, as /UNINSTALL asks"},
   };
 }

@@ -1,6 +1,9 @@
 #include "app/install_directory.h"
 
 #include <exception>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "platform/path_text.h"
 
@@ -10,7 +13,65 @@ namespace {
 // Drive letters are A to Z in either case; an 8-bit character is no letter here.
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
+bool HasDrive(const std::string& path) {
+  return path.size() >= 2 && IsAsciiLetter(path[0]) && path[1] == ':';
+}
+
+// The part of an absolute path that ".." cannot climb above ("C:\",
+// "\\server\share\"), and where its levels begin; nullopt for a path that is
+// not absolute.
+std::optional<std::pair<std::string, std::size_t>> RootOf(const std::string& path) {
+  if (HasDrive(path) && path.size() >= 3 && path[2] == '\\') return {{path.substr(0, 3), 3}};
+  if (path.rfind("\\\\", 0) != 0) return std::nullopt;
+  std::size_t end = path.find('\\', 2);
+  if (end != std::string::npos) end = path.find('\\', end + 1);
+  if (end == std::string::npos) return {{path + "\\", path.size()}};
+  return {{path.substr(0, end + 1), end + 1}};
+}
+
+// `path` made absolute against `current_dir` where it is not already.
+std::string Absolute(const std::string& path, const std::string& current_dir) {
+  if (RootOf(path)) return path;
+  const std::optional<std::pair<std::string, std::size_t>> current = RootOf(current_dir);
+  if (!current) return path;
+  if (HasDrive(path)) {
+    // "D:x" is relative to D:'s current folder, which is only known for the
+    // current drive; on another drive it is taken from that drive's root.
+    if (platform::LowerAscii(path.substr(0, 1)) == platform::LowerAscii(current_dir.substr(0, 1))) {
+      return current_dir + "\\" + path.substr(2);
+    }
+    return path.substr(0, 2) + "\\" + path.substr(2);
+  }
+  if (!path.empty() && path[0] == '\\') return current->first + path.substr(1);
+  return current_dir + "\\" + path;
+}
+
 }  // namespace
+
+std::string CanonicalDirectory(const std::string& path, const std::string& current_dir) {
+  std::string slashed = path;
+  for (char& c : slashed) c = c == '/' ? '\\' : c;
+  std::string current = current_dir;
+  for (char& c : current) c = c == '/' ? '\\' : c;
+  const std::string absolute = Absolute(slashed, current);
+  const auto root = RootOf(absolute);
+  std::string result = root ? root->first : std::string();
+  std::vector<std::string> levels;
+  std::size_t start = root ? root->second : 0;
+  while (start <= absolute.size()) {
+    std::size_t end = absolute.find('\\', start);
+    if (end == std::string::npos) end = absolute.size();
+    const std::string level = absolute.substr(start, end - start);
+    if (level == ".." && root && !levels.empty()) {
+      levels.pop_back();
+    } else if (!level.empty() && level != "." && !(level == ".." && root)) {
+      levels.push_back(level);
+    }
+    start = end + 1;
+  }
+  for (const std::string& level : levels) result += level + "\\";
+  return result;
+}
 
 std::string WithTrailingBackslash(const std::string& path) {
   if (path.empty()) return path;

@@ -20,6 +20,14 @@ std::string WithTrailingBackslash(const std::string& path);
 // Any failure of the probe gives false.
 bool IsUsableInstallDirectory(platform::FileSystem& files, const std::string& name);
 
+// The directory in one spelling, so that every spelling of it names the same
+// installation: "/" read as "\", doubled separators, "." and ".." levels
+// resolved, a relative path (or one rooted at "\" or a drive's current
+// folder, "C:x") taken from `current_dir`, one trailing backslash. Letter case
+// is kept. A path that is still relative (no usable `current_dir`) keeps its
+// levels as they are.
+std::string CanonicalDirectory(const std::string& path, const std::string& current_dir);
+
 // Creates the directory and every missing parent, outermost first, one level
 // at a time; failures are ignored (the later write reports them).
 void CreateDirectoryWithParents(platform::FileSystem& files, const std::string& path);

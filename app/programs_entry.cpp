@@ -5,22 +5,31 @@
 #include <cstdio>
 #include <limits>
 
+#include "app/install_directory.h"
+
 namespace app {
 namespace {
 
 using platform::RootKey;
 
-// FNV-1a over the folded path: stable across runs and builds, which is all
+// FNV-1a over the folded text: stable across runs and builds, which is all
 // a key name needs.
-std::uint32_t DirectoryHash(const std::string& install_dir) {
-  std::string folded = install_dir;
-  while (!folded.empty() && folded.back() == '\\') folded.pop_back();
+std::uint32_t FoldedHash(const std::string& text) {
   std::uint32_t hash = 2166136261u;
-  for (char c : folded) {
+  for (char c : text) {
     hash ^= static_cast<std::uint8_t>(std::toupper(static_cast<unsigned char>(c)));
     hash *= 16777619u;
   }
   return hash;
+}
+
+std::string KeyDigits(const ProgramsEntryId& id) {
+  std::string text = CanonicalDirectory(id.install_dir, {});
+  while (!text.empty() && text.back() == '\\') text.pop_back();
+  if (!id.ide.empty()) text += "\n" + id.ide;
+  char digits[9];
+  std::snprintf(digits, sizeof digits, "%08X", static_cast<unsigned>(FoldedHash(text)));
+  return digits;
 }
 
 std::uint32_t Kilobytes(std::uint64_t bytes) {
@@ -42,25 +51,33 @@ bool SamePath(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-std::string ProgramsEntryKey(const std::string& install_dir) {
-  char digits[9];
-  std::snprintf(digits, sizeof digits, "%08X", static_cast<unsigned>(DirectoryHash(install_dir)));
-  return std::string(kProgramsListKey) + "\\KVL Installer " + digits;
+std::string ProgramsEntryKey(const ProgramsEntryId& id) {
+  std::string name = id.ide.empty() || id.title.empty() ? "KVL Installer" : id.title;
+  std::replace(name.begin(), name.end(), '\\', '_');
+  return std::string(kProgramsListKey) + "\\" + name + " " + KeyDigits(id);
 }
 
-std::string UninstallCommand(const std::string& install_dir) {
-  return "\"" + install_dir + kUninstallerFileName + "\" /UNINSTALL";
+std::string ProgramsDisplayName(const std::string& title, const std::string& ide_name) {
+  return title.empty() ? ide_name : title + " (" + ide_name + ")";
+}
+
+std::string UninstallCommand(const ProgramsEntryId& id) {
+  const std::string command = "\"" + id.install_dir + kUninstallerFileName + "\" /UNINSTALL";
+  return id.ide.empty() ? command : command + " /IDE=" + id.ide;
 }
 
 void WriteProgramsEntry(platform::Registry& registry, const ProgramsEntry& entry) {
-  const std::string key = ProgramsEntryKey(entry.install_dir);
+  const std::string key = ProgramsEntryKey(entry.id);
+  const std::string& install_dir = entry.id.install_dir;
   registry.CreateKey(RootKey::CurrentUser, key);
-  const std::string uninstaller = entry.install_dir + kUninstallerFileName;
+  const std::string uninstaller = install_dir + kUninstallerFileName;
   registry.WriteString(RootKey::CurrentUser, key, "DisplayName", entry.display_name);
-  registry.WriteString(RootKey::CurrentUser, key, "UninstallString",
-                       UninstallCommand(entry.install_dir));
-  registry.WriteString(RootKey::CurrentUser, key, "InstallLocation", entry.install_dir);
+  registry.WriteString(RootKey::CurrentUser, key, "UninstallString", UninstallCommand(entry.id));
+  registry.WriteString(RootKey::CurrentUser, key, "InstallLocation", install_dir);
   registry.WriteString(RootKey::CurrentUser, key, "DisplayIcon", uninstaller + ",0");
+  if (!entry.display_version.empty()) {
+    registry.WriteString(RootKey::CurrentUser, key, "DisplayVersion", entry.display_version);
+  }
   if (!entry.publisher.empty()) {
     registry.WriteString(RootKey::CurrentUser, key, "Publisher", entry.publisher);
   }
@@ -70,15 +87,15 @@ void WriteProgramsEntry(platform::Registry& registry, const ProgramsEntry& entry
 }
 
 std::optional<std::string> ProgramsEntryName(platform::Registry& registry,
-                                             const std::string& install_dir) {
+                                             const ProgramsEntryId& id) {
   const platform::RegistryValue name =
-      registry.ReadValue(RootKey::CurrentUser, ProgramsEntryKey(install_dir), "DisplayName");
+      registry.ReadValue(RootKey::CurrentUser, ProgramsEntryKey(id), "DisplayName");
   if (!name.IsText()) return std::nullopt;
   return name.text;
 }
 
-bool RemoveProgramsEntry(platform::Registry& registry, const std::string& install_dir) {
-  const std::string key = ProgramsEntryKey(install_dir);
+bool RemoveProgramsEntry(platform::Registry& registry, const ProgramsEntryId& id) {
+  const std::string key = ProgramsEntryKey(id);
   if (!registry.KeyExists(RootKey::CurrentUser, key)) return true;
   for (const std::string& name : registry.ValueNames(RootKey::CurrentUser, key)) {
     registry.DeleteValue(RootKey::CurrentUser, key, name);

@@ -1,6 +1,8 @@
 #include "app/uninstall_mode.h"
 
+#include <functional>
 #include <optional>
+#include <vector>
 
 #include "app/exit_codes.h"
 #include "app/frmUninstall.h"
@@ -9,6 +11,7 @@
 #include "app/settings.h"
 #include "app/undo_messages.h"
 #include "archive/install_record.h"
+#include "archive/installations.h"
 #include "archive/uninstall.h"
 #include "ide/detection.h"
 
@@ -60,14 +63,46 @@ void RemoveProgramCopy(const std::string& install_dir, const AppServices& servic
   }
 }
 
+// What the messages call the installations an uninstall takes out: the entry's
+// name of a single one, the product title of several.
+std::string NameOf(const archive::Installation& first, std::size_t count,
+                   const std::string& install_dir, const AppServices& services) {
+  if (count == 1) {
+    const ProgramsEntryId entry{first.title, install_dir, first.ide};
+    if (auto name = ProgramsEntryName(services.registry, entry)) return *name;
+  }
+  return first.title.empty() ? kUnnamed : first.title;
+}
+
 }  // namespace
 
-std::string UninstallDirectory(const CommandLineSettings& settings,
-                               const std::string& program_path) {
+std::string UninstallDirectory(const CommandLineSettings& settings, const std::string& program_path,
+                               const std::string& current_dir) {
   if (settings.install_dir && !settings.install_dir->empty()) {
-    return WithTrailingBackslash(*settings.install_dir);
+    return CanonicalDirectory(*settings.install_dir, current_dir);
   }
-  return WithTrailingBackslash(ProgramDirectory(program_path));
+  return CanonicalDirectory(ProgramDirectory(program_path), current_dir);
+}
+
+std::function<bool(const archive::Installation&)> UninstallSelection(
+    const CommandLineSettings& settings, const archive::Installations& installations) {
+  if (settings.ide) {
+    const ide::Product& product = ide::kProducts.at(*settings.ide);
+    const ide::TargetIde target{product.product_key, product.version_key, {}};
+    return [target](const archive::Installation& installation) {
+      return archive::IsInstallationFor(installation, target);
+    };
+  }
+  for (const archive::Installation& installation : installations) {
+    if (installation.ide.empty()) {
+      return [](const archive::Installation& other) { return other.ide.empty(); };
+    }
+  }
+  return [](const archive::Installation&) { return true; };
+}
+
+std::string NoInstallationForIdeMessage(const std::string& install_dir, const std::string& ide) {
+  return "There is no installation for " + ide + " in " + install_dir + ". Nothing was removed.";
 }
 
 std::string NoRecordMessage(const std::string& install_dir) {
@@ -99,13 +134,22 @@ const char* UninstallExitCodeMeaning(int code) {
 int RunUninstallMode(ui::Backend* backend, const AppServices& services,
                      const CommandLineSettings& settings, platform::Dialogs& boxes,
                      DiagnosticLog& log) {
-  const std::string install_dir = UninstallDirectory(settings, services.environment.ProgramPath());
+  const std::string install_dir = UninstallDirectory(settings, services.environment.ProgramPath(),
+                                                     services.environment.CurrentDirectory());
   log.Write("Uninstall: install directory " + install_dir);
   const archive::LoadedRecord record = archive::LoadInstallRecord(install_dir, services.files);
-  if (record.status != archive::LoadedRecord::Status::Loaded) {
+  const auto selects = UninstallSelection(settings, record.installations);
+  std::vector<const archive::Installation*> selected;
+  for (const archive::Installation& installation : record.installations) {
+    if (selects(installation)) selected.push_back(&installation);
+  }
+  if (record.status != archive::LoadedRecord::Status::Loaded || selected.empty()) {
     const bool missing = record.status == archive::LoadedRecord::Status::Missing;
+    const bool damaged = record.status == archive::LoadedRecord::Status::Damaged;
     const std::string message =
-        missing ? NoRecordMessage(install_dir) : DamagedRecordMessage(install_dir, record.problem);
+        missing   ? NoRecordMessage(install_dir)
+        : damaged ? DamagedRecordMessage(install_dir, record.problem)
+                  : NoInstallationForIdeMessage(install_dir, IdeSwitchValue(*settings.ide));
     log.Write("Uninstall: stopped, nothing removed: " + message);
     boxes.Show(DialogKind::Error, message, DialogButtons::Ok);
     return kExitStartupFailed;
@@ -126,21 +170,27 @@ int RunUninstallMode(ui::Backend* backend, const AppServices& services,
     return kExitCancelledBeforeInstall;
   }
 
-  const std::string title = ProgramsEntryName(services.registry, install_dir).value_or(kUnnamed);
+  const std::string title = NameOf(*selected.front(), selected.size(), install_dir, services);
   ui::Application application(backend, boxes);
   application.title = platform::kApplicationTitle;
   TfrmUninstall window(application, title);
   window.Show();
-  const archive::UninstallRequest request{install_dir, window.Progress(), {}};
+  const archive::UninstallRequest request{install_dir, window.Progress(), {}, selects};
   archive::UninstallResult result =
       archive::Uninstall(request, {services.files, services.registry});
   archive::UndoReport& report = result.report;
-  if (!RemoveProgramsEntry(services.registry, install_dir)) {
-    report.stayed.push_back({ProgramsEntryKey(install_dir),
-                             archive::StayedItem::Reason::RegistryRefused,
-                             "the installed-programs entry cannot be deleted"});
+  for (const archive::Installation& installation : result.removed) {
+    log.Write("Uninstall: the installation for " +
+              (installation.ide.empty() ? std::string("its IDE") : installation.ide));
+    const ProgramsEntryId entry{installation.title, install_dir, installation.ide};
+    if (!RemoveProgramsEntry(services.registry, entry)) {
+      report.stayed.push_back({ProgramsEntryKey(entry),
+                               archive::StayedItem::Reason::RegistryRefused,
+                               "the installed-programs entry cannot be deleted"});
+    }
   }
-  RemoveProgramCopy(install_dir, services, report, log);
+  // The program copy serves the installations that stay.
+  if (!result.installations_remain) RemoveProgramCopy(install_dir, services, report, log);
   for (const std::string& path : report.removed) log.Write("Uninstall: removed " + path);
   for (const archive::StayedItem& item : report.stayed) {
     log.Write("Uninstall: stayed " + item.what + ": " + item.detail);

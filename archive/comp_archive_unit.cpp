@@ -5,6 +5,7 @@
 
 #include "archive/data_file.h"
 #include "archive/install_record.h"
+#include "archive/installations.h"
 #include "archive/listing_line.h"
 #include "ide/registry_updates.h"
 #include "lh5/lh5.h"
@@ -74,26 +75,32 @@ void WriteEntryFile(const std::string& destination, const lh5::Bytes& decoded,
   std::get<FileWritten>(log.Entries().back()).stamp = FileStamp{status->size, status->write_time};
 }
 
-// An installation over an earlier one: each file of the earlier installation
-// that this run replaced, unchanged since, was set aside like any other file
-// (so that a rollback brings it back). Once the run has ended well that copy is
-// the installation's own, not the user's: the record points at the earlier
-// record's kept original instead, and the copy goes. The record is then the
-// earlier record's entries that still apply followed by this run's.
+// An installation over an earlier one for the same IDE: each file of the
+// earlier installation that this run replaced, unchanged since, was set aside
+// like any other file (so that a rollback brings it back). Once the run has
+// ended well that copy is the installation's own, not the user's: the record
+// points at the earlier record's kept original instead, and the copy goes. The
+// installation is then the earlier one's entries that still apply followed by
+// this run's. A file that other installations wrote too is theirs as well, and
+// stays a layer of its own (archive/installations.h).
 struct TakeOver {
   std::size_t entry;  // in this run's log
   const FileWritten* earlier;
 };
 
 std::vector<TakeOver> PlanTakeOver(const InstallLog& log, const InstallLog& earlier,
-                                   platform::FileSystem& files) {
+                                   const Installations& others, platform::FileSystem& files) {
   std::vector<TakeOver> plan;
   for (std::size_t i = 0; i < log.size(); ++i) {
     const auto* file = std::get_if<FileWritten>(&log.Entries()[i]);
     if (file == nullptr || !file->KeptAnOriginal()) continue;
+    bool shared = false;
+    for (const Installation& other : others) {
+      shared = shared || other.log.LastWriteOf(file->path) != nullptr;
+    }
     const FileWritten* before = earlier.LastWriteOf(file->path);
     const std::optional<platform::FileStatus> kept = files.StatFile(file->kept_original);
-    if (before != nullptr && before->stamp && kept &&
+    if (!shared && before != nullptr && before->stamp && kept &&
         FileStamp{kept->size, kept->write_time} == *before->stamp) {
       plan.push_back(TakeOver{i, before});
     }
@@ -101,16 +108,24 @@ std::vector<TakeOver> PlanTakeOver(const InstallLog& log, const InstallLog& earl
   return plan;
 }
 
-void SaveRecordOverEarlier(InstallLog& log, const InstallLog& earlier,
-                           const std::string& install_dir, platform::FileSystem& files) {
-  const std::vector<TakeOver> plan = PlanTakeOver(log, earlier, files);
-  InstallLog record;
+// The record with this run's installation as the newest, beside the other
+// IDEs' installations; `log` becomes this installation's entries.
+void SaveRecordOverEarlier(InstallLog& log, Installations installations,
+                           const InstallRequest& request, platform::FileSystem& files) {
+  const std::optional<std::size_t> same_ide = FindInstallation(installations, request.target);
+  InstallLog earlier;
+  if (same_ide) {
+    earlier = std::move(installations[*same_ide].log);
+    installations.erase(installations.begin() + static_cast<std::ptrdiff_t>(*same_ide));
+  }
+  const std::vector<TakeOver> plan = PlanTakeOver(log, earlier, installations, files);
+  InstallLog merged;
   for (const LogEntry& entry : earlier.Entries()) {
     bool taken_over = false;
     for (const TakeOver& take : plan) {
       taken_over = taken_over || std::get_if<FileWritten>(&entry) == take.earlier;
     }
-    if (!taken_over) record.Append(entry);
+    if (!taken_over) merged.Append(entry);
   }
   InstallLog repointed = log;
   for (const TakeOver& take : plan) {
@@ -118,14 +133,19 @@ void SaveRecordOverEarlier(InstallLog& log, const InstallLog& earlier,
     file.kept_original = take.earlier->kept_original;
     file.original_path = take.earlier->original_path;
   }
-  for (const LogEntry& entry : repointed.Entries()) record.Append(entry);
-  SaveInstallRecord(record, install_dir, files);
+  std::vector<std::string> copies = ShareIdenticalFiles(repointed, installations, files);
+  for (const LogEntry& entry : repointed.Entries()) merged.Append(entry);
+  installations.push_back(
+      Installation{IdeIdentity(request.target), request.package_description, std::move(merged)});
+  SaveInstallRecord(installations, request.directories.install.path, files);
 
   // Only once the record stands: a failure before it rolls back over `log`.
   for (const TakeOver& take : plan) {
-    files.SetAttributes(std::get<FileWritten>(log.Entries()[take.entry]).kept_original, false,
-                        false);
-    files.DeleteFile(std::get<FileWritten>(log.Entries()[take.entry]).kept_original);
+    copies.push_back(std::get<FileWritten>(log.Entries()[take.entry]).kept_original);
+  }
+  for (const std::string& copy : copies) {
+    files.SetAttributes(copy, false, false);
+    files.DeleteFile(copy);
   }
   log = std::move(repointed);
 }
@@ -175,7 +195,7 @@ void Run(const InstallRequest& request, const InstallServices& services, RunStat
   request.cancel.set = false;
   request.log.Clear();
   // A damaged or missing earlier record is no earlier installation.
-  const LoadedRecord earlier = LoadInstallRecord(request.directories.install.path, services.files);
+  LoadedRecord earlier = LoadInstallRecord(request.directories.install.path, services.files);
 
   const std::vector<std::uint8_t> data = services.files.LoadFile(request.data_file.path);
   DataFileReader reader(data);
@@ -232,8 +252,7 @@ void Run(const InstallRequest& request, const InstallServices& services, RunStat
   SaveInstallLog(request.log, request.directories.install.path, services.files);
   state.log_saved = true;
   if (!outcome.cancelled) {
-    SaveRecordOverEarlier(request.log, earlier.log, request.directories.install.path,
-                          services.files);
+    SaveRecordOverEarlier(request.log, std::move(earlier.installations), request, services.files);
   }
 }
 

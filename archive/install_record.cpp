@@ -9,7 +9,8 @@ namespace archive {
 namespace {
 
 constexpr const char* kHeader = "KVL install record";
-constexpr const char* kVersion = "1";
+constexpr const char* kOlderVersion = "1";  // one installation, no installation line
+constexpr const char* kVersion = "2";
 
 std::string Escape(std::string_view field) {
   static const char kHex[] = "0123456789ABCDEF";
@@ -187,23 +188,26 @@ std::vector<std::string> SplitFields(const std::string& line) {
 
 }  // namespace
 
-std::vector<std::uint8_t> InstallRecordText(const InstallLog& log) {
+std::vector<std::uint8_t> InstallRecordText(const Installations& installations) {
   std::vector<std::uint8_t> text;
   AppendLine(text, {kHeader, kVersion});
-  std::size_t count = 0;
-  for (const LogEntry& entry : log.Entries()) {
-    const auto* file = std::get_if<FileWritten>(&entry);
-    if (file != nullptr && !file->Written()) continue;
-    AppendLine(text, FieldsOf(entry));
-    ++count;
+  for (const Installation& installation : installations) {
+    AppendLine(text, {"installation", installation.ide, installation.title});
+    std::size_t count = 0;
+    for (const LogEntry& entry : installation.log.Entries()) {
+      const auto* file = std::get_if<FileWritten>(&entry);
+      if (file != nullptr && !file->Written()) continue;
+      AppendLine(text, FieldsOf(entry));
+      ++count;
+    }
+    AppendLine(text, {"end", std::to_string(count)});
   }
-  AppendLine(text, {"end", std::to_string(count)});
   return text;
 }
 
-void SaveInstallRecord(const InstallLog& log, const std::string& install_dir,
+void SaveInstallRecord(const Installations& installations, const std::string& install_dir,
                        platform::FileSystem& files) {
-  files.WriteFile(install_dir + kInstallRecordFileName, InstallRecordText(log));
+  files.WriteFile(install_dir + kInstallRecordFileName, InstallRecordText(installations));
 }
 
 LoadedRecord ParseInstallRecord(const std::vector<std::uint8_t>& text) {
@@ -211,34 +215,47 @@ LoadedRecord ParseInstallRecord(const std::vector<std::uint8_t>& text) {
   std::size_t line_number = 0;
   try {
     const std::vector<std::string> lines = SplitLines(text);
-    if (lines.empty() || SplitFields(lines[0]) != std::vector<std::string>{kHeader, kVersion}) {
+    const std::vector<std::string> header =
+        lines.empty() ? std::vector<std::string>{} : SplitFields(lines[0]);
+    const bool older_form = header == std::vector<std::string>{kHeader, kOlderVersion};
+    if (!older_form && header != std::vector<std::string>{kHeader, kVersion}) {
       throw RecordDamaged("it does not begin with \"" + std::string(kHeader) + "\" version " +
-                          kVersion);
+                          kVersion + " or " + kOlderVersion);
     }
-    bool ended = false;
+    // The older form's one installation is open from the start.
+    if (older_form) loaded.installations.emplace_back();
+    bool open = older_form;
     for (line_number = 2; line_number <= lines.size(); ++line_number) {
-      if (ended) throw RecordDamaged("text after the end line");
       const std::vector<std::string> fields = SplitFields(lines[line_number - 1]);
-      if (fields[0] == "end") {
-        ExpectFields(fields, 2);
-        if (ParseNumber<std::size_t>(fields[1]) != loaded.log.size()) {
-          throw RecordDamaged("the end line counts " + fields[1] + " entries, not " +
-                              std::to_string(loaded.log.size()));
-        }
-        ended = true;
+      if (!open) {
+        if (older_form) throw RecordDamaged("text after the end line");
+        if (fields[0] != "installation") throw RecordDamaged("an entry outside an installation");
+        ExpectFields(fields, 3);
+        loaded.installations.push_back(Installation{fields[1], fields[2], {}});
+        open = true;
         continue;
       }
-      loaded.log.Append(ParseEntry(fields));
+      InstallLog& log = loaded.installations.back().log;
+      if (fields[0] == "end") {
+        ExpectFields(fields, 2);
+        if (ParseNumber<std::size_t>(fields[1]) != log.size()) {
+          throw RecordDamaged("the end line counts " + fields[1] + " entries, not " +
+                              std::to_string(log.size()));
+        }
+        open = false;
+        continue;
+      }
+      log.Append(ParseEntry(fields));
     }
-    if (!ended) {
+    if (open || loaded.installations.empty()) {
       line_number = 0;
-      throw RecordDamaged("the end line is missing");
+      throw RecordDamaged(open ? "the end line is missing" : "it holds no installation");
     }
   } catch (const RecordDamaged& damage) {
     loaded.status = LoadedRecord::Status::Damaged;
     loaded.problem = line_number > 0 ? "line " + std::to_string(line_number) + ": " + damage.what()
                                      : damage.what();
-    loaded.log.Clear();
+    loaded.installations.clear();
     return loaded;
   }
   loaded.status = LoadedRecord::Status::Loaded;

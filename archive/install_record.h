@@ -2,19 +2,32 @@
 // install directory by every run that ends with its changes in place (a
 // complete run, or one stopped by an unparseable line).
 //
-// `inst.rec` is 8-bit text, lines ending with CR LF, fields separated by TAB.
-// In a field, '%' and every byte below 32 or equal to 127 are written as '%'
-// and two upper-case hex digits. Lines:
-//   KVL install record<TAB>1
-//   dir<TAB><path>
-//   file<TAB><path><TAB><size><TAB><write time><TAB><kept original><TAB><original path>
-//   searchpath<TAB><key><TAB><value name><TAB><had value
-//   0|1><TAB><old><TAB><new><TAB><directory><TAB><stored 0|1> package<TAB><key><TAB><value
-//   name><TAB><stored 0|1><TAB><replaced 0|1><TAB><replaced name><TAB><replaced data><TAB><created
-//   keys, each field>... end<TAB><number of entry lines>
-// The entry lines are the install log's entries in order; only written files
-// are recorded. A file whose end line is missing or disagrees, an unknown
-// version or kind, a wrong field count or a bad number is damaged.
+// An install directory holds one installation for each IDE installed into
+// it; the record lists them in the order they were installed, each with the
+// changes it made. `inst.rec` is 8-bit text, lines ending with CR LF, fields
+// separated by TAB. In a field, '%' and every byte below 32 or equal to 127
+// are written as '%' and two upper-case hex digits. Lines:
+//
+// clang-format off
+//   line                                                  fields after the kind
+//   KVL install record  2                                 the format's version
+//   installation        <ide>  <title>                    begins an installation: its IDE as
+//                                                         /IDE= spells it, the product title
+//   dir                 <path>                            a directory level created
+//   file                <path> <size> <write time>        a file written, as it was left, and
+//                       <kept original> <original path>   the file it set aside (both may be empty)
+//   searchpath          <key> <value name> <had value 0|1> <old> <new> <directory> <stored 0|1>
+//   package             <key> <value name> <stored 0|1> <replaced 0|1> <replaced name>
+//                       <replaced data> [<created key>...]
+//   end                 <number of entry lines>           ends the installation
+// clang-format on
+//
+// The older form (version 1, written by earlier releases) holds one
+// installation without an `installation` line: its entries follow the header
+// directly, then one end line. It loads as an installation whose IDE and title
+// are empty. The entry lines are the install log's entries in order; only
+// written files are recorded. A file whose end line is missing or disagrees,
+// an unknown version or kind, a wrong field count or a bad number is damaged.
 #pragma once
 
 #include <cstdint>
@@ -28,18 +41,27 @@ namespace archive {
 
 inline constexpr const char* kInstallRecordFileName = "inst.rec";
 
-std::vector<std::uint8_t> InstallRecordText(const InstallLog& log);
+// One installation in an install directory.
+struct Installation {
+  std::string ide;    // as /IDE= spells it ("delphi5"); empty in the older form
+  std::string title;  // the product title; empty in the older form
+  InstallLog log;
+};
+
+using Installations = std::vector<Installation>;
+
+std::vector<std::uint8_t> InstallRecordText(const Installations& installations);
 
 // Writes `inst.rec` in the install directory (ending with a backslash);
 // throws platform::FileError when it cannot be written.
-void SaveInstallRecord(const InstallLog& log, const std::string& install_dir,
+void SaveInstallRecord(const Installations& installations, const std::string& install_dir,
                        platform::FileSystem& files);
 
 struct LoadedRecord {
   enum class Status { Loaded, Missing, Damaged };
   Status status = Status::Missing;
-  InstallLog log;       // Loaded only
-  std::string problem;  // Damaged: what is wrong, and on which line
+  Installations installations;  // Loaded only, oldest first
+  std::string problem;          // Damaged: what is wrong, and on which line
 };
 
 // Parses the text of a record; never throws.

@@ -46,7 +46,9 @@ class Walk {
 
   void UndoFile(const FileWritten& file) {
     // The newest write of a path decides whether its file is kept; an older
-    // write of the same path (walked later) only puts back what it set aside.
+    // write of the same path (walked later) puts back what it set aside. What
+    // a newer write put back is the user's unless it is exactly as this older
+    // write left it, so it is judged like any other file.
     const auto [decided, first_seen] = kept_.emplace(LowerAscii(file.path), false);
     if (!first_seen && decided->second) {
       if (file.KeptAnOriginal()) {
@@ -55,7 +57,7 @@ class Walk {
       }
       return;
     }
-    if (first_seen && file.Written() && options_.changed_since_installation &&
+    if (file.Written() && options_.changed_since_installation &&
         options_.changed_since_installation(file)) {
       decided->second = true;
       Stay(file.path, Reason::ChangedSinceInstallation,

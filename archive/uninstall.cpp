@@ -1,5 +1,7 @@
 #include "archive/uninstall.h"
 
+#include "archive/installations.h"
+
 namespace archive {
 
 bool FileChangedSinceInstallation(platform::FileSystem& files, const FileWritten& file) {
@@ -16,6 +18,17 @@ UninstallResult Uninstall(const UninstallRequest& request, const UninstallServic
   result.record_problem = record.problem;
   if (record.status != LoadedRecord::Status::Loaded) return result;
 
+  // The newest first, each taken out of the record while the older ones are
+  // still in it, so that every one sees the layers it shares files with.
+  Installations& installations = record.installations;
+  std::vector<InstallLog> walks;
+  for (std::size_t i = installations.size(); i-- > 0;) {
+    if (request.selects && !request.selects(installations[i])) continue;
+    result.removed.insert(result.removed.begin(), installations[i]);
+    walks.push_back(SplitOff(installations, i));
+  }
+  if (walks.empty()) return result;
+
   UndoOptions options;
   options.changed_since_installation = request.changed_since_installation;
   if (!options.changed_since_installation) {
@@ -23,20 +36,37 @@ UninstallResult Uninstall(const UninstallRequest& request, const UninstallServic
       return FileChangedSinceInstallation(services.files, file);
     };
   }
-  options.on_step = [&](std::size_t done, std::size_t total) {
-    request.progress.SetPosition(static_cast<int>(100ULL * done / total));
+  std::size_t total = 0, walked = 0;
+  for (const InstallLog& walk : walks) total += walk.size();
+  options.on_step = [&](std::size_t, std::size_t) {
+    ++walked;
+    request.progress.SetPosition(static_cast<int>(100ULL * walked / total));
   };
   request.progress.SetPosition(0);
-  result.report = UndoLog(record.log, services.files, services.registry, options);
+  for (const InstallLog& walk : walks) {
+    UndoReport report = UndoLog(walk, services.files, services.registry, options);
+    for (std::string& path : report.removed) result.report.removed.push_back(std::move(path));
+    for (StayedItem& item : report.stayed) result.report.stayed.push_back(std::move(item));
+  }
 
-  for (const char* name : {kInstallRecordFileName, kInstallLogFileName}) {
-    const std::string path = request.install_dir + name;
-    if (!services.files.FileExists(path)) continue;
-    if (services.files.DeleteFile(path)) {
-      result.report.removed.push_back(path);
-    } else {
-      result.report.stayed.push_back(
-          StayedItem{path, StayedItem::Reason::CannotDelete, "cannot be deleted"});
+  result.installations_remain = !installations.empty();
+  if (result.installations_remain) {
+    try {
+      SaveInstallRecord(installations, request.install_dir, services.files);
+    } catch (const platform::FileError& error) {
+      result.report.stayed.push_back(StayedItem{request.install_dir + kInstallRecordFileName,
+                                                StayedItem::Reason::CannotDelete, error.what()});
+    }
+  } else {
+    for (const char* name : {kInstallRecordFileName, kInstallLogFileName}) {
+      const std::string path = request.install_dir + name;
+      if (!services.files.FileExists(path)) continue;
+      if (services.files.DeleteFile(path)) {
+        result.report.removed.push_back(path);
+      } else {
+        result.report.stayed.push_back(
+            StayedItem{path, StayedItem::Reason::CannotDelete, "cannot be deleted"});
+      }
     }
   }
   request.progress.SetPosition(100);

@@ -1,15 +1,18 @@
-// The uninstall: takes an installation out again from its install record.
+// The uninstall: takes installations out again from the install record.
 //
-// It walks the recorded entries backwards as the rollback does
+// It walks a recorded installation's entries backwards as the rollback does
 // (archive/rollback.h): deletes the files the installation wrote, puts back
 // the originals they replaced, removes the directories it created when they
 // are empty, takes the search-path entries it added out (entries the user
 // added later stay) and deletes the package values it entered or restores the
 // data they replaced. A file changed since the installation (size or time
-// stamp differ from the record) is kept and reported. Then `inst.rec` and
-// `inst.log` are deleted from the install directory; the directory itself is
-// left to the caller (the program that runs the uninstall may lie in it). A
-// missing or damaged record removes nothing.
+// stamp differ from the record) is kept and reported. The other installations
+// in the directory stay exactly as they are, and so do the files they share
+// (archive/installations.h); the record is saved again with them. When the
+// last installation has gone, `inst.rec` and `inst.log` are deleted from the
+// install directory; the directory itself is left to the caller (the program
+// that runs the uninstall may lie in it). A missing or damaged record removes
+// nothing.
 #pragma once
 
 #include <functional>
@@ -35,13 +38,17 @@ struct UninstallRequest {
   // Whether a written file was changed since the installation; unset: its
   // size or time stamp differ from the record's (FileChangedSinceInstallation).
   std::function<bool(const FileWritten&)> changed_since_installation;
+  // Which installations go; unset: every installation in the directory.
+  std::function<bool(const Installation&)> selects;
 };
 
 struct UninstallResult {
   LoadedRecord::Status record = LoadedRecord::Status::Missing;
-  std::string record_problem;  // for a damaged record
-  UndoReport report;           // empty unless the record loaded
-  bool Done() const { return record == LoadedRecord::Status::Loaded; }
+  std::string record_problem;         // for a damaged record
+  UndoReport report;                  // empty unless the record loaded
+  Installations removed;              // oldest first; none when none was selected
+  bool installations_remain = false;  // the record was saved again with them
+  bool Done() const { return record == LoadedRecord::Status::Loaded && !removed.empty(); }
 };
 
 // The default test: true when the file's size or last-write time differ from

@@ -31,6 +31,8 @@ class Environment {
   // The folder for temporary files (%TEMP%), without a trailing backslash
   // unless it is a drive's root.
   virtual std::string TempDirectory() = 0;
+  // The process's current directory, which a relative path is taken from.
+  virtual std::string CurrentDirectory() = 0;
   virtual LocalTime Now() = 0;
 };
 

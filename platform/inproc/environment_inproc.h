@@ -22,12 +22,14 @@ class InProcEnvironment : public Environment {
   std::string ProfileString(const std::string& ini_path, const std::string& section,
                             const std::string& key) override;
   std::string TempDirectory() override { return temp_dir_; }
+  std::string CurrentDirectory() override { return current_dir_; }
   LocalTime Now() override { return now_; }
 
   void SetProgramPath(std::string path) { program_path_ = std::move(path); }
   void SetWindowsDirectory(std::string dir) { windows_dir_ = std::move(dir); }
   void SetSystemDirectory(std::string dir) { system_dir_ = std::move(dir); }
   void SetTempDirectory(std::string dir) { temp_dir_ = std::move(dir); }
+  void SetCurrentDirectory(std::string dir) { current_dir_ = std::move(dir); }
   void SetNow(const LocalTime& now) { now_ = now; }
 
  private:
@@ -36,6 +38,7 @@ class InProcEnvironment : public Environment {
   std::string windows_dir_;
   std::string system_dir_;
   std::string temp_dir_ = "C:\\TEMP";
+  std::string current_dir_ = "C:\\";
   LocalTime now_{2026, 12, 15, 9, 5, 7};
 };
 

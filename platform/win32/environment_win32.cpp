@@ -56,6 +56,13 @@ std::string Win32Environment::TempDirectory() {
   return WithoutTrailingBackslash(std::string(buffer.data(), length));
 }
 
+std::string Win32Environment::CurrentDirectory() {
+  std::vector<char> buffer(MAX_PATH + 1, '\0');
+  const DWORD length = GetCurrentDirectoryA(static_cast<DWORD>(buffer.size()), buffer.data());
+  if (length == 0 || length >= buffer.size()) return {};
+  return std::string(buffer.data(), length);
+}
+
 LocalTime Win32Environment::Now() {
   SYSTEMTIME time{};
   GetLocalTime(&time);

@@ -13,6 +13,7 @@ class Win32Environment : public Environment {
   std::string ProfileString(const std::string& ini_path, const std::string& section,
                             const std::string& key) override;
   std::string TempDirectory() override;
+  std::string CurrentDirectory() override;
   LocalTime Now() override;
 };
 

@@ -66,10 +66,12 @@ TEST(SettingsFile, AMissingFileReadsAsEmptyValues) {
   EXPECT_EQ(settings.license_file, "");
   EXPECT_EQ(settings.title, "");
   EXPECT_EQ(settings.publisher, "");
+  EXPECT_EQ(settings.version, "");
 
   world.WriteText(world.Path("kvlsetup.ini"),
                   "[Settings]\r\nArchiveFile=a.dat\r\nInfoFile=i.rtf\r\nLicenseFile=l.rtf\r\n"
-                  "InstallPath=P\r\nInstallDir=D\r\nTitle=T\r\nPublisher=KVL Software\r\n");
+                  "InstallPath=P\r\nInstallDir=D\r\nTitle=T\r\nPublisher=KVL Software\r\n"
+                  "Version=2.1.0\r\n");
   const app::Settings read = app::ReadSettings(environment, world.Path("kvlsetup.ini"));
   EXPECT_EQ(read.archive_file, "a.dat");
   EXPECT_EQ(read.info_file, "i.rtf");
@@ -78,6 +80,7 @@ TEST(SettingsFile, AMissingFileReadsAsEmptyValues) {
   EXPECT_EQ(read.install_dir, "D");
   EXPECT_EQ(read.title, "T");
   EXPECT_EQ(read.publisher, "KVL Software");
+  EXPECT_EQ(read.version, "2.1.0");
 }
 
 TEST(InstallDirectory, TrailingBackslashRule) {

@@ -5,6 +5,7 @@
 // undo everything.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 #include "app/InstWizardForm.h"
@@ -33,6 +34,7 @@ using platform::RootKey;
 const std::string kKnownPackages = ide::KnownPackagesKey("delphi", "5");
 const std::string kLibrary = ide::LibraryKey("delphi", "5");
 const std::string kTitle = "KVL Grid Pack";
+const std::string kDisplayName = "KVL Grid Pack (Delphi 5)";
 
 lh5::Bytes BytesOf(const std::string& text) { return lh5::Bytes(text.begin(), text.end()); }
 
@@ -50,6 +52,7 @@ void ShipDataFile(AppWorld& app) {
 
 std::string InstallDir(AppWorld& app) { return app.world.Path("Components\\KVL\\GridPack\\"); }
 std::string Package(AppWorld& app) { return app.world.Path("WINDOWS\\SYSTEM") + "\\kvlgrid50.bpl"; }
+app::ProgramsEntryId EntryOf(AppWorld& app) { return {kTitle, InstallDir(app), "delphi5"}; }
 
 // The IDE's keys that an installation touches, and the installed-programs
 // list: name and text of every value.
@@ -62,8 +65,7 @@ std::map<std::string, std::string> IdeKeys(AppWorld& app) {
     }
   }
   values["programs entry"] =
-      registry.KeyExists(RootKey::CurrentUser, app::ProgramsEntryKey(InstallDir(app))) ? "yes"
-                                                                                       : "no";
+      registry.KeyExists(RootKey::CurrentUser, app::ProgramsEntryKey(EntryOf(app))) ? "yes" : "no";
   return values;
 }
 
@@ -91,27 +93,35 @@ void Install(AppWorld& app) {
   app.events.clear();
 }
 
-// An installed library, ready for the uninstall mode.
+// /UNINSTALL as the installed-programs entry starts it: the program copy in
+// the install directory.
+int UninstallFromProgramCopy(AppWorld& app, const std::string& extra_switches) {
+  app.environment.SetProgramPath(InstallDir(app) + app::kUninstallerFileName);
+  const app::ParsedCommandLine parsed =
+      app::ParseCommandLine("\"kvluninst.exe\" /UNINSTALL " + extra_switches);
+  EXPECT_EQ(parsed.error, "");
+  app::DiagnosticLog log;
+  return app::RunUninstallMode(&app.backend, app.services, parsed.settings, app.world.Dialogs(),
+                               log);
+}
+
+// An installed library, ready for the uninstall mode. `before_install` sets the
+// machine up further before the installation.
 struct Installed {
-  explicit Installed(const app_test::Shipment& shipment = {}) : app(shipment) {
+  explicit Installed(const app_test::Shipment& shipment = {},
+                     const std::function<void(AppWorld&)>& before_install = {})
+      : app(shipment) {
     app.InstallDelphi5();
     app.world.MakeDirectories("Components\\KVL");
     ShipDataFile(app);
+    if (before_install) before_install(app);
     before = IdeKeys(app);
     Install(app);
     app.services.program_removal = &removal;
   }
 
-  // /UNINSTALL as the installed-programs entry starts it: the program copy
-  // in the install directory.
   int Uninstall(const std::string& extra_switches = "") {
-    app.environment.SetProgramPath(InstallDir(app) + app::kUninstallerFileName);
-    const app::ParsedCommandLine parsed =
-        app::ParseCommandLine("\"kvluninst.exe\" /UNINSTALL " + extra_switches);
-    EXPECT_EQ(parsed.error, "");
-    app::DiagnosticLog log;
-    return app::RunUninstallMode(&app.backend, app.services, parsed.settings, app.world.Dialogs(),
-                                 log);
+    return UninstallFromProgramCopy(app, extra_switches);
   }
 
   AppWorld app;
@@ -125,7 +135,7 @@ TEST(ProgramsEntry, AfterAnInstallationNamesTheProgramCopyInTheInstallDirectory)
   Installed installed;
   AppWorld& app = installed.app;
   const std::string dir = InstallDir(app);
-  const std::string key = app::ProgramsEntryKey(dir);
+  const std::string key = app::ProgramsEntryKey(EntryOf(app));
   platform::Registry& registry = app.world.Registry();
 
   EXPECT_EQ(app.world.ReadText(dir + "kvluninst.exe"), app_test::kProgramBytes);
@@ -133,8 +143,8 @@ TEST(ProgramsEntry, AfterAnInstallationNamesTheProgramCopyInTheInstallDirectory)
     const char* name;
     std::string text;
   } texts[] = {
-      {"DisplayName", kTitle},
-      {"UninstallString", "\"" + dir + "kvluninst.exe\" /UNINSTALL"},
+      {"DisplayName", kDisplayName},
+      {"UninstallString", "\"" + dir + "kvluninst.exe\" /UNINSTALL /IDE=delphi5"},
       {"InstallLocation", dir},
       {"DisplayIcon", dir + "kvluninst.exe,0"},
   };
@@ -145,19 +155,38 @@ TEST(ProgramsEntry, AfterAnInstallationNamesTheProgramCopyInTheInstallDirectory)
   EXPECT_EQ(registry.ReadDword(RootKey::CurrentUser, key, "NoRepair"), 1u);
   // 9 + 7 + 7 bytes of library and 11 of program: one kilobyte, rounded up.
   EXPECT_EQ(registry.ReadDword(RootKey::CurrentUser, key, "EstimatedSize"), 1u);
-  // No Publisher setting: no Publisher value.
-  EXPECT_EQ(registry.ReadValue(RootKey::CurrentUser, key, "Publisher").kind,
-            platform::RegistryValue::Kind::Missing);
-  EXPECT_EQ(app::ProgramsEntryName(registry, dir), kTitle);
+  // No Publisher or Version setting: no Publisher or DisplayVersion value.
+  for (const char* name : {"Publisher", "DisplayVersion"}) {
+    EXPECT_EQ(registry.ReadValue(RootKey::CurrentUser, key, name).kind,
+              platform::RegistryValue::Kind::Missing)
+        << name;
+  }
+  EXPECT_EQ(app::ProgramsEntryName(registry, EntryOf(app)), kDisplayName);
 }
 
-TEST(ProgramsEntry, TheKeyFollowsTheDirectoryWhateverItsLetterCaseOrTrailingBackslash) {
-  const std::string key = app::ProgramsEntryKey("C:\\Components\\GridPack\\");
-  EXPECT_EQ(key.rfind(std::string(app::kProgramsListKey) + "\\KVL Installer ", 0), 0u) << key;
-  EXPECT_EQ(app::ProgramsEntryKey("c:\\COMPONENTS\\gridpack\\"), key);
-  EXPECT_EQ(app::ProgramsEntryKey("C:\\Components\\GridPack"), key);
-  EXPECT_NE(app::ProgramsEntryKey("C:\\Components\\GridPack2\\"), key);
-  EXPECT_NE(app::ProgramsEntryKey("D:\\Components\\GridPack\\"), key);
+TEST(ProgramsEntry, TheKeyIsNamedAfterTheProductAndFollowsTheDirectoryInAnySpellingAndTheIde) {
+  const auto key = [](const char* dir, const char* ide = "delphi5",
+                      const char* title = "KVL Grid") {
+    return app::ProgramsEntryKey({title, dir, ide});
+  };
+  const std::string grid = key("C:\\Components\\GridPack\\");
+  EXPECT_EQ(grid.rfind(std::string(app::kProgramsListKey) + "\\KVL Grid ", 0), 0u) << grid;
+  for (const char* same : {"c:\\COMPONENTS\\gridpack\\", "C:\\Components\\GridPack",
+                           "C:/Components/GridPack/", "C:\\Components\\.\\GridPack\\",
+                           "C:\\Components\\Lib\\..\\GridPack", "C:\\Components\\\\GridPack\\"}) {
+    EXPECT_EQ(key(same), grid) << same;
+  }
+  EXPECT_NE(key("C:\\Components\\GridPack2\\"), grid);
+  EXPECT_NE(key("D:\\Components\\GridPack\\"), grid);
+  EXPECT_NE(key("C:\\Components\\GridPack\\", "delphi6"), grid);
+  // A title's backslash cannot make a deeper key.
+  EXPECT_EQ(key("C:\\X\\", "delphi5", "A\\B").find("\\A_B "),
+            std::string(app::kProgramsListKey).size())
+      << key("C:\\X\\", "delphi5", "A\\B");
+  // The older form's entry, which names no IDE, keeps the key earlier releases gave it.
+  const std::string older = key("C:\\Components\\GridPack\\", "", "");
+  EXPECT_EQ(older, std::string(app::kProgramsListKey) + "\\KVL Installer 211AEBDD") << older;
+  EXPECT_EQ(app::UninstallCommand({"", "C:\\Lib\\", ""}), "\"C:\\Lib\\kvluninst.exe\" /UNINSTALL");
 }
 
 TEST(ProgramsEntry, EstimatedSizeIsInKilobytesRoundedUpAndPublisherWhenKnown) {
@@ -168,13 +197,17 @@ TEST(ProgramsEntry, EstimatedSizeIsInKilobytesRoundedUpAndPublisherWhenKnown) {
       {0, 0}, {1, 1}, {1024, 1}, {1025, 2}, {10 * 1024 * 1024, 10240}, {1ULL << 42, 0xFFFFFFFFu}};
   for (const auto& size : sizes) {
     TestWorld world;
-    app::WriteProgramsEntry(world.Registry(), {kTitle, "C:\\Lib\\", "KVL Software", size.bytes});
-    const std::string key = app::ProgramsEntryKey("C:\\Lib\\");
+    const app::ProgramsEntryId id{kTitle, "C:\\Lib\\", "delphi5"};
+    app::WriteProgramsEntry(world.Registry(),
+                            {id, kDisplayName, "2.1.0", "KVL Software", size.bytes});
+    const std::string key = app::ProgramsEntryKey(id);
     EXPECT_EQ(world.Registry().ReadDword(RootKey::CurrentUser, key, "EstimatedSize"),
               size.kilobytes)
         << size.bytes;
     EXPECT_EQ(world.Registry().ReadValue(RootKey::CurrentUser, key, "Publisher").text,
               "KVL Software");
+    EXPECT_EQ(world.Registry().ReadValue(RootKey::CurrentUser, key, "DisplayVersion").text,
+              "2.1.0");
   }
 }
 
@@ -183,16 +216,21 @@ TEST(ProgramsEntry, RemovalTakesOnlyItsOwnKeyAndIsDoneWhenThereIsNone) {
   platform::Registry& registry = world.Registry();
   world.SeedString(RootKey::CurrentUser, std::string(app::kProgramsListKey) + "\\Other",
                    "DisplayName", "Another program");
-  app::WriteProgramsEntry(registry, {kTitle, "C:\\Lib\\", "", 10});
-  app::WriteProgramsEntry(registry, {"Second copy", "C:\\Lib2\\", "", 10});
+  const app::ProgramsEntryId lib{kTitle, "C:\\Lib\\", "delphi5"};
+  const app::ProgramsEntryId beside{kTitle, "C:\\Lib\\", "delphi6"};
+  const app::ProgramsEntryId lib2{kTitle, "C:\\Lib2\\", "delphi5"};
+  app::WriteProgramsEntry(registry, {lib, kDisplayName, "", "", 10});
+  app::WriteProgramsEntry(registry, {beside, "Delphi 6 copy", "", "", 10});
+  app::WriteProgramsEntry(registry, {lib2, "Second copy", "", "", 10});
 
-  EXPECT_TRUE(app::RemoveProgramsEntry(registry, "C:\\Lib\\"));
-  EXPECT_FALSE(registry.KeyExists(RootKey::CurrentUser, app::ProgramsEntryKey("C:\\Lib\\")));
-  EXPECT_EQ(app::ProgramsEntryName(registry, "C:\\Lib\\"), std::nullopt);
-  EXPECT_EQ(app::ProgramsEntryName(registry, "C:\\Lib2\\"), "Second copy");
+  EXPECT_TRUE(app::RemoveProgramsEntry(registry, lib));
+  EXPECT_FALSE(registry.KeyExists(RootKey::CurrentUser, app::ProgramsEntryKey(lib)));
+  EXPECT_EQ(app::ProgramsEntryName(registry, lib), std::nullopt);
+  EXPECT_EQ(app::ProgramsEntryName(registry, beside), "Delphi 6 copy");
+  EXPECT_EQ(app::ProgramsEntryName(registry, lib2), "Second copy");
   EXPECT_TRUE(
       registry.KeyExists(RootKey::CurrentUser, std::string(app::kProgramsListKey) + "\\Other"));
-  EXPECT_TRUE(app::RemoveProgramsEntry(registry, "C:\\Lib\\"));
+  EXPECT_TRUE(app::RemoveProgramsEntry(registry, lib));
 }
 
 TEST(ProgramsEntry, AProgramThatCannotBeCopiedIsSaidAfterTheInstallationWithoutUndoingIt) {
@@ -218,7 +256,7 @@ TEST(ProgramsEntry, AProgramThatCannotBeCopiedIsSaidAfterTheInstallationWithoutU
       << app.events[1];
   EXPECT_EQ(app.world.ReadText(InstallDir(app) + "readme.txt"), "read me");
   EXPECT_FALSE(
-      app.world.Registry().KeyExists(RootKey::CurrentUser, app::ProgramsEntryKey(InstallDir(app))));
+      app.world.Registry().KeyExists(RootKey::CurrentUser, app::ProgramsEntryKey(EntryOf(app))));
 }
 
 // ---- The uninstall mode ---------------------------------------------------------
@@ -232,13 +270,14 @@ TEST(UninstallMode, TakesTheInstallationOutAndLeavesTheIdeKeysAsBefore) {
 
   EXPECT_EQ(installed.Uninstall(), 0);
 
-  EXPECT_EQ(app.events,
-            (std::vector<std::string>{
-                Box(DialogKind::Confirm, app::uninstall_messages::kConfirm), "show frmUninstall",
-                Box(DialogKind::Information,
-                    kTitle + " has been removed.\r\n\r\nRemoved: 6 files and folders, and the "
+  EXPECT_EQ(
+      app.events,
+      (std::vector<std::string>{
+          Box(DialogKind::Confirm, app::uninstall_messages::kConfirm), "show frmUninstall",
+          Box(DialogKind::Information,
+              kDisplayName + " has been removed.\r\n\r\nRemoved: 6 files and folders, and the "
                              "library's entries in the IDE's settings."),
-                "close frmUninstall"}));
+          "close frmUninstall"}));
   EXPECT_EQ(IdeKeys(app), installed.before);
   for (const char* name : {"readme.txt", "lib\\grid.dcu", "inst.log", "inst.rec"}) {
     EXPECT_FALSE(app.world.Files().FileExists(dir + name)) << name;
@@ -363,7 +402,7 @@ TEST(UninstallMode, AFileChangedSinceTheInstallationIsKeptAndNamed) {
   ASSERT_EQ(app.events.size(), 4u);
   EXPECT_EQ(app.events[2],
             Box(DialogKind::Information,
-                kTitle +
+                kDisplayName +
                     " has been removed, except for what is listed below.\r\n\r\nRemoved: 5 "
                     "files and folders, and the library's entries in the IDE's "
                     "settings.\r\n\r\nKept, as they were changed after the installation:\r\n" +
@@ -414,29 +453,45 @@ TEST(UninstallMode, TheCommandLineLeadsThereAndVerySilentAsksNothing) {
 
 // ---- An earlier installation in the install directory ---------------------------
 
-TEST(Upgrade, TheQuestionComesOnlyForADirectoryWithAUsableRecord) {
+// The question comes when Next on the product page has chosen the IDE; its
+// answer and the package question's are given in `answers`.
+void InstallAgain(AppWorld& app, std::vector<DialogAnswer> answers, int product = 2) {
+  Tfrm_wizard& wizard = ReachProductPage(app, /*create=*/false);
+  wizard.ProductChoices().at(static_cast<std::size_t>(product))->SetChecked(true);
+  app.events.clear();
+  for (const DialogAnswer answer : answers) app.world.Dialogs().Answer(answer);
+  app.Dispatch([&] { wizard.btn_next.Click(); });
+}
+
+TEST(Upgrade, TheQuestionComesOnlyForAnEarlierInstallationForTheSameIde) {
+  const std::string older_form_delphi5 =
+      "KVL install record\t1\r\npackage\t" + kKnownPackages + "\tC:\\x.bpl\t1\t0\t\t\r\nend\t1\r\n";
   const struct {
     const char* name;
-    const char* record;  // null: none
+    std::string record;  // empty: the installation's own record; "-": none
     bool asked;
   } cases[] = {
-      {"no record", nullptr, false},
+      {"no record", "-", false},
       {"damaged record", "not a record", false},
-      {"earlier installation", "", true},  // "": the installation's own record
+      {"earlier installation for Delphi 5", "", true},
+      {"another IDE's installation",
+       "KVL install record\t2\r\ninstallation\tdelphi6\tT\r\nend\t0\r\n", false},
+      {"older form with Delphi 5's package", older_form_delphi5, true},
+      {"older form that names no IDE's key", "KVL install record\t1\r\nend\t0\r\n", false},
   };
   for (const auto& c : cases) {
     Installed installed;
     AppWorld& app = installed.app;
     const std::string record = InstallDir(app) + archive::kInstallRecordFileName;
-    if (!c.record) app.world.Files().DeleteFile(record);
-    if (c.record && *c.record) app.world.WriteText(record, c.record);
+    if (c.record == "-") app.world.Files().DeleteFile(record);
+    if (c.record != "-" && !c.record.empty()) app.world.WriteText(record, c.record);
 
-    ReachProductPage(app, /*create=*/false);
+    InstallAgain(app, {DialogAnswer::No, DialogAnswer::No});
 
     const std::string question = Box(DialogKind::Confirm, app::messages::kRemoveEarlier);
     EXPECT_EQ(std::count(app.events.begin(), app.events.end(), question), c.asked ? 1 : 0)
         << c.name;
-    EXPECT_EQ(app.wizard->PageIndex(), 2) << c.name;
+    EXPECT_EQ(app.events.back(), Box(DialogKind::Plain, app::messages::kInstalled)) << c.name;
   }
 }
 
@@ -445,16 +500,14 @@ TEST(Upgrade, YesRemovesTheEarlierInstallationFirstNoInstallsOverIt) {
     Installed installed;
     AppWorld& app = installed.app;
     const std::string dir = InstallDir(app);
-    app.world.Dialogs().Answer(remove ? DialogAnswer::Yes : DialogAnswer::No);
-    Tfrm_wizard& wizard = ReachProductPage(app, /*create=*/false);
+
+    InstallAgain(app, {remove ? DialogAnswer::Yes : DialogAnswer::No, DialogAnswer::Yes});
+
+    Tfrm_wizard& wizard = *app.wizard;
     EXPECT_EQ(wizard.RemoveEarlier(), remove);
-    app.events.clear();
-    app.world.Dialogs().Answer(DialogAnswer::Yes);
-
-    app.Dispatch([&] { wizard.btn_next.Click(); });
-
     EXPECT_EQ(app.events,
-              (std::vector<std::string>{Box(DialogKind::Confirm, app::messages::kRegisterPackages),
+              (std::vector<std::string>{Box(DialogKind::Confirm, app::messages::kRemoveEarlier),
+                                        Box(DialogKind::Confirm, app::messages::kRegisterPackages),
                                         Box(DialogKind::Plain, app::messages::kInstalled)}))
         << remove;
     // Removed first, the installation makes its folders anew; installed over
@@ -466,7 +519,7 @@ TEST(Upgrade, YesRemovesTheEarlierInstallationFirstNoInstallsOverIt) {
     EXPECT_EQ(directories > 0, remove) << remove;
     EXPECT_EQ(app.world.ReadText(dir + "lib\\grid.dcu"), "grid unit");
     EXPECT_EQ(app.world.ReadText(dir + "kvluninst.exe"), app_test::kProgramBytes);
-    EXPECT_EQ(app::ProgramsEntryName(app.world.Registry(), dir), kTitle);
+    EXPECT_EQ(app::ProgramsEntryName(app.world.Registry(), EntryOf(app)), kDisplayName);
     EXPECT_EQ(
         app.world.Registry().ReadValue(RootKey::CurrentUser, kKnownPackages, Package(app)).text,
         kTitle);
@@ -478,6 +531,214 @@ TEST(Upgrade, YesRemovesTheEarlierInstallationFirstNoInstallsOverIt) {
     EXPECT_EQ(IdeKeys(app), installed.before) << remove;
     EXPECT_FALSE(app.world.Files().FileExists(Package(app))) << remove;
     EXPECT_FALSE(app.world.Files().FileExists(dir + "lib\\grid.dcu")) << remove;
+  }
+}
+
+// An edit made between the two installations: the second one sets the edited
+// file aside and puts it back on the uninstall, and the first one's entry must
+// not delete it then.
+TEST(Upgrade, AFileEditedBeforeAnInstallationOverItSurvivesTheUninstall) {
+  Installed installed;
+  AppWorld& app = installed.app;
+  const std::string readme = InstallDir(app) + "readme.txt";
+  app.world.WriteText(readme, "read me, with the user's notes");
+  InstallAgain(app, {DialogAnswer::No, DialogAnswer::Yes});
+  ASSERT_EQ(app.world.ReadText(readme), "read me");
+  app.events.clear();
+  app.world.Dialogs().Answer(DialogAnswer::Yes);
+
+  EXPECT_EQ(installed.Uninstall(), 0);
+
+  EXPECT_EQ(app.world.ReadText(readme), "read me, with the user's notes");
+  ASSERT_EQ(app.events.size(), 4u);
+  EXPECT_NE(app.events[2].find("Kept, as they were changed after the installation:\r\n" + readme),
+            std::string::npos)
+      << app.events[2];
+  EXPECT_EQ(IdeKeys(app), installed.before);
+}
+
+// ---- Several IDEs side by side in one install directory --------------------------
+
+const std::string kKnownPackages6 = ide::KnownPackagesKey("delphi", "6");
+const std::string kLibrary6 = ide::LibraryKey("delphi", "6");
+
+// Every file below the world's root with its bytes, and every value of both
+// IDEs' keys and of the installed-programs list.
+std::map<std::string, std::string> Machine(AppWorld& app) {
+  std::map<std::string, std::string> state;
+  platform::Registry& registry = app.world.Registry();
+  for (const std::string& key : {kKnownPackages, kLibrary, kKnownPackages6, kLibrary6}) {
+    for (const std::string& name : registry.ValueNames(RootKey::CurrentUser, key)) {
+      state[key + "|" + name] = registry.ReadValue(RootKey::CurrentUser, key, name).text;
+    }
+  }
+  for (const char* ide : {"delphi5", "delphi6"}) {
+    const app::ProgramsEntryId id{kTitle, InstallDir(app), ide};
+    state[std::string("entry ") + ide] =
+        app::ProgramsEntryName(registry, id).value_or("none") + " | " +
+        registry.ReadValue(RootKey::CurrentUser, app::ProgramsEntryKey(id), "UninstallString").text;
+  }
+  for (const std::string& path :
+       {InstallDir(app) + "lib\\grid.dcu", InstallDir(app) + "readme.txt", Package(app),
+        InstallDir(app) + "kvluninst.exe", InstallDir(app) + "lib"}) {
+    state[path] = app.world.Files().FileExists(path)        ? app.world.ReadText(path)
+                  : app.world.Files().DirectoryExists(path) ? "directory"
+                                                            : "absent";
+  }
+  return state;
+}
+
+// Delphi 5 and Delphi 6 on the machine, the library installed for Delphi 5.
+// A state's value, "(none)" for what it does not hold.
+std::string At(const std::map<std::string, std::string>& state, const std::string& what) {
+  const auto found = state.find(what);
+  return found == state.end() ? "(none)" : found->second;
+}
+
+struct SideBySide {
+  SideBySide()
+      : installed({}, [this](AppWorld& app) {
+          app.world.SeedString(RootKey::CurrentUser, kLibrary6, "Search Path", "$(DELPHI)\\Lib");
+          app.world.SeedString(RootKey::LocalMachine, "\\Software\\Borland\\Delphi\\6.0", "RootDir",
+                               "C:\\Program Files\\Borland\\Delphi6");
+          nothing = Machine(app);
+        }) {}
+
+  // Delphi 6 into the directory that holds Delphi 5's installation: nothing
+  // asked about an earlier one.
+  void InstallDelphi6() {
+    InstallAgain(installed.app, {DialogAnswer::Yes}, /*product=*/3);
+    EXPECT_EQ(installed.app.events,
+              (std::vector<std::string>{Box(DialogKind::Confirm, app::messages::kRegisterPackages),
+                                        Box(DialogKind::Plain, app::messages::kInstalled)}));
+    installed.app.events.clear();
+  }
+
+  std::map<std::string, std::string> nothing;  // before any installation
+  Installed installed;
+};
+
+TEST(SideBySide, ASecondIdeAddsAnInstallationAndLeavesTheFirstExactly) {
+  SideBySide sbs;
+  AppWorld& app = sbs.installed.app;
+  const std::map<std::string, std::string> delphi5 = Machine(app);
+
+  sbs.InstallDelphi6();
+
+  const std::map<std::string, std::string> both = Machine(app);
+  for (const auto& [what, state] : delphi5) {
+    if (what.find("6.0") == std::string::npos && what != "entry delphi6") {
+      EXPECT_EQ(At(both, what), state) << what;
+    }
+  }
+  EXPECT_EQ(At(both, "entry delphi6"), "KVL Grid Pack (Delphi 6) | \"" + InstallDir(app) +
+                                           "kvluninst.exe\" /UNINSTALL /IDE=delphi6");
+  EXPECT_EQ(At(both, kKnownPackages6 + "|" + Package(app)), kTitle);
+  EXPECT_EQ(At(both, kLibrary6 + "|Search Path"), "$(DELPHI)\\Lib;" + InstallDir(app) + "lib");
+  // The files both wrote are shared, not kept twice.
+  EXPECT_FALSE(app.world.Files().FileExists(InstallDir(app) + "readme.txt.kvlbak"));
+}
+
+TEST(SideBySide, EachEntryRemovesItsOwnInstallationAndTheLastTakesTheSharedFiles) {
+  for (const char* first : {"delphi5", "delphi6"}) {
+    SideBySide sbs;
+    AppWorld& app = sbs.installed.app;
+    const std::map<std::string, std::string> delphi5 = Machine(app);
+    sbs.InstallDelphi6();
+    const std::map<std::string, std::string> both = Machine(app);
+    const bool delphi5_first = std::string(first) == "delphi5";
+    app.world.Dialogs().Answer(DialogAnswer::Yes);
+
+    EXPECT_EQ(sbs.installed.Uninstall(std::string("/IDE=") + first), 0) << first;
+
+    const std::map<std::string, std::string> left = Machine(app);
+    for (const auto& [what, state] : both) {
+      const bool of_first = what.find(delphi5_first ? "5.0" : "6.0") != std::string::npos ||
+                            what == std::string("entry ") + first;
+      if (of_first) {
+        EXPECT_EQ(At(left, what), At(delphi5_first ? sbs.nothing : delphi5, what)) << what;
+      } else {
+        EXPECT_EQ(At(left, what), state) << first << ": " << what;
+      }
+    }
+    // The program copy serves the installation that stays.
+    EXPECT_TRUE(sbs.installed.removal.requests.empty()) << first;
+
+    app.world.Dialogs().Answer(DialogAnswer::Yes);
+    EXPECT_EQ(sbs.installed.Uninstall(delphi5_first ? "/IDE=delphi6" : "/IDE=delphi5"), 0);
+    sbs.installed.removal.ProgramEnded(app.world.Files());
+    EXPECT_EQ(Machine(app), sbs.nothing) << first;
+    EXPECT_FALSE(app.world.Files().DirectoryExists(InstallDir(app))) << first;
+  }
+}
+
+TEST(SideBySide, AnUninstallWithoutIdeTakesEveryInstallationAndOneForAnAbsentIdeNothing) {
+  SideBySide sbs;
+  AppWorld& app = sbs.installed.app;
+  sbs.InstallDelphi6();
+  const std::map<std::string, std::string> both = Machine(app);
+
+  EXPECT_EQ(sbs.installed.Uninstall("/IDE=builder5"), 1);
+  ASSERT_EQ(app.events.size(), 1u);
+  EXPECT_EQ(app.events[0],
+            Box(DialogKind::Error, app::NoInstallationForIdeMessage(InstallDir(app), "builder5")));
+  EXPECT_EQ(Machine(app), both);
+
+  app.events.clear();
+  app.world.Dialogs().Answer(DialogAnswer::Yes);
+  EXPECT_EQ(sbs.installed.Uninstall(), 0);
+  sbs.installed.removal.ProgramEnded(app.world.Files());
+  EXPECT_EQ(Machine(app), sbs.nothing);
+}
+
+TEST(SideBySide, TheUnattendedDefaultNeverRemovesAnotherIdesInstallation) {
+  SideBySide sbs;
+  AppWorld& app = sbs.installed.app;
+  const std::map<std::string, std::string> delphi5 = Machine(app);
+  const std::string command = "kvlsetup.exe /VERYSILENT /ACCEPTLICENSE /DIR=\"" + InstallDir(app) +
+                              "\" /IDE=delphi6 /PACKAGES=yes";
+  app.environment.SetProgramPath(app.world.Path("Setup\\kvlsetup.exe"));
+
+  EXPECT_EQ(app::RunProgram(command, app::ParseCommandLine(command), nullptr, app.services), 0);
+
+  const std::map<std::string, std::string> both = Machine(app);
+  for (const auto& [what, state] : delphi5) {
+    if (what.find("6.0") == std::string::npos && what != "entry delphi6") {
+      EXPECT_EQ(At(both, what), state) << what;
+    }
+  }
+  EXPECT_NE(At(both, "entry delphi6"), At(delphi5, "entry delphi6"));
+}
+
+// ---- The install directory in any spelling -------------------------------------
+
+TEST(UninstallMode, DirInAnySpellingRemovesTheEntryItNames) {
+  const struct {
+    const char* name;
+    std::string dir;  // relative to the world's root, or from the current folder
+    std::string current;
+  } cases[] = {
+      {"forward slashes", "Components/KVL/GridPack", ""},
+      {"a dot level", "Components\\KVL\\.\\GridPack", ""},
+      {"a dot-dot level", "Components\\KVL\\Other\\..\\GridPack\\", ""},
+      {"doubled separators", "Components\\\\KVL\\GridPack", ""},
+      {"relative", "KVL\\GridPack", "Components"},
+  };
+  for (const auto& c : cases) {
+    Installed installed;
+    AppWorld& app = installed.app;
+    app::CommandLineSettings settings;
+    settings.uninstall = true;
+    settings.install_dir = c.current.empty() ? app.world.Path(c.dir) : c.dir;
+    if (!c.current.empty()) app.environment.SetCurrentDirectory(app.world.Path(c.current));
+    app::DiagnosticLog log;
+    app.world.Dialogs().Answer(DialogAnswer::Yes);
+
+    EXPECT_EQ(app::RunUninstallMode(nullptr, app.services, settings, app.world.Dialogs(), log), 0)
+        << c.name;
+
+    EXPECT_EQ(IdeKeys(app), installed.before) << c.name;
+    EXPECT_FALSE(app.world.Files().DirectoryExists(InstallDir(app))) << c.name;
   }
 }
 
@@ -512,7 +773,7 @@ TEST(CancelMessage, NamesWhatTheRollbackCouldNotUndo) {
       << message;
   EXPECT_EQ(message.find("have been removed"), std::string::npos) << message;
   EXPECT_FALSE(
-      app.world.Registry().KeyExists(RootKey::CurrentUser, app::ProgramsEntryKey(InstallDir(app))));
+      app.world.Registry().KeyExists(RootKey::CurrentUser, app::ProgramsEntryKey(EntryOf(app))));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The install record: every kind of entry survives a save and a load, and a
-// record that is not whole is damaged, never half read.
+// The install record: every kind of entry of every installation survives a
+// save and a load, a record of the older form (one installation, no IDE) still
+// loads, and a record that is not whole is damaged, never half read.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "archive/install_record.h"
 #include "tests/common/case_names.h"
+#include "tests/common/lha_read.h"
 #include "tests/common/test_world.h"
 
 namespace {
@@ -45,38 +47,73 @@ archive::InstallLog EveryKind() {
   return log;
 }
 
-TEST(InstallRecordTest, EveryKindOfEntryRoundTripsThroughTheFile) {
+// Two installations side by side: one with every kind of entry, one with a file.
+archive::Installations TwoInstallations() {
+  archive::InstallLog second;
+  second.Append(archive::FileWritten{"D:\\Comp, 100%\\b.dcu", "", "", archive::FileStamp{3, 4}});
+  return {{"delphi5", "KVL Grid\t100%", EveryKind()}, {"builder10.4", "KVL Grid", second}};
+}
+
+TEST(InstallRecordTest, EveryKindOfEntryOfEveryInstallationRoundTripsThroughTheFile) {
   TestWorld world;
   world.MakeDirectories("Comp");
   const std::string dir = world.Path("Comp\\");
-  const archive::InstallLog log = EveryKind();
-  archive::SaveInstallRecord(log, dir, world.Files());
+  const archive::Installations installations = TwoInstallations();
+  archive::SaveInstallRecord(installations, dir, world.Files());
 
   const LoadedRecord loaded = archive::LoadInstallRecord(dir, world.Files());
   ASSERT_EQ(loaded.status, LoadedRecord::Status::Loaded) << loaded.problem;
   // Saved again, the loaded record gives the very same bytes.
-  EXPECT_EQ(archive::InstallRecordText(loaded.log), archive::InstallRecordText(log));
-  ASSERT_EQ(loaded.log.size(), log.size());
-  const auto& package = std::get<ide::PackageChange>(loaded.log.Entries()[4]);
+  EXPECT_EQ(archive::InstallRecordText(loaded.installations),
+            archive::InstallRecordText(installations));
+  ASSERT_EQ(loaded.installations.size(), 2u);
+  EXPECT_EQ(loaded.installations[0].ide, "delphi5");
+  EXPECT_EQ(loaded.installations[0].title, "KVL Grid\t100%");
+  EXPECT_EQ(loaded.installations[1].ide, "builder10.4");
+  const archive::InstallLog& log = loaded.installations[0].log;
+  ASSERT_EQ(log.size(), EveryKind().size());
+  const auto& package = std::get<ide::PackageChange>(log.Entries()[4]);
   EXPECT_EQ(package.replaced->data, "tab\there\r\nnewline %41");
-  const auto& file = std::get<archive::FileWritten>(loaded.log.Entries()[2]);
+  const auto& file = std::get<archive::FileWritten>(log.Entries()[2]);
   EXPECT_EQ(file.original_path, "C:\\WINDOWS\\SYSTEM\\KVL.DLL");
   EXPECT_EQ(file.stamp, (archive::FileStamp{18446744073709551615ull, 9223372036854775807ll}));
+  ASSERT_EQ(loaded.installations[1].log.size(), 1u);
+  EXPECT_EQ(std::get<archive::FileWritten>(loaded.installations[1].log.Entries()[0]).path,
+            "D:\\Comp, 100%\\b.dcu");
 }
 
 TEST(InstallRecordTest, AFileWhoseWriteFailedIsNotRecorded) {
   archive::InstallLog log;
   log.Append(archive::FileWritten{"D:\\x.txt", "", "", std::nullopt});
-  const std::vector<std::uint8_t> bytes = archive::InstallRecordText(log);
+  const std::vector<std::uint8_t> bytes = archive::InstallRecordText({{"delphi5", "T", log}});
   const std::string text(bytes.begin(), bytes.end());
-  EXPECT_EQ(text, "KVL install record\t1\r\nend\t0\r\n");
+  EXPECT_EQ(text, "KVL install record\t2\r\ninstallation\tdelphi5\tT\r\nend\t0\r\n");
+}
+
+// A record as the previous release wrote it: one installation, no IDE named.
+TEST(InstallRecordTest, TheOlderFormLoadsAsOneInstallationWithoutAnIde) {
+  const LoadedRecord loaded = archive::ParseInstallRecord(
+      kvl_test::ReadFileBytes(std::string(KVL_TEST_DATA_DIR) + "/records/older-form.rec"));
+  ASSERT_EQ(loaded.status, LoadedRecord::Status::Loaded) << loaded.problem;
+  ASSERT_EQ(loaded.installations.size(), 1u);
+  const archive::Installation& installation = loaded.installations[0];
+  EXPECT_EQ(installation.ide, "");
+  EXPECT_EQ(installation.title, "");
+  ASSERT_EQ(installation.log.size(), 5u);
+  const auto& kept = std::get<archive::FileWritten>(installation.log.Entries()[2]);
+  EXPECT_EQ(kept.kept_original, "C:\\WINDOWS\\SYSTEM\\kvl.dll.kvlbak");
+  EXPECT_EQ(kept.stamp, (archive::FileStamp{7, 131000000000000001}));
+  const auto& search = std::get<ide::SearchPathChange>(installation.log.Entries()[3]);
+  EXPECT_EQ(search.new_path, "$(DELPHI)\\Lib;D:\\Components\\Lib");
+  EXPECT_EQ(std::get<ide::PackageChange>(installation.log.Entries()[4]).key,
+            "\\Software\\Borland\\Delphi\\5.0\\Known packages");
 }
 
 TEST(InstallRecordTest, MissingIsNotDamaged) {
   TestWorld world;
   const LoadedRecord loaded = archive::LoadInstallRecord(world.Root(), world.Files());
   EXPECT_EQ(loaded.status, LoadedRecord::Status::Missing);
-  EXPECT_TRUE(loaded.log.empty());
+  EXPECT_TRUE(loaded.installations.empty());
 }
 
 struct DamageCase {
@@ -93,7 +130,7 @@ TEST_P(InstallRecordDamageTest, IsDamagedWithAReasonAndNoEntries) {
   const LoadedRecord loaded = archive::ParseInstallRecord(Bytes(GetParam().text));
   EXPECT_EQ(loaded.status, LoadedRecord::Status::Damaged);
   EXPECT_NE(loaded.problem.find(GetParam().problem), std::string::npos) << loaded.problem;
-  EXPECT_TRUE(loaded.log.empty());
+  EXPECT_TRUE(loaded.installations.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -101,7 +138,20 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DamageCase{"Empty", "", "does not begin"},
         DamageCase{"OtherFile", "dir,D:\\x\\\r\n", "does not begin"},
-        DamageCase{"LaterVersion", "KVL install record\t2\r\nend\t0\r\n", "does not begin"},
+        DamageCase{"LaterVersion", "KVL install record\t3\r\nend\t0\r\n", "does not begin"},
+        DamageCase{"NoInstallation", "KVL install record\t2\r\n", "holds no installation"},
+        DamageCase{"EntryOutsideAnInstallation", "KVL install record\t2\r\ndir\tD:\\x\\\r\n",
+                   "outside an installation"},
+        DamageCase{"InstallationWithoutItsTitle",
+                   "KVL install record\t2\r\ninstallation\tdelphi5\r\nend\t0\r\n", "fields"},
+        DamageCase{"SecondInstallationNotEnded",
+                   "KVL install record\t2\r\ninstallation\tdelphi5\tT\r\nend\t0\r\n"
+                   "installation\tdelphi6\tT\r\ndir\tD:\\x\\\r\n",
+                   "end line is missing"},
+        DamageCase{"InstallationInsideAnother",
+                   "KVL install record\t2\r\ninstallation\tdelphi5\tT\r\n"
+                   "installation\tdelphi6\tT\r\nend\t0\r\nend\t0\r\n",
+                   "unknown kind"},
         DamageCase{"NoEndLine", "KVL install record\t1\r\ndir\tD:\\x\\\r\n", "end line is missing"},
         DamageCase{"CutInALine", "KVL install record\t1\r\ndir\tD:\\x", "cut off"},
         DamageCase{"EndMiscounts", "KVL install record\t1\r\ndir\tD:\\x\\\r\nend\t2\r\n", "line 3"},

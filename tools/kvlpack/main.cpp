@@ -36,7 +36,8 @@ const Command kCommands[] = {
      "       [--package-description T] [--cancel-after N]\n"
      "                                install into a staging folder with the real engine"},
     {"unstage", kvlpack::RunUnstage,
-     "unstage DIR INSTALL_DIR  take out again what stage installed there"},
+     "unstage DIR INSTALL_DIR [--product P --version V]\n"
+     "                                take out again what stage installed there"},
     {"bundle", kvlpack::RunBundle,
      "bundle MANIFEST OUT_DIR --title T --licence FILE [--info FILE]\n"
      "       [--install-path P] [--install-dir D] [--program FILE] [--best]\n"

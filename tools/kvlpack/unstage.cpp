@@ -2,18 +2,21 @@
 // `kvlpack stage` installed into, so that a vendor sees an installation taken
 // out again without a Windows machine.
 //
-//   kvlpack unstage DIR INSTALL_DIR
+//   kvlpack unstage DIR INSTALL_DIR [--product P --version V]
 //
 // INSTALL_DIR is the Windows path that was the install directory (as given to
-// `stage --install-dir`). Exit status: 0 when everything was removed, 1 when
-// the record is missing or damaged (nothing is removed) or something stayed
-// (what stayed is printed), 2 for a usage error.
+// `stage --install-dir`). With --product and --version only that IDE's
+// installation goes and the others in INSTALL_DIR stay; without them every
+// installation goes. Exit status: 0 when everything was removed, 1 when the
+// record is missing or damaged or holds no installation for the IDE (nothing is
+// removed) or something stayed (what stayed is printed), 2 for a usage error.
 #include <cctype>
 #include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "archive/installations.h"
 #include "archive/uninstall.h"
 #include "platform/inproc/dir_file_system.h"
 #include "platform/inproc/memory_registry.h"
@@ -37,12 +40,21 @@ class ConsoleProgress : public archive::ProgressSink {
 
 int RunUnstage(int argc, char** argv) {
   std::vector<std::string> positional;
+  ide::TargetIde target;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg.rfind("--", 0) == 0) throw UsageError("unknown option " + arg);
-    positional.push_back(arg);
+    if (arg != "--product" && arg != "--version") {
+      if (arg.rfind("--", 0) == 0) throw UsageError("unknown option " + arg);
+      positional.push_back(arg);
+      continue;
+    }
+    if (i + 1 >= argc) throw UsageError(arg + " needs a value");
+    (arg == "--product" ? target.product_key : target.version_key) = argv[++i];
   }
   if (positional.size() != 2) throw UsageError("needs a staging folder and the install directory");
+  if (target.product_key.empty() != target.version_key.empty()) {
+    throw UsageError("--product and --version go together");
+  }
   const fs::path staging_dir = positional[0];
   std::string install_dir = positional[1];
   if (install_dir.empty() || install_dir.back() != '\\') install_dir += '\\';
@@ -59,7 +71,13 @@ int RunUnstage(int argc, char** argv) {
   archive::UninstallResult result;
   {
     ConsoleProgress progress;
-    result = archive::Uninstall({install_dir, progress, {}}, {files, registry});
+    archive::UninstallRequest request{install_dir, progress, {}, {}};
+    if (!target.product_key.empty()) {
+      request.selects = [&](const archive::Installation& installation) {
+        return archive::IsInstallationFor(installation, target);
+      };
+    }
+    result = archive::Uninstall(request, {files, registry});
   }
   switch (result.record) {
     case archive::LoadedRecord::Status::Missing:
@@ -71,9 +89,18 @@ int RunUnstage(int argc, char** argv) {
     case archive::LoadedRecord::Status::Loaded:
       break;
   }
+  if (result.removed.empty()) {
+    throw ToolError("no installation for " + archive::IdeIdentity(target) + " in " + install_dir +
+                    ": nothing removed");
+  }
   SaveStagingRegistry(registry, registry_file);
-  std::cout << "uninstalled: " << result.report.removed.size() << " files and directories removed"
-            << "\n";
+  for (const archive::Installation& installation : result.removed) {
+    std::cout << "uninstalled: "
+              << (installation.ide.empty() ? "the installation" : installation.ide) << "\n";
+  }
+  std::cout << result.report.removed.size() << " files and directories removed";
+  if (result.installations_remain) std::cout << "; other installations stay";
+  std::cout << "\n";
   if (result.report.Complete()) return 0;
   std::cerr << "these stayed:\n" << archive::DescribeStayed(result.report);
   return 1;

@@ -1,6 +1,7 @@
 // What only the real Windows platform shows: the 32-bit registry view, the
 // sandbox that keeps tests apart, the real desktop and real message boxes.
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <chrono>
@@ -9,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/path_text.h"
 #include "platform/win32/desktop_probe.h"
 #include "platform/win32/environment_win32.h"
 #include "platform/win32/registry_sandbox.h"
@@ -231,6 +233,18 @@ TEST(Win32EnvironmentWindowsOnly, TempDirectoryIsAnExistingFolderWithoutItsTrail
   EXPECT_EQ(temp[1], ':') << temp;
   EXPECT_NE(temp.back(), '\\') << temp;
   EXPECT_TRUE(files.DirectoryExists(temp)) << temp;
+}
+
+TEST(Win32EnvironmentWindowsOnly, CurrentDirectoryFollowsTheProcesssCurrentFolder) {
+  platform::Win32Environment environment;
+  const std::string before = environment.CurrentDirectory();
+  ASSERT_GE(before.size(), 3u) << before;
+  const std::string temp = environment.TempDirectory();
+  ASSERT_TRUE(SetCurrentDirectoryA(temp.c_str())) << temp;
+  const std::string now = environment.CurrentDirectory();
+  SetCurrentDirectoryA(before.c_str());
+  EXPECT_EQ(platform::LowerAscii(now), platform::LowerAscii(temp));
+  EXPECT_EQ(platform::LowerAscii(environment.CurrentDirectory()), platform::LowerAscii(before));
 }
 
 TEST(Win32EnvironmentWindowsOnly, NowIsTheLocalTimeOfTheCRuntime) {

@@ -1,7 +1,9 @@
 // kvlpack unstage: a staging folder that stage installed into, taken out again,
 // is byte for byte (and mode for mode) the folder it was before, registry.reg
-// included; so is one whose run was cancelled or failed. A missing or damaged
-// record removes nothing.
+// included; so is one whose run was cancelled or failed, and one whose record
+// an earlier release wrote. A missing or damaged record removes nothing.
+// Installations for two IDEs in one install directory go one at a time, each
+// leaving the other as if it had been installed alone.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -85,23 +87,37 @@ class KvlpackUnstageTest : public KvlpackProcessTest {
     WriteText(stage_ / "D" / "Components" / "help" / "mine.txt", "kept beside the help");
   }
 
-  Outcome Stage(const fs::path& data, std::vector<std::string> extra = {}) {
-    std::vector<std::string> args = {"stage",
-                                     data.string(),
-                                     stage_.string(),
-                                     "--product",
-                                     "delphi",
-                                     "--version",
-                                     "5",
-                                     "--register-packages",
-                                     "--install-dir",
-                                     "D:\\Components",
-                                     "--root-dir",
-                                     "C:\\Program Files\\Borland\\Delphi5"};
+  // Delphi 6 beside Delphi 5, with a search path of its own.
+  void AddDelphi6() {
+    fs::create_directories(stage_ / "C" / "Program Files" / "Borland" / "Delphi6");
+    platform::InMemoryRegistry registry;
+    platform::LoadRegFile(ReadText(stage_ / "registry.reg"), registry);
+    registry.CreateKey(platform::RootKey::CurrentUser, "\\Software\\Borland\\Delphi\\6.0\\Library");
+    registry.WriteString(platform::RootKey::CurrentUser,
+                         "\\Software\\Borland\\Delphi\\6.0\\Library", "Search Path",
+                         "$(DELPHI)\\Lib");
+    WriteText(
+        stage_ / "registry.reg",
+        platform::SaveRegFile(registry, "The registry of a staging folder of kvlpack stage."));
+  }
+
+  Outcome Stage(const fs::path& data, std::vector<std::string> extra = {},
+                const std::string& version = "5") {
+    std::vector<std::string> args = {
+        "stage",         data.string(),
+        stage_.string(), "--product",
+        "delphi",        "--version",
+        version,         "--register-packages",
+        "--install-dir", "D:\\Components",
+        "--root-dir",    "C:\\Program Files\\Borland\\Delphi" + version};
     args.insert(args.end(), extra.begin(), extra.end());
     return Run(args);
   }
-  Outcome Unstage() { return Run({"unstage", stage_.string(), "D:\\Components"}); }
+  Outcome Unstage(const std::string& version = "") {
+    std::vector<std::string> args = {"unstage", stage_.string(), "D:\\Components"};
+    if (!version.empty()) args.insert(args.end(), {"--product", "delphi", "--version", version});
+    return Run(args);
+  }
 
   fs::path stage_;
   fs::path data_;
@@ -211,6 +227,80 @@ TEST_F(KvlpackUnstageTest, AFileChangedSinceTheInstallationStaysAndIsNamed) {
   EXPECT_EQ(ReadText(edited), "the user's fix to the vendor's source\r\n");
   EXPECT_FALSE(fs::exists(stage_ / "D" / "Components" / "source" / "kvlgridreg.pas"));
   EXPECT_FALSE(fs::exists(stage_ / "D" / "Components" / "inst.rec"));
+}
+
+// The folder without the two files that describe the last run and the
+// installations, which tell how the folder came to be, not what it holds.
+std::map<std::string, std::string> Contents(const fs::path& root) {
+  std::map<std::string, std::string> entries = Snapshot(root);
+  entries.erase("D/Components/inst.log");
+  entries.erase("D/Components/inst.rec");
+  return entries;
+}
+
+TEST_F(KvlpackUnstageTest, TwoIdesSideBySideGoOneAtATimeEachLeavingTheOtherAsIfAlone) {
+  // What each installation leaves when it is the only one.
+  std::map<std::string, std::map<std::string, std::string>> alone;
+  for (const std::string version : {"5", "6"}) {
+    fs::remove_all(stage_);
+    SeedMachine();
+    AddDelphi6();
+    ASSERT_EQ(Stage(data_, {}, version).status, 0);
+    alone[version] = Contents(stage_);
+  }
+  for (const std::string first : {"5", "6"}) {
+    SCOPED_TRACE("unstaged first: Delphi " + first);
+    const std::string second = first == "5" ? "6" : "5";
+    fs::remove_all(stage_);
+    SeedMachine();
+    AddDelphi6();
+    const auto before = Snapshot(stage_);
+    ASSERT_EQ(Stage(data_, {}, "5").status, 0);
+    const Outcome beside = Stage(data_, {}, "6");
+    ASSERT_EQ(beside.status, 0) << beside.err;
+    // Delphi 6 set Delphi 5's own unit aside; the files both wrote alike are
+    // kept once.
+    EXPECT_TRUE(fs::exists(stage_ / "D" / "Components" / "lib" / "kvlgrid.dcu.kvlbak"));
+    EXPECT_FALSE(fs::exists(stage_ / "D" / "Components" / "license.rtf.kvlbak"));
+
+    const Outcome one = Unstage(first);
+    EXPECT_EQ(one.status, 0) << one.err;
+    EXPECT_NE(one.out.find("other installations stay"), std::string::npos) << one.out;
+    EXPECT_EQ(Contents(stage_), alone[second]);
+
+    const Outcome rest = Unstage();
+    EXPECT_EQ(rest.status, 0) << rest.err;
+    EXPECT_EQ(Snapshot(stage_), before);
+  }
+}
+
+TEST_F(KvlpackUnstageTest, AnIdeWithoutAnInstallationThereRemovesNothing) {
+  SeedMachine();
+  ASSERT_EQ(Stage(data_).status, 0);
+  const auto installed = Snapshot(stage_);
+
+  const Outcome unstaged = Unstage("6");
+  EXPECT_EQ(unstaged.status, 1);
+  EXPECT_NE(unstaged.err.find("no installation for delphi6"), std::string::npos) << unstaged.err;
+  EXPECT_EQ(Snapshot(stage_), installed);
+  EXPECT_EQ(Run({"unstage", stage_.string(), "D:\\Components", "--product", "delphi"}).status, 2);
+}
+
+// A record as the previous release wrote it: no installation line, version 1.
+TEST_F(KvlpackUnstageTest, ARecordOfTheOlderFormStillUninstalls) {
+  SeedMachine();
+  const auto before = Snapshot(stage_);
+  ASSERT_EQ(Stage(data_).status, 0);
+  const fs::path record = stage_ / "D" / "Components" / "inst.rec";
+  std::string text = ReadText(record);
+  const std::string newer = "KVL install record\t2\r\ninstallation\tdelphi5\tKVL\r\n";
+  ASSERT_EQ(text.rfind(newer, 0), 0u) << text;
+  text.replace(0, newer.size(), "KVL install record\t1\r\n");
+  WriteText(record, text);
+
+  const Outcome unstaged = Unstage();
+  EXPECT_EQ(unstaged.status, 0) << unstaged.err;
+  EXPECT_EQ(Snapshot(stage_), before);
 }
 
 }  // namespace
