@@ -175,6 +175,11 @@ std::string ListingCheckNames() {
 
 void ListingChecker::Check(const std::string& field2, std::size_t line_number,
                            const std::string& where, std::vector<std::string>& warnings) {
+  // Blanks first: a blank inside a bracket or beside a separator is why a tag
+  // or macro is not recognised, and the better thing to say.
+  if (auto reason = BlanksReason(field2)) {
+    Report(ListingCheck::Blanks, field2, where, *reason, warnings);
+  }
   if (auto reason = TagReason(field2)) {
     Report(ListingCheck::Tag, field2, where, *reason, warnings);
   } else if (!InstalledBySomeIde(field2)) {
@@ -183,9 +188,6 @@ void ListingChecker::Check(const std::string& field2, std::size_t line_number,
   }
   if (auto reason = MacroReason(field2)) {
     Report(ListingCheck::Macro, field2, where, *reason, warnings);
-  }
-  if (auto reason = BlanksReason(field2)) {
-    Report(ListingCheck::Blanks, field2, where, *reason, warnings);
   }
   if (auto reason = SameFileReason(field2, line_number)) {
     Report(ListingCheck::SameFile, field2, where, *reason, warnings);
