@@ -23,13 +23,34 @@ std::string Lower(std::string text) {
 
 enum class Value { None, Required, Optional };
 
-// One switch: its name, whether it takes a value, and what it sets. `apply`
-// returns an error text, empty when the value is sound.
+// One switch: its name, whether it takes a value, its line in the /HELP box
+// (how it is written, and what it does; no line for a second name of a
+// switch that the first one's line names), and what it sets. `apply` returns
+// an error text, empty when the value is sound.
 struct Switch {
   const char* name;
   Value value;
+  const char* usage;  // nullptr: no line of its own
+  std::string help;
   std::function<std::string(CommandLineSettings&, const std::optional<std::string>&)> apply;
 };
+
+// The /IDE values, each run of one product's versions as its first and last:
+// "delphi3..delphi6, builder3..builder5".
+std::string IdeValuesText() {
+  std::string text;
+  for (std::size_t first = 0; first < ide::kProducts.size();) {
+    std::size_t last = first;
+    while (last + 1 < ide::kProducts.size() &&
+           std::string(ide::kProducts[last + 1].product_key) == ide::kProducts[first].product_key) {
+      ++last;
+    }
+    text += (text.empty() ? "" : ", ") + IdeSwitchValue(first);
+    if (last != first) text += ".." + IdeSwitchValue(last);
+    first = last + 1;
+  }
+  return text;
+}
 
 std::string SetIde(CommandLineSettings& settings, const std::string& value) {
   const std::string wanted = Lower(value);
@@ -59,60 +80,64 @@ const std::vector<Switch>& Switches() {
   using Settings = CommandLineSettings;
   using Text = std::optional<std::string>;
   static const std::vector<Switch> switches = {
-      {"SILENT", Value::None,
+      {"SILENT", Value::None, "/SILENT", "show the wizard, but let no page wait",
        [](Settings& s, const Text&) {
          if (s.display != Display::VerySilent) s.display = Display::Silent;
          return std::string();
        }},
-      {"VERYSILENT", Value::None,
+      {"VERYSILENT", Value::None, "/VERYSILENT", "show no window at all",
        [](Settings& s, const Text&) {
          s.display = Display::VerySilent;
          return std::string();
        }},
-      {"SUPPRESSMSGBOXES", Value::None,
+      {"SUPPRESSMSGBOXES", Value::None, "/SUPPRESSMSGBOXES", "answer questions with their defaults",
        [](Settings& s, const Text&) {
          s.suppress_message_boxes = true;
          return std::string();
        }},
-      {"ACCEPTLICENSE", Value::None,
+      {"ACCEPTLICENSE", Value::None, "/ACCEPTLICENSE",
+       "accept the licence (needed by /SILENT and /VERYSILENT)",
        [](Settings& s, const Text&) {
          s.accept_license = true;
          return std::string();
        }},
-      {"DIR", Value::Required,
+      {"DIR", Value::Required, "/DIR=\"C:\\path\"", "the install directory",
        [](Settings& s, const Text& v) {
          s.install_dir = *v;
          return std::string();
        }},
-      {"IDE", Value::Required, [](Settings& s, const Text& v) { return SetIde(s, *v); }},
-      {"FORCE", Value::None,
+      {"IDE", Value::Required, "/IDE=delphi5", IdeValuesText(),
+       [](Settings& s, const Text& v) { return SetIde(s, *v); }},
+      {"FORCE", Value::None, "/FORCE", "use /IDE even where it was not detected",
        [](Settings& s, const Text&) {
          s.force = true;
          return std::string();
        }},
-      {"PACKAGES", Value::Required, [](Settings& s, const Text& v) { return SetPackages(s, *v); }},
-      {"LOG", Value::Optional,
+      {"PACKAGES", Value::Required, "/PACKAGES=yes|no",
+       "enter the packages into the IDE (default yes)",
+       [](Settings& s, const Text& v) { return SetPackages(s, *v); }},
+      {"LOG", Value::Optional, "/LOG or /LOG=\"file\"", "write a diagnostic log",
        [](Settings& s, const Text& v) {
          s.log = true;
          s.log_path = v.value_or("");
          return std::string();
        }},
-      {"IGNOREIDE", Value::None,
+      {"IGNOREIDE", Value::None, "/IGNOREIDE", "go on although an IDE window is open",
        [](Settings& s, const Text&) {
          s.ignore_ide = true;
          return std::string();
        }},
-      {"UNINSTALL", Value::None,
+      {"UNINSTALL", Value::None, "/UNINSTALL", "remove an earlier installation",
        [](Settings& s, const Text&) {
          s.uninstall = true;
          return std::string();
        }},
-      {"HELP", Value::None,
+      {"HELP", Value::None, "/HELP or /?", "this list",
        [](Settings& s, const Text&) {
          s.help = true;
          return std::string();
        }},
-      {"?", Value::None,
+      {"?", Value::None, nullptr, "",
        [](Settings& s, const Text&) {
          s.help = true;
          return std::string();
@@ -204,19 +229,11 @@ std::string IdeSwitchValue(std::size_t product) {
 }
 
 std::string SwitchesHelpText() {
-  return "Switches (/ or -, any letter case):\r\n"
-         "/SILENT\tshow the wizard, but let no page wait\r\n"
-         "/VERYSILENT\tshow no window at all\r\n"
-         "/SUPPRESSMSGBOXES\tanswer questions with their defaults\r\n"
-         "/ACCEPTLICENSE\taccept the licence (needed by /SILENT and /VERYSILENT)\r\n"
-         "/DIR=\"C:\\path\"\tthe install directory\r\n"
-         "/IDE=delphi5\tdelphi3..delphi6, builder3..builder5\r\n"
-         "/FORCE\tuse /IDE even where it was not detected\r\n"
-         "/PACKAGES=yes|no\tenter the packages into the IDE (default yes)\r\n"
-         "/LOG or /LOG=\"file\"\twrite a diagnostic log\r\n"
-         "/IGNOREIDE\tgo on although an IDE window is open\r\n"
-         "/UNINSTALL\tremove an earlier installation\r\n"
-         "/HELP or /?\tthis list\r\n"
+  std::string text = "Switches (/ or -, any letter case):\r\n";
+  for (const Switch& known : Switches()) {
+    if (known.usage != nullptr) text += std::string(known.usage) + "\t" + known.help + "\r\n";
+  }
+  return text +
          "\r\n"
          "Exit codes: 0 installed; 1 bad command line or start-up failed; 2 cancelled before "
          "the installation; 3 no IDE to install into; 4 installation failed and undone; "
