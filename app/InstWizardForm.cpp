@@ -430,7 +430,9 @@ void Tfrm_wizard::btn_nextClick() {
                                  platform::DialogButtons::OkCancel) != platform::DialogAnswer::Ok) {
         return;
       }
-      CreateDirectoryWithParents(services_.files, directory);
+      for (std::string& level : CreateDirectoryWithParents(services_.files, directory)) {
+        created_directories_.push_back(std::move(level));
+      }
     }
   }
   if (OnPage(pnl_product)) {
@@ -450,6 +452,11 @@ void Tfrm_wizard::btn_nextClick() {
 // An installation error is not caught here: it leaves the handler for the
 // toolkit's failure box, and the wizard stays on the progress page with Cancel.
 void Tfrm_wizard::RunInstallation() {
+  installing_ = true;
+  struct Ended {
+    bool& installing;
+    ~Ended() { installing = false; }
+  } ended{installing_};
   const ide::TargetIde target = TargetIde();
   register_packages_ =
       services_.dialogs.Show(platform::DialogKind::Confirm, messages::kRegisterPackages,
@@ -484,6 +491,7 @@ void Tfrm_wizard::RunInstallation() {
   if (cancel_.set) {
     message = outcome.rollback.Complete() ? messages::kInstallCancelled
                                           : CancelledMessage(outcome.rollback);
+    RemoveCreatedDirectories();
   }
   services_.dialogs.Show(platform::DialogKind::Plain, message, platform::DialogButtons::Ok);
 }
@@ -595,8 +603,17 @@ void Tfrm_wizard::btnCancelClick() {
   if (services_.dialogs.Show(platform::DialogKind::Confirm, messages::kAreYouSure,
                              platform::DialogButtons::OkCancel) == platform::DialogAnswer::Ok) {
     cancel_.set = true;
+    // A run in progress stops at its next line and then removes them itself.
+    if (!installing_) RemoveCreatedDirectories();
     Close();
   }
+}
+
+// The directories that the wizard created and that nothing has been put into
+// go with a cancel; a run's rollback has taken out what it wrote there.
+void Tfrm_wizard::RemoveCreatedDirectories() {
+  app::RemoveCreatedDirectories(services_.files, created_directories_);
+  created_directories_.clear();
 }
 
 void Tfrm_wizard::de_install_dirAfterDialog(std::string& Name, bool& Action) {

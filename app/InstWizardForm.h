@@ -141,6 +141,7 @@ class Tfrm_wizard : public ui::Form {
   void BuildPageList();
   bool OnPage(const ui::Panel& page) const;
   void RunInstallation();
+  void RemoveCreatedDirectories();
   void AskAboutEarlierInstallation(const std::string& directory, const ide::TargetIde& target);
   void RemoveEarlierInstallation();
   void EnterInstallation();
@@ -165,6 +166,10 @@ class Tfrm_wizard : public ui::Form {
   bool close_request_ = false;
   bool register_packages_ = false;
   bool remove_earlier_ = false;
+  bool installing_ = false;  // inside RunInstallation
+  // The directory levels the wizard created, outermost first: a cancel
+  // removes those that are still empty.
+  std::vector<std::string> created_directories_;
   std::string publisher_;
   std::string version_;
   std::vector<ui::Panel*> pages_;

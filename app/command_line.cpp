@@ -23,11 +23,15 @@ std::string Lower(std::string text) {
 
 enum class Value { None, Required, Optional };
 
-// One switch: its name, whether it takes a value, and what it sets. `apply`
-// returns an error text, empty when the value is sound.
+// One switch: its name, whether it takes a value, its line in the /HELP box
+// (how it is written, and what it does; no line for a second name of a
+// switch that the first one's line names), and what it sets. `apply` returns
+// an error text, empty when the value is sound.
 struct Switch {
   const char* name;
   Value value;
+  const char* usage;  // nullptr: no line of its own
+  std::string help;
   std::function<std::string(CommandLineSettings&, const std::optional<std::string>&)> apply;
 };
 
@@ -44,8 +48,8 @@ std::string SetIde(CommandLineSettings& settings, const std::string& value) {
          "them).";
 }
 
-// "\tdelphi: 3 4 5 6 7 2005 ... 13" and the same for builder: the version keys
-// of each product, oldest first.
+// "\tdelphi: 3 4 5 6 7 2005 ... 13" and the same for builder on a line of its
+// own: the version keys of each product, oldest first.
 std::string IdeValuesHelp() {
   std::string help;
   for (const char* product : {"delphi", "builder"}) {
@@ -55,10 +59,9 @@ std::string IdeValuesHelp() {
       if (std::string(p.product_key) != product) continue;
       (p.family == ide::Family::Classic ? classic : newer).push_back(p.version_key);
     }
-    help += std::string("\t") + product + ":";
+    help += std::string(help.empty() ? "" : "\r\n") + "\t" + product + ":";
     for (const char* version : classic) help += std::string(" ") + version;
     for (auto v = newer.rbegin(); v != newer.rend(); ++v) help += std::string(" ") + *v;
-    help += "\r\n";
   }
   return help;
 }
@@ -76,60 +79,64 @@ const std::vector<Switch>& Switches() {
   using Settings = CommandLineSettings;
   using Text = std::optional<std::string>;
   static const std::vector<Switch> switches = {
-      {"SILENT", Value::None,
+      {"SILENT", Value::None, "/SILENT", "show the wizard, but let no page wait",
        [](Settings& s, const Text&) {
          if (s.display != Display::VerySilent) s.display = Display::Silent;
          return std::string();
        }},
-      {"VERYSILENT", Value::None,
+      {"VERYSILENT", Value::None, "/VERYSILENT", "show no window at all",
        [](Settings& s, const Text&) {
          s.display = Display::VerySilent;
          return std::string();
        }},
-      {"SUPPRESSMSGBOXES", Value::None,
+      {"SUPPRESSMSGBOXES", Value::None, "/SUPPRESSMSGBOXES", "answer questions with their defaults",
        [](Settings& s, const Text&) {
          s.suppress_message_boxes = true;
          return std::string();
        }},
-      {"ACCEPTLICENSE", Value::None,
+      {"ACCEPTLICENSE", Value::None, "/ACCEPTLICENSE",
+       "accept the licence (needed by /SILENT and /VERYSILENT)",
        [](Settings& s, const Text&) {
          s.accept_license = true;
          return std::string();
        }},
-      {"DIR", Value::Required,
+      {"DIR", Value::Required, "/DIR=\"C:\\path\"", "the install directory",
        [](Settings& s, const Text& v) {
          s.install_dir = *v;
          return std::string();
        }},
-      {"IDE", Value::Required, [](Settings& s, const Text& v) { return SetIde(s, *v); }},
-      {"FORCE", Value::None,
+      {"IDE", Value::Required, "/IDE=delphi5", "the product and its version, one of\r\n" + IdeValuesHelp(),
+       [](Settings& s, const Text& v) { return SetIde(s, *v); }},
+      {"FORCE", Value::None, "/FORCE", "use /IDE even where it was not detected",
        [](Settings& s, const Text&) {
          s.force = true;
          return std::string();
        }},
-      {"PACKAGES", Value::Required, [](Settings& s, const Text& v) { return SetPackages(s, *v); }},
-      {"LOG", Value::Optional,
+      {"PACKAGES", Value::Required, "/PACKAGES=yes|no",
+       "enter the packages into the IDE (default yes)",
+       [](Settings& s, const Text& v) { return SetPackages(s, *v); }},
+      {"LOG", Value::Optional, "/LOG or /LOG=\"file\"", "write a diagnostic log",
        [](Settings& s, const Text& v) {
          s.log = true;
          s.log_path = v.value_or("");
          return std::string();
        }},
-      {"IGNOREIDE", Value::None,
+      {"IGNOREIDE", Value::None, "/IGNOREIDE", "go on although an IDE window is open",
        [](Settings& s, const Text&) {
          s.ignore_ide = true;
          return std::string();
        }},
-      {"UNINSTALL", Value::None,
+      {"UNINSTALL", Value::None, "/UNINSTALL", "remove an earlier installation",
        [](Settings& s, const Text&) {
          s.uninstall = true;
          return std::string();
        }},
-      {"HELP", Value::None,
+      {"HELP", Value::None, "/HELP or /?", "this list",
        [](Settings& s, const Text&) {
          s.help = true;
          return std::string();
        }},
-      {"?", Value::None,
+      {"?", Value::None, nullptr, "",
        [](Settings& s, const Text&) {
          s.help = true;
          return std::string();
@@ -220,20 +227,11 @@ std::string IdeSwitchValue(std::size_t product) {
 }
 
 std::string SwitchesHelpText() {
-  return "Switches (/ or -, any letter case):\r\n"
-         "/SILENT\tshow the wizard, but let no page wait\r\n"
-         "/VERYSILENT\tshow no window at all\r\n"
-         "/SUPPRESSMSGBOXES\tanswer questions with their defaults\r\n"
-         "/ACCEPTLICENSE\taccept the licence (needed by /SILENT and /VERYSILENT)\r\n"
-         "/DIR=\"C:\\path\"\tthe install directory\r\n"
-         "/IDE=delphi5\tthe product and its version, one of\r\n" +
-         IdeValuesHelp() +
-         "/FORCE\tuse /IDE even where it was not detected\r\n"
-         "/PACKAGES=yes|no\tenter the packages into the IDE (default yes)\r\n"
-         "/LOG or /LOG=\"file\"\twrite a diagnostic log\r\n"
-         "/IGNOREIDE\tgo on although an IDE window is open\r\n"
-         "/UNINSTALL\tremove an earlier installation\r\n"
-         "/HELP or /?\tthis list\r\n"
+  std::string text = "Switches (/ or -, any letter case):\r\n";
+  for (const Switch& known : Switches()) {
+    if (known.usage != nullptr) text += std::string(known.usage) + "\t" + known.help + "\r\n";
+  }
+  return text +
          "\r\n"
          "Exit codes: 0 installed; 1 bad command line or start-up failed; 2 cancelled before "
          "the installation; 3 no IDE to install into; 4 installation failed and undone; "

@@ -80,35 +80,72 @@ std::string WithTrailingBackslash(const std::string& path) {
   return path + "\\";
 }
 
-bool IsUsableInstallDirectory(platform::FileSystem& files, const std::string& name) {
-  const std::size_t drive_separator = name.find(":\\");
-  if (drive_separator == std::string::npos || drive_separator < 1) return false;
-  try {
-    const std::string candidate = WithTrailingBackslash(name);
-    if (files.DirectoryExists(candidate)) return true;
-    const std::string probe = platform::WithoutTrailingBackslash(candidate);
-    if (!files.CreateDirectory(probe)) return false;
-    files.RemoveDirectory(probe);
-    return true;
-  } catch (const std::exception&) {
-    return false;
-  }
-}
+namespace {
 
-void CreateDirectoryWithParents(platform::FileSystem& files, const std::string& path) {
+// The levels of a directory below its drive, outermost first: each backslash
+// after the drive's own ends one ("C:\a\b\" gives "C:\a" and "C:\a\b").
+std::vector<std::string> DirectoryLevels(const std::string& path) {
   const std::string full = WithTrailingBackslash(path);
-  // Each backslash after the drive's own ends one level: "C:\a\b\" gives
-  // "C:\a" and "C:\a\b".
   const std::size_t root_end = full.find(":\\");
-  std::size_t from = root_end == std::string::npos ? 0 : root_end + 2;
+  const std::size_t from = root_end == std::string::npos ? 0 : root_end + 2;
+  std::vector<std::string> levels;
   for (std::size_t slash = full.find('\\', from); slash != std::string::npos;
        slash = full.find('\\', slash + 1)) {
     const std::string level = full.substr(0, slash);
     if (level.empty() || level.back() == '\\' || level.back() == ':') continue;
+    levels.push_back(level);
+  }
+  return levels;
+}
+
+// Creates the missing levels outermost first, adding each to `created`, and
+// stops at the first that fails: whether all of them were created.
+bool CreateMissingLevels(platform::FileSystem& files, const std::string& path,
+                         std::vector<std::string>& created) {
+  for (const std::string& level : DirectoryLevels(path)) {
+    if (files.DirectoryExists(level)) continue;
+    if (!files.CreateDirectory(level)) return false;
+    created.push_back(level);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool IsUsableInstallDirectory(platform::FileSystem& files, const std::string& name) {
+  const std::size_t drive_separator = name.find(":\\");
+  if (drive_separator == std::string::npos || drive_separator < 1) return false;
+  std::vector<std::string> probe;
+  try {
+    const std::string candidate = WithTrailingBackslash(name);
+    if (files.DirectoryExists(candidate)) return true;
+    const bool complete = CreateMissingLevels(files, candidate, probe);
+    RemoveCreatedDirectories(files, probe);
+    return complete && !probe.empty();
+  } catch (const std::exception&) {
+    RemoveCreatedDirectories(files, probe);
+    return false;
+  }
+}
+
+std::vector<std::string> CreateDirectoryWithParents(platform::FileSystem& files,
+                                                    const std::string& path) {
+  std::vector<std::string> created;
+  try {
+    CreateMissingLevels(files, path, created);
+  } catch (const std::exception&) {
+    // The outcome is not looked at: a missing level fails the install later.
+  }
+  return created;
+}
+
+void RemoveCreatedDirectories(platform::FileSystem& files,
+                              const std::vector<std::string>& created) {
+  for (auto level = created.rbegin(); level != created.rend(); ++level) {
     try {
-      if (!files.DirectoryExists(level)) files.CreateDirectory(level);
+      files.RemoveDirectory(*level);  // fails, as it should, for a level that holds anything
     } catch (const std::exception&) {
-      return;  // the outcome is not looked at; a missing level fails the install later
+      // Stays, as a level that holds something does.
     }
   }
 }

@@ -1,9 +1,10 @@
 // Install-directory rules of the wizard: the trailing-backslash rule, the test
-// whether a name can be used as the install directory, and the creation of a
-// directory with its missing parents.
+// whether a name can be used as the install directory, the creation of a
+// directory with its missing parents, and the removal of what it created.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/file_system.h"
 
@@ -15,9 +16,10 @@ namespace app {
 std::string WithTrailingBackslash(const std::string& path);
 
 // Whether the name can be the install directory: its first ":\" stands at the
-// second character or later, and the directory exists or can be created as one
-// level below an existing directory (a probe that is removed again at once).
-// Any failure of the probe gives false.
+// second character or later, and the directory exists or every missing level
+// of it can be created below the nearest existing one (a probe that creates
+// them outermost first and removes them again at once). Any failure of the
+// probe gives false.
 bool IsUsableInstallDirectory(platform::FileSystem& files, const std::string& name);
 
 // The directory in one spelling, so that every spelling of it names the same
@@ -29,7 +31,14 @@ bool IsUsableInstallDirectory(platform::FileSystem& files, const std::string& na
 std::string CanonicalDirectory(const std::string& path, const std::string& current_dir);
 
 // Creates the directory and every missing parent, outermost first, one level
-// at a time; failures are ignored (the later write reports them).
-void CreateDirectoryWithParents(platform::FileSystem& files, const std::string& path);
+// at a time; failures are ignored (the later write reports them). Returns the
+// levels it created, outermost first.
+std::vector<std::string> CreateDirectoryWithParents(platform::FileSystem& files,
+                                                    const std::string& path);
+
+// Removes levels that CreateDirectoryWithParents created, innermost first,
+// each only while it is empty: a level that holds anything stays, and with it
+// every level above it.
+void RemoveCreatedDirectories(platform::FileSystem& files, const std::vector<std::string>& created);
 
 }  // namespace app

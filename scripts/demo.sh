@@ -77,7 +77,7 @@ export E2E_SETUP='C:\KVL Grid Pack Setup' E2E_ROOT='C:\Program Files'
 export TITLE=$(ini_value Title)
 
 step "seeding the registry: Delphi 5, C++Builder 5 and Delphi 12 Athens installed"
-wine "$driver" "$(kvl_winpath "$root/tests/e2e/scenarios/common/ides-installed.inc")"
+wine "$driver" "$(kvl_winpath "$root/tests/e2e/scenarios/common/ides-seeded.inc")"
 wine "$driver" "$(kvl_winpath "$root/tests/e2e/scenarios/common/delphi12-installed.inc")"
 
 date_mark=$(mktemp)

@@ -202,6 +202,54 @@ TEST(CommandLine, EveryIdeOfTheTableHasItsValueAndTheHelpListsIt) {
             std::size_t(ide::FindProduct("delphi", "xe2") - ide::kProducts.data()));
 }
 
+// The /HELP box as the user reads it.
+TEST(CommandLine, TheHelpBoxListsTheSwitchesAndExitCodes) {
+  EXPECT_EQ(app::SwitchesHelpText(),
+            "Switches (/ or -, any letter case):\r\n"
+            "/SILENT\tshow the wizard, but let no page wait\r\n"
+            "/VERYSILENT\tshow no window at all\r\n"
+            "/SUPPRESSMSGBOXES\tanswer questions with their defaults\r\n"
+            "/ACCEPTLICENSE\taccept the licence (needed by /SILENT and /VERYSILENT)\r\n"
+            "/DIR=\"C:\\path\"\tthe install directory\r\n"
+            "/IDE=delphi5\tthe product and its version, one of\r\n"
+            "\tdelphi: 3 4 5 6 7 2005 2006 2007 2009 2010 xe xe2 xe3 xe4 xe5 xe6 xe7 xe8 10 10.1 "
+            "10.2 10.3 10.4 11 12 13\r\n"
+            "\tbuilder: 3 4 5 6 2006 2007 2009 2010 xe xe2 xe3 xe4 xe5 xe6 xe7 xe8 10 10.1 10.2 "
+            "10.3 10.4 11 12 13\r\n"
+            "/FORCE\tuse /IDE even where it was not detected\r\n"
+            "/PACKAGES=yes|no\tenter the packages into the IDE (default yes)\r\n"
+            "/LOG or /LOG=\"file\"\twrite a diagnostic log\r\n"
+            "/IGNOREIDE\tgo on although an IDE window is open\r\n"
+            "/UNINSTALL\tremove an earlier installation\r\n"
+            "/HELP or /?\tthis list\r\n"
+            "\r\n"
+            "Exit codes: 0 installed; 1 bad command line or start-up failed; 2 cancelled before "
+            "the installation; 3 no IDE to install into; 4 installation failed and undone; "
+            "5 cancelled during the installation and undone; 6 an IDE window is open.");
+}
+
+// Every form that a line of the help shows is a sound command line (with
+// /IDE, since /FORCE needs it), so the help cannot name a switch or a value
+// that the program refuses.
+TEST(CommandLine, EveryFormTheHelpShowsIsAccepted) {
+  const std::string help = app::SwitchesHelpText();
+  for (std::size_t start = help.find("\r\n") + 2; help.compare(start, 2, "\r\n") != 0;) {
+    const std::size_t tab = help.find('\t', start);
+    const std::string usage = help.substr(start, tab - start);
+    start = help.find("\r\n", tab) + 2;
+    for (std::size_t from = 0; from <= usage.size();) {
+      std::size_t to = usage.find(" or ", from);
+      if (to == std::string::npos) to = usage.size();
+      std::string form = usage.substr(from, to - from);
+      if (form == "/PACKAGES=yes|no") form = "/PACKAGES=no";
+      const app::ParsedCommandLine parsed = ParseCommandLine("x /IDE=delphi5 " + form);
+      EXPECT_EQ(parsed.error, "") << form;
+      EXPECT_TRUE(parsed.settings.any_switch) << form;
+      from = to + 4;
+    }
+  }
+}
+
 TEST(CommandLine, SuppressionAndUnattendedFollowTheDisplay) {
   const struct {
     const char* arguments;

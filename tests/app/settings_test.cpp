@@ -106,7 +106,9 @@ TEST(InstallDirectory, TrailingBackslashRule) {
 TEST(InstallDirectory, CreatesEveryMissingLevel) {
   TestWorld world;
   world.MakeDirectories("Existing");
-  app::CreateDirectoryWithParents(world.Files(), world.Path("Existing\\a\\b\\c\\"));
+  EXPECT_EQ(app::CreateDirectoryWithParents(world.Files(), world.Path("Existing\\a\\b\\c\\")),
+            (std::vector<std::string>{world.Path("Existing\\a"), world.Path("Existing\\a\\b"),
+                                      world.Path("Existing\\a\\b\\c")}));
   EXPECT_TRUE(world.Files().DirectoryExists(world.Path("Existing\\a\\b\\c")));
   app::CreateDirectoryWithParents(world.Files(), world.Path("x\\y"));
   EXPECT_TRUE(world.Files().DirectoryExists(world.Path("x\\y")));
@@ -114,6 +116,22 @@ TEST(InstallDirectory, CreatesEveryMissingLevel) {
   world.WriteText(world.Path("file"), "x");
   app::CreateDirectoryWithParents(world.Files(), world.Path("file\\sub"));
   EXPECT_FALSE(world.Files().DirectoryExists(world.Path("file\\sub")));
+}
+
+TEST(InstallDirectory, RemovingWhatWasCreatedKeepsEveryLevelThatHoldsSomething) {
+  TestWorld world;
+  world.MakeDirectories("Existing");
+  const std::vector<std::string> created =
+      app::CreateDirectoryWithParents(world.Files(), world.Path("Existing\\a\\b\\c"));
+  world.MakeDirectories("Existing\\a\\b\\c\\d");  // not the wizard's: not in the list
+  world.WriteText(world.Path("Existing\\a\\kept.txt"), "x");
+  app::RemoveCreatedDirectories(world.Files(), created);
+  EXPECT_TRUE(world.Files().DirectoryExists(world.Path("Existing\\a\\b\\c\\d")));
+  world.Files().RemoveDirectory(world.Path("Existing\\a\\b\\c\\d"));
+  app::RemoveCreatedDirectories(world.Files(), created);
+  EXPECT_FALSE(world.Files().DirectoryExists(world.Path("Existing\\a\\b")));
+  EXPECT_TRUE(world.Files().FileExists(world.Path("Existing\\a\\kept.txt")));
+  EXPECT_TRUE(world.Files().DirectoryExists(world.Path("Existing")));
 }
 
 TEST(InstallDirectory, DefaultTakesTheDriveLetterOnly) {

@@ -223,7 +223,12 @@ INSTANTIATE_TEST_SUITE_P(
         StopCase{"relative_directory", WithDelphi5,
                  "/VERYSILENT /ACCEPTLICENSE /DIR=GridPack /LOG=<root>kvl.log",
                  app::kExitStartupFailed, "the install directory is not usable: GridPack\\", true},
-        StopCase{"directory_without_parent", WithDelphi5,
+        // Missing levels are created, but not through a file in the way.
+        StopCase{"directory_below_a_file",
+                 [](Unattended& run) {
+                   WithDelphi5(run);
+                   run.app.world.WriteText(run.app.world.Path("No"), "a file");
+                 },
                  "/VERYSILENT /ACCEPTLICENSE /DIR=<root>No\\Such\\GridPack /LOG=<root>kvl.log",
                  app::kExitStartupFailed, "Box (error): \"Invalid directory name!\"", true},
         StopCase{"nothing_detected", [](Unattended&) {},

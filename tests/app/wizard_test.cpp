@@ -101,7 +101,7 @@ struct ValidityCase {
 
 class IsValidDirectoryTable : public ::testing::TestWithParam<ValidityCase> {};
 
-TEST_P(IsValidDirectoryTable, AcceptsExistingAndOneLevelCreatableDirectories) {
+TEST_P(IsValidDirectoryTable, AcceptsExistingAndCreatableDirectories) {
   const ValidityCase& c = GetParam();
   AppWorld app;
   Tfrm_wizard& wizard = app.CreateReady();
@@ -113,30 +113,35 @@ TEST_P(IsValidDirectoryTable, AcceptsExistingAndOneLevelCreatableDirectories) {
   if (name.rfind("<drive>", 0) == 0) name = drive + name.substr(7);
 
   EXPECT_EQ(wizard.IsValidDirectory(name), c.expected) << name;
-  // The probe leaves nothing behind.
+  // The probe leaves nothing behind, however many levels it made.
   if (!c.absolute && c.relative.rfind("Existing", 0) != 0) {
     EXPECT_FALSE(app.world.Files().DirectoryExists(name)) << name;
+    const std::string top = c.relative.substr(0, c.relative.find('\\'));
+    EXPECT_FALSE(app.world.Files().DirectoryExists(app.world.Path(top))) << top;
   }
   EXPECT_TRUE(app.events.empty()) << app.events.front();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Names, IsValidDirectoryTable,
-    ::testing::Values(ValidityCase{"relative", "Components\\KVL", true, false},
-                      ValidityCase{"leading_backslash", "\\Components\\KVL", true, false},
-                      ValidityCase{"drive_without_backslash", "<drive>", true, false},
-                      ValidityCase{"drive_colon_path", "<drive>Components", true, false},
-                      ValidityCase{"empty", "", true, false},
-                      ValidityCase{"single_letter", "D", true, false},
-                      ValidityCase{"separator_first", ":\\Components", true, false},
-                      ValidityCase{"missing_drive", "Q:\\Components", true, false},
-                      ValidityCase{"drive_root", "<drive>\\", true, true},
-                      ValidityCase{"existing", "Existing", false, true},
-                      ValidityCase{"existing_with_backslash", "Existing\\", false, true},
-                      ValidityCase{"new_below_existing", "Existing\\New", false, true},
-                      ValidityCase{"new_below_root", "New", false, true},
-                      ValidityCase{"parent_missing", "Missing\\Child", false, false},
-                      ValidityCase{"a_file_in_the_way", "AFile", false, false}),
+    ::testing::Values(
+        ValidityCase{"relative", "Components\\KVL", true, false},
+        ValidityCase{"leading_backslash", "\\Components\\KVL", true, false},
+        ValidityCase{"drive_without_backslash", "<drive>", true, false},
+        ValidityCase{"drive_colon_path", "<drive>Components", true, false},
+        ValidityCase{"empty", "", true, false}, ValidityCase{"single_letter", "D", true, false},
+        ValidityCase{"separator_first", ":\\Components", true, false},
+        ValidityCase{"missing_drive", "Q:\\Components", true, false},
+        ValidityCase{"drive_root", "<drive>\\", true, true},
+        ValidityCase{"existing", "Existing", false, true},
+        ValidityCase{"existing_with_backslash", "Existing\\", false, true},
+        ValidityCase{"new_below_existing", "Existing\\New", false, true},
+        ValidityCase{"new_below_root", "New", false, true},
+        ValidityCase{"several_levels_missing", "Missing\\Vendor\\Child", false, true},
+        ValidityCase{"several_levels_below_existing", "Existing\\Vendor\\Child", false, true},
+        ValidityCase{"a_file_in_the_way", "AFile", false, false},
+        ValidityCase{"a_file_in_the_way_of_a_level", "AFile\\Child", false, false},
+        ValidityCase{"several_levels_on_a_missing_drive", "Q:\\Vendor\\Child", true, false}),
     kvl_test::CaseName());
 
 struct NextCase {
@@ -221,12 +226,28 @@ INSTANTIATE_TEST_SUITE_P(
                  1,
                  "<root>Existing\\GridPack\\",
                  ""},
-        NextCase{"parent_missing",
-                 "<root>Missing\\GridPack",
+        // One question creates every missing level, as the default directory
+        // under a vendor's folder that is not there yet needs.
+        NextCase{"several_levels_created",
+                 "<root>New\\Vendor\\GridPack",
+                 {DialogAnswer::Ok},
+                 {kCreate},
+                 2,
+                 "<root>New\\Vendor\\GridPack\\",
+                 "New\\Vendor\\GridPack"},
+        NextCase{"several_levels_declined",
+                 "<root>Missing\\Vendor\\GridPack",
+                 {DialogAnswer::Cancel},
+                 {kCreate},
+                 1,
+                 "<root>Missing\\Vendor\\GridPack\\",
+                 ""},
+        NextCase{"missing_drive",
+                 "Q:\\Vendor\\GridPack",
                  {},
                  {kInvalid},
                  1,
-                 "<root>Missing\\GridPack\\",
+                 "Q:\\Vendor\\GridPack\\",
                  ""}),
     kvl_test::CaseName());
 
@@ -240,6 +261,80 @@ TEST(DirectoryPage, DeclinedCreationCreatesNothing) {
   wizard.btn_next.Click();
   EXPECT_FALSE(app.world.Files().DirectoryExists(app.world.Path("GridPack")));
 }
+
+// The wizard's own default lies under a vendor's folder that may not exist yet.
+TEST(DirectoryPage, TheDefaultDirectoryIsCreatedWithEveryMissingLevelAfterOneQuestion) {
+  AppWorld app;
+  // InstallPath names two levels below the drive's root, inside the scratch folder.
+  app_test::Shipment shipment;
+  shipment.install_path = app.world.Root().substr(3) + "Programs\\Tidewater";
+  shipment.install_dir = "Gauges";
+  app.Ship(shipment);
+  Tfrm_wizard& wizard = app.CreateReady();
+  const std::string shown = wizard.de_install_dir.Text();
+  ASSERT_EQ(shown, app.world.Path("Programs\\Tidewater\\Gauges"));
+  wizard.cb_agree.Click();
+  wizard.btn_next.Click();
+  app.world.Dialogs().Answer(DialogAnswer::Ok);
+  wizard.btn_next.Click();
+  EXPECT_EQ(app.events, std::vector<std::string>{kCreate});
+  EXPECT_EQ(wizard.PageIndex(), 2);
+  EXPECT_TRUE(app.world.Files().DirectoryExists(shown)) << shown;
+
+  // A cancel takes all three levels out again.
+  app.world.Dialogs().Answer(DialogAnswer::Ok);
+  wizard.btnCancel.Click();
+  EXPECT_FALSE(app.world.Files().DirectoryExists(app.world.Path("Programs")));
+}
+
+struct CancelCase {
+  const char* name;
+  int page;        // where Cancel is pressed: 1 after Back, or 2
+  bool user_file;  // the user has put a file into the first directory
+  friend void PrintTo(const CancelCase& c, std::ostream* out) {
+    *out << c.name << ": cancel on page " << c.page
+         << (c.user_file ? ", a file of the user's in it" : "");
+  }
+};
+
+class CancelAfterCreating : public ::testing::TestWithParam<CancelCase> {};
+
+// Two directories made on two visits of the page: a cancel takes out every
+// level that the wizard made and that is still empty, and nothing else.
+TEST_P(CancelAfterCreating, RemovesTheEmptyDirectoriesTheWizardMade) {
+  const CancelCase& c = GetParam();
+  AppWorld app;
+  Tfrm_wizard& wizard = app.CreateReady();
+  app.world.MakeDirectories("Existing");
+  wizard.cb_agree.Click();
+  wizard.btn_next.Click();
+  for (const char* directory : {"Existing\\Vendor\\GridPack", "Existing\\Other\\Lib"}) {
+    if (wizard.PageIndex() == 2) wizard.btn_back.Click();
+    wizard.de_install_dir.SetText(app.world.Path(directory));
+    app.world.Dialogs().Answer(DialogAnswer::Ok);
+    wizard.btn_next.Click();
+    ASSERT_TRUE(app.world.Files().DirectoryExists(app.world.Path(directory))) << directory;
+  }
+  if (c.user_file) app.world.WriteText(app.world.Path("Existing\\Vendor\\GridPack\\mine.txt"), "x");
+  if (c.page == 1) wizard.btn_back.Click();
+  app.world.Dialogs().Answer(DialogAnswer::Ok);
+  wizard.btnCancel.Click();
+
+  EXPECT_TRUE(wizard.CloseRequested());
+  const auto exists = [&](const char* directory) {
+    return app.world.Files().DirectoryExists(app.world.Path(directory));
+  };
+  EXPECT_TRUE(exists("Existing"));
+  EXPECT_FALSE(exists("Existing\\Other"));
+  EXPECT_EQ(exists("Existing\\Vendor\\GridPack"), c.user_file);
+  EXPECT_EQ(exists("Existing\\Vendor"), c.user_file);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, CancelAfterCreating,
+                         ::testing::Values(CancelCase{"on_the_product_page", 2, false},
+                                           CancelCase{"back_on_the_directory_page", 1, false},
+                                           CancelCase{"with_a_file_of_the_users", 2, true}),
+                         kvl_test::CaseName());
 
 TEST(DirectoryPage, BrowsingAppendsTheInstallDirectoryName) {
   AppWorld app;
@@ -575,10 +670,13 @@ TEST(Installation, AFailedRunShowsTheFailureBoxAndStaysOnTheProgressPage) {
   EXPECT_FALSE(wizard.CloseRequested());
   EXPECT_FALSE(app.world.Files().FileExists(app.world.Path("Components\\KVL\\GridPack\\inst.log")));
 
-  // The way out is Cancel and its question.
+  // The way out is Cancel and its question; the directory that the wizard
+  // made, emptied by the rollback, goes with it.
   app.events.clear();
   wizard.btnCancel.Click();
   EXPECT_EQ(app.events, (std::vector<std::string>{kSure, "close frm_wizard"}));
+  EXPECT_FALSE(app.world.Files().DirectoryExists(app.world.Path("Components\\KVL\\GridPack")));
+  EXPECT_TRUE(app.world.Files().DirectoryExists(app.world.Path("Components\\KVL")));
 }
 
 }  // namespace

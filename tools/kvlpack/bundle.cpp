@@ -23,10 +23,7 @@
 #include "tools/kvlpack/effort_option.h"
 #include "tools/kvlpack/kvlpack.h"
 #include "tools/kvlpack/manifest.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
+#include "tools/kvlpack/program_finder.h"
 
 namespace kvlpack {
 namespace {
@@ -45,7 +42,7 @@ struct BundleOptions {
   std::string info;  // empty: no information text
   std::string install_path = kDefaultInstallPath;
   std::optional<std::string> install_dir;  // default: the manifest's name
-  std::string program;                     // default: kvlsetup.exe beside this tool
+  std::string program;                     // default: FindSetupProgram()
 };
 
 BundleOptions ParseBundleOptions(int argc, char** argv) {
@@ -83,21 +80,6 @@ BundleOptions ParseBundleOptions(int argc, char** argv) {
   options.manifest = positional[0];
   options.out_dir = positional[1];
   return options;
-}
-
-// kvlsetup.exe in the folder of the running tool, where a vendor finds both.
-std::string ProgramBesideTool() {
-#ifdef _WIN32
-  char path[MAX_PATH] = {};
-  const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return kProgramName;
-  return (fs::path(path).parent_path() / kProgramName).string();
-#else
-  std::error_code error;
-  const fs::path self = fs::read_symlink("/proc/self/exe", error);
-  if (error) return kProgramName;
-  return (self.parent_path() / kProgramName).string();
-#endif
 }
 
 // ---- checks: each throws ToolError naming the file or the setting ----------
@@ -315,7 +297,7 @@ void CheckOutputFolder(const std::string& out_dir) {
 int RunBundle(int argc, char** argv) {
   const lh5::Effort effort = TakeEffortOption(argc, argv);
   BundleOptions options = ParseBundleOptions(argc, argv);
-  if (options.program.empty()) options.program = ProgramBesideTool();
+  if (options.program.empty()) options.program = FindSetupProgram();
   if (!options.install_dir) options.install_dir = fs::path(options.manifest).stem().string();
 
   CheckTitle(options.title);

@@ -1,5 +1,8 @@
-// kvlpack create MANIFEST OUT [--best]
+// kvlpack create MANIFEST OUT [--allow CHECK]... [--best]
 #include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "archive/data_file.h"
 #include "lh5/lh5.h"
@@ -9,15 +12,45 @@
 
 namespace kvlpack {
 
+namespace {
+
+struct CreateOptions {
+  std::vector<std::string> paths;  // the manifest and the output file
+  AllowedChecks allowed;
+};
+
+CreateOptions ParseCreateOptions(int argc, char** argv) {
+  CreateOptions options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg != "--allow") {
+      if (arg.rfind("--", 0) == 0) throw UsageError("unknown option " + arg);
+      options.paths.push_back(arg);
+      continue;
+    }
+    if (i + 1 >= argc) throw UsageError("--allow wants a check: " + ListingCheckNames());
+    const std::optional<ListingCheck> check = ListingCheckNamed(argv[++i]);
+    if (!check) {
+      throw UsageError("--allow " + std::string(argv[i]) + ": no such check (" +
+                       ListingCheckNames() + ")");
+    }
+    options.allowed.insert(*check);
+  }
+  if (options.paths.size() != 2) throw UsageError("wants a manifest and an output file");
+  return options;
+}
+
+}  // namespace
+
 int RunCreate(int argc, char** argv) {
   const lh5::Effort effort = TakeEffortOption(argc, argv);
-  if (argc != 3) throw UsageError("wants a manifest and an output file");
-  const std::string manifest_path = argv[1];
-  const std::string out_path = argv[2];
+  const CreateOptions options = ParseCreateOptions(argc, argv);
+  const std::string& manifest_path = options.paths[0];
+  const std::string& out_path = options.paths[1];
 
   const Bytes manifest_bytes = ReadWholeFile(manifest_path);
-  const Manifest manifest =
-      ParseManifest(std::string(manifest_bytes.begin(), manifest_bytes.end()), manifest_path);
+  const Manifest manifest = ParseManifest(std::string(manifest_bytes.begin(), manifest_bytes.end()),
+                                          manifest_path, options.allowed);
   for (const std::string& warning : manifest.warnings) {
     std::fprintf(stderr, "kvlpack create: warning: %s\n", warning.c_str());
   }

@@ -6,8 +6,8 @@
 #include "archive/group_tag.h"
 #include "archive/listing_line.h"
 #include "archive/message_text.h"
-#include "ide/products.h"
 #include "tools/kvlpack/kvlpack.h"
+#include "tools/kvlpack/listing_check.h"
 
 namespace kvlpack {
 namespace {
@@ -17,15 +17,6 @@ std::string Trim(const std::string& text) {
   if (start == std::string::npos) return {};
   const std::size_t end = text.find_last_not_of(" \t\r");
   return text.substr(start, end - start + 1);
-}
-
-bool InstalledBySomeIde(const std::string& listing_line) {
-  for (const ide::Product& product : ide::kProducts) {
-    if (archive::BelongsToGroup(listing_line, product.product_key, product.version_key)) {
-      return true;
-    }
-  }
-  return false;
 }
 
 void CheckField2(const std::string& field2, const std::string& where) {
@@ -56,8 +47,10 @@ void CheckField2(const std::string& field2, const std::string& where) {
 
 }  // namespace
 
-Manifest ParseManifest(const std::string& text, const std::string& name) {
+Manifest ParseManifest(const std::string& text, const std::string& name,
+                       const AllowedChecks& allowed) {
   Manifest manifest;
+  ListingChecker checker(allowed);
   std::size_t line_number = 0;
   std::size_t start = 0;
   while (start < text.size()) {
@@ -79,10 +72,7 @@ Manifest ParseManifest(const std::string& text, const std::string& name) {
     }
     if (entry.field2.empty()) throw ToolError(where + ": no destination before \"=\"");
     CheckField2(entry.field2, where);
-    if (!InstalledBySomeIde("1," + entry.field2)) {
-      manifest.warnings.push_back(where + ": " + archive::QuoteForMessage(entry.field2) +
-                                  " belongs to no group for any IDE; it is never installed");
-    }
+    checker.Check(entry.field2, line_number, where, manifest.warnings);
     manifest.lines.push_back(std::move(entry));
   }
   return manifest;

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/kvlpack/listing_check.h"
+
 namespace kvlpack {
 
 struct ManifestLine {
@@ -22,14 +24,16 @@ struct ManifestLine {
 
 struct Manifest {
   std::vector<ManifestLine> lines;
-  std::vector<std::string> warnings;  // "file:line: ..." for lines no IDE would install
+  std::vector<std::string> warnings;  // "file:line: ..." for the allowed findings
 };
 
 // Parses and checks manifest text; `name` is used in messages. Throws
 // ToolError naming the file and line for a field that the installer could not
-// list or resolve: a comma or control character, no destination macro, a ".."
-// segment.
-Manifest ParseManifest(const std::string& text, const std::string& name);
+// list or resolve (a comma or control character, no destination macro, a ".."
+// segment), and for a finding of the listing checks (listing_check.h) that
+// `allowed` does not allow.
+Manifest ParseManifest(const std::string& text, const std::string& name,
+                       const AllowedChecks& allowed = {});
 
 // The source file's path: relative to the manifest's folder.
 std::string SourcePath(const std::string& manifest_path, const std::string& source);

@@ -264,4 +264,59 @@ TEST_F(KvlpackBundleTest, AFolderThatHoldsFilesIsLeftAsItWas) {
   EXPECT_EQ(folder.begin()->first, "old.txt");
 }
 
+// Without --program, bundle takes kvlsetup.exe from where a vendor's layout
+// puts it, seen from the running kvlpack (a copy of the tool placed in the case's layout).
+struct ProgramLayout {
+  const char* name;
+  const char* tool;     // kvlpack's place, relative to the case's folder
+  const char* program;  // kvlsetup.exe's place; empty: nowhere
+  friend void PrintTo(const ProgramLayout& c, std::ostream* out) {
+    *out << c.name << ": kvlpack as " << c.tool << ", kvlsetup.exe as "
+         << (*c.program ? c.program : "(none)");
+  }
+};
+
+class KvlpackProgramFinderTest : public KvlpackBundleTest,
+                                 public ::testing::WithParamInterface<ProgramLayout> {};
+
+TEST_P(KvlpackProgramFinderTest, FindsTheProgramOrSaysToPassIt) {
+  const ProgramLayout& layout = GetParam();
+  const fs::path tool = dir_ / "layout" / layout.tool;
+  fs::create_directories(tool.parent_path());
+  std::error_code linked;
+  fs::create_hard_link(kKvlpack, tool, linked);
+  if (linked) fs::copy_file(kKvlpack, tool);
+  Bytes program = ProgramHead(kI386);
+  program.push_back(0x5a);  // told apart from the fixture's program
+  if (*layout.program) WriteBytes(dir_ / "layout" / layout.program, program);
+
+  std::vector<std::string> args = SampleArgs();
+  args.resize(args.size() - 2);  // no --program
+  const Outcome outcome = RunProgram(tool.string(), args);
+
+  if (*layout.program) {
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(ReadBytes(out_ / "kvlsetup.exe"), program);
+  } else {
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_NE(outcome.err.find("kvlsetup.exe was not found"), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.err.find("--program FILE"), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.err.find((dir_ / "layout" / "bin" / "kvlsetup.exe").string()),
+              std::string::npos)
+        << outcome.err;
+    ExpectNothingWritten();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, KvlpackProgramFinderTest,
+    ::testing::Values(ProgramLayout{"BesideTheTool", "bin/kvlpack", "bin/kvlsetup.exe"},
+                      ProgramLayout{"InstalledLayout", "bin/kvlpack", "share/kvl/kvlsetup.exe"},
+                      ProgramLayout{"NativeBuildTree", "build/native/tools/kvlpack",
+                                    "build/windows/app/kvlsetup.exe"},
+                      ProgramLayout{"WindowsBuildTree", "build/windows/tools/kvlpack",
+                                    "build/windows/app/kvlsetup.exe"},
+                      ProgramLayout{"Nowhere", "bin/kvlpack", ""}),
+    kvl_test::CaseName());
+
 }  // namespace

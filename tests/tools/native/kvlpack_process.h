@@ -72,8 +72,11 @@ class KvlpackProcessTest : public ::testing::Test {
   }
 
   // kvlpack with these arguments, no standard input; its exit status and output.
-  Outcome Run(const std::vector<std::string>& args) {
-    std::string command = Quote(kKvlpack);
+  Outcome Run(const std::vector<std::string>& args) { return RunProgram(kKvlpack, args); }
+
+  // The same for the program at `path` (a copy of kvlpack placed elsewhere).
+  Outcome RunProgram(const std::string& path, const std::vector<std::string>& args) {
+    std::string command = Quote(path);
     for (const std::string& arg : args) command += " " + Quote(arg);
     const fs::path out = dir_ / "stdout.txt";
     const fs::path err = dir_ / "stderr.txt";

@@ -324,11 +324,20 @@ TEST_F(KvlpackTest, AFailedWriteLeavesNoTemporaryFile) {
   EXPECT_TRUE(fs::is_directory(dir_ / "taken" / "sub"));
 }
 
-TEST_F(KvlpackTest, CreateWarnsAboutALineNoIdeInstalls) {
+TEST_F(KvlpackTest, CreateRefusesALineNoIdeInstallsAndWarnsWhenAllowed) {
   WriteText(dir_ / "m.manifest", "[common_delphi_5]\\[installpath]\\a.txt = a.txt\n");
   WriteText(dir_ / "a.txt", "a");
-  const Outcome created =
-      Run({"create", (dir_ / "m.manifest").string(), (dir_ / "o.dat").string()});
+  const std::vector<std::string> create = {"create", (dir_ / "m.manifest").string(),
+                                           (dir_ / "o.dat").string()};
+  const Outcome refused = Run(create);
+  EXPECT_EQ(refused.status, 1) << refused.err;
+  EXPECT_NE(refused.err.find((dir_ / "m.manifest").string() + ":1:"), std::string::npos)
+      << refused.err;
+  EXPECT_FALSE(fs::exists(dir_ / "o.dat"));
+
+  std::vector<std::string> allowed = create;
+  allowed.insert(allowed.end(), {"--allow", "tag"});
+  const Outcome created = Run(allowed);
   EXPECT_EQ(created.status, 0) << created.err;
   EXPECT_NE(created.err.find("warning: " + (dir_ / "m.manifest").string() + ":1:"),
             std::string::npos)
