@@ -105,7 +105,8 @@ const std::vector<Switch>& Switches() {
          s.install_dir = *v;
          return std::string();
        }},
-      {"IDE", Value::Required, "/IDE=delphi5", "the product and its version, one of\r\n" + IdeValuesHelp(),
+      {"IDE", Value::Required, "/IDE=delphi5",
+       "the product and its version, one of\r\n" + IdeValuesHelp(),
        [](Settings& s, const Text& v) { return SetIde(s, *v); }},
       {"FORCE", Value::None, "/FORCE", "use /IDE even where it was not detected",
        [](Settings& s, const Text&) {
@@ -126,7 +127,8 @@ const std::vector<Switch>& Switches() {
          s.ignore_ide = true;
          return std::string();
        }},
-      {"UNINSTALL", Value::None, "/UNINSTALL", "remove an earlier installation",
+      {"UNINSTALL", Value::None, "/UNINSTALL",
+       "remove an earlier installation (with /IDE: that IDE's only)",
        [](Settings& s, const Text&) {
          s.uninstall = true;
          return std::string();

@@ -220,7 +220,7 @@ TEST(CommandLine, TheHelpBoxListsTheSwitchesAndExitCodes) {
             "/PACKAGES=yes|no\tenter the packages into the IDE (default yes)\r\n"
             "/LOG or /LOG=\"file\"\twrite a diagnostic log\r\n"
             "/IGNOREIDE\tgo on although an IDE window is open\r\n"
-            "/UNINSTALL\tremove an earlier installation\r\n"
+            "/UNINSTALL\tremove an earlier installation (with /IDE: that IDE's only)\r\n"
             "/HELP or /?\tthis list\r\n"
             "\r\n"
             "Exit codes: 0 installed; 1 bad command line or start-up failed; 2 cancelled before "

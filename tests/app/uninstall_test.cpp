@@ -710,6 +710,64 @@ TEST(SideBySide, TheUnattendedDefaultNeverRemovesAnotherIdesInstallation) {
   EXPECT_NE(At(both, "entry delphi6"), At(delphi5, "entry delphi6"));
 }
 
+// ---- An installation made by an earlier release ---------------------------------
+
+// Turns the directory's installation into what an earlier release left: the
+// record in its older form, naming no IDE, and the entry named after the
+// directory alone, whose UninstallString names no IDE.
+void MakeOlderForm(AppWorld& app) {
+  const std::string record = InstallDir(app) + archive::kInstallRecordFileName;
+  std::string text = app.world.ReadText(record);
+  const std::string newer = "KVL install record\t2\r\ninstallation\tdelphi5\t" + kTitle + "\r\n";
+  ASSERT_EQ(text.rfind(newer, 0), 0u) << text;
+  app.world.WriteText(record, "KVL install record\t1\r\n" + text.substr(newer.size()));
+  ASSERT_TRUE(app::RemoveProgramsEntry(app.world.Registry(), EntryOf(app)));
+  app::WriteProgramsEntry(app.world.Registry(), {{"", InstallDir(app), ""}, kTitle, "", "", 1});
+}
+
+TEST(OlderForm, TheSameIdeTakesTheInstallationOverWithItsEntry) {
+  Installed installed;
+  AppWorld& app = installed.app;
+  MakeOlderForm(app);
+
+  InstallAgain(app, {DialogAnswer::No, DialogAnswer::Yes});
+
+  platform::Registry& registry = app.world.Registry();
+  EXPECT_EQ(app::ProgramsEntryName(registry, {"", InstallDir(app), ""}), std::nullopt);
+  EXPECT_EQ(app::ProgramsEntryName(registry, EntryOf(app)), kDisplayName);
+  const archive::LoadedRecord record =
+      archive::LoadInstallRecord(InstallDir(app), app.world.Files());
+  ASSERT_EQ(record.installations.size(), 1u);
+  EXPECT_EQ(record.installations[0].ide, "delphi5");
+
+  app.world.Dialogs().Answer(DialogAnswer::Yes);
+  EXPECT_EQ(installed.Uninstall("/IDE=delphi5"), 0);
+  EXPECT_EQ(IdeKeys(app), installed.before);
+  EXPECT_FALSE(app.world.Files().FileExists(InstallDir(app) + "readme.txt"));
+}
+
+TEST(OlderForm, ItsEntryRemovesItAloneAndAnotherIdesInstallationStays) {
+  SideBySide sbs;
+  AppWorld& app = sbs.installed.app;
+  MakeOlderForm(app);
+  sbs.InstallDelphi6();
+  const std::map<std::string, std::string> both = Machine(app);
+  app.world.Dialogs().Answer(DialogAnswer::Yes);
+
+  // What the older entry's UninstallString starts: no /IDE.
+  EXPECT_EQ(sbs.installed.Uninstall(), 0);
+
+  const std::map<std::string, std::string> left = Machine(app);
+  for (const auto& [what, state] : both) {
+    if (what.find("5.0") != std::string::npos) {
+      EXPECT_EQ(At(left, what), At(sbs.nothing, what)) << what;
+    } else {
+      EXPECT_EQ(At(left, what), state) << what;
+    }
+  }
+  EXPECT_EQ(app::ProgramsEntryName(app.world.Registry(), {"", InstallDir(app), ""}), std::nullopt);
+}
+
 // ---- The install directory in any spelling -------------------------------------
 
 TEST(UninstallMode, DirInAnySpellingRemovesTheEntryItNames) {

@@ -4,6 +4,7 @@
 
 #include "archive/data_file.h"
 #include "archive/message_text.h"
+#include "ide/ide_keys.h"
 #include "tools/kvlpack/kvlpack.h"
 
 namespace kvlpack {
@@ -19,8 +20,9 @@ constexpr std::pair<ListingCheck, const char*> kCheckNames[] = {
 // Whether the installer serves an IDE of this product and, when a version is
 // given, of that version: the one question the tag check asks the IDE table.
 bool ServesIde(std::string_view product, std::optional<std::string_view> version) {
+  if (version) return ide::ServesProductVersion(product, *version);
   for (const ide::Product& served : ide::kProducts) {
-    if (product == served.product_key && (!version || *version == served.version_key)) return true;
+    if (product == served.product_key) return true;
   }
   return false;
 }
