@@ -1,10 +1,7 @@
 #include "app/install_watch.h"
 
 #include <algorithm>
-#include <exception>
 
-#include "archive/comp_archive_unit.h"
-#include "archive/data_file.h"
 #include "archive/overloaded.h"
 
 namespace app {
@@ -148,6 +145,7 @@ void InstallWatch::Next(const std::function<void()>& next) {
     outcome_.ran = true;
     outcome_.failed = true;
     outcome_.cause = error.cause();
+    outcome_.failed_line = error.line();
     outcome_.rollback = error.rollback();
     AfterRun();
     throw;  // the toolkit shows it, as without the watch
@@ -193,8 +191,10 @@ void InstallWatch::AfterRun() {
     }
   }
   if (outcome_.failed) {
-    const std::string entry = ListingLineOfCause(outcome_.cause, files_, wizard_.DataFilePath());
-    if (!entry.empty()) lines.push_back("Failed entry: " + entry);
+    if (const auto& line = outcome_.failed_line) {
+      lines.push_back("Failed entry: listing line " + std::to_string(line->number) + ": " +
+                      line->text);
+    }
     lines.push_back("Cause: " + outcome_.cause);
   }
   log_.Write(lines);
@@ -220,27 +220,6 @@ std::vector<std::string> DescribeRollback(const archive::InstallLog& install_log
   }
   if (lines.empty()) lines.push_back("  nothing to undo");
   return lines;
-}
-
-std::string ListingLineOfCause(const std::string& cause, platform::FileSystem& files,
-                               const std::string& data_file_path) {
-  const std::string label = "listing line ";
-  if (cause.compare(0, label.size(), label) != 0) return {};
-  std::size_t number = 0;
-  for (std::size_t i = label.size();
-       i < cause.size() && cause[i] >= '0' && cause[i] <= '9' && number < 100000000; ++i) {
-    number = number * 10 + static_cast<std::size_t>(cause[i] - '0');
-  }
-  if (number == 0) return {};
-  try {
-    const std::vector<std::uint8_t> data = files.LoadFile(data_file_path);
-    archive::DataFileReader reader(data);
-    const std::vector<std::string> listing = reader.ReadListing();
-    if (number > listing.size()) return {};
-    return "listing line " + std::to_string(number) + ": " + listing[number - 1];
-  } catch (const std::exception&) {
-    return {};
-  }
 }
 
 }  // namespace app

@@ -161,15 +161,18 @@ void InstallEntry(const InstallRequest& request, const InstallServices& services
   WriteEntryFile(destination, decoded, services.files, request.log);
 }
 
-// Steps from clearing the cancel flag to saving inst.log: every failure in
-// here is a failure of the run.
 // How far a run got, for the handler of its failure.
 struct RunState {
   RunOutcome outcome;
-  bool rolled_back = false;  // the cancel's rollback has run
-  bool log_saved = false;    // inst.log was written (the record comes after it)
+  Listing listing;
+  std::size_t line_number = 0;  // the listing line in hand, from 1; 0 outside the walk
+  std::string_view line;        // its text, in `listing`
+  bool rolled_back = false;     // the cancel's rollback has run
+  bool log_saved = false;       // inst.log was written (the record comes after it)
 };
 
+// Steps from clearing the cancel flag to saving inst.log: every failure in
+// here is a failure of the run.
 void Run(const InstallRequest& request, const InstallServices& services, RunState& state) {
   RunOutcome& outcome = state.outcome;
   request.cancel.set = false;
@@ -179,7 +182,7 @@ void Run(const InstallRequest& request, const InstallServices& services, RunStat
 
   const std::vector<std::uint8_t> data = services.files.LoadFile(request.data_file.path);
   DataFileReader reader(data);
-  Listing listing = reader.OpenListing();
+  Listing& listing = state.listing = reader.OpenListing();
   const Directories directories{request.directories.install.path, request.directories.windows.path,
                                 request.directories.system.path, request.target.ide_root_dir};
 
@@ -188,6 +191,8 @@ void Run(const InstallRequest& request, const InstallServices& services, RunStat
     if (request.cancel.set) break;
     const std::string_view line = listing.NextLine();
     const std::size_t line_number = i + 1;
+    state.line_number = line_number;
+    state.line = line;
     const auto [block, block_size] = reader.NextEntry(EntrySize(line, line_number), line_number);
 
     const LineDecision decision =
@@ -212,6 +217,7 @@ void Run(const InstallRequest& request, const InstallServices& services, RunStat
     PumpMessages(services.desktop);
   }
 
+  state.line_number = 0;
   outcome.cancelled = request.cancel.set;
   request.progress.SetPosition(outcome.cancelled ? 0 : 100);
   if (outcome.cancelled) {
@@ -285,7 +291,9 @@ RunOutcome RunInstallation(const InstallRequest& request, const InstallServices&
   if (state.log_saved) {
     services.files.DeleteFile(request.directories.install.path + kInstallLogFileName);
   }
-  throw InstallationError(cause, std::move(rollback));
+  std::optional<FailedLine> line;
+  if (state.line_number != 0) line = FailedLine{state.line_number, std::string(state.line)};
+  throw InstallationError(cause, std::move(rollback), std::move(line));
 }
 
 }  // namespace archive

@@ -4,6 +4,8 @@
 // registry values) after a cancel or a failure.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -65,23 +67,34 @@ struct InstallRequest {
   CancelFlag& cancel;
 };
 
+// The listing line a failed run was at: its number (from 1) and its text.
+struct FailedLine {
+  std::size_t number = 0;
+  std::string text;
+};
+
 // What a failed run raises after its rollback. Its message is always
 // "Archive file UnPack error."; the user is not shown the underlying failure,
-// but a vendor's tool may read it from cause(), and rollback() tells what the
-// rollback could not undo.
+// but a vendor's tool may read it from cause(), line() names the listing line
+// it happened at (none for a failure outside the walk over the listing), and
+// rollback() tells what the rollback could not undo.
 class InstallationError : public std::runtime_error {
  public:
   InstallationError() : std::runtime_error("Archive file UnPack error.") {}
-  InstallationError(std::string cause, UndoReport rollback)
+  InstallationError(std::string cause, UndoReport rollback,
+                    std::optional<FailedLine> line = std::nullopt)
       : std::runtime_error("Archive file UnPack error."),
         cause_(std::move(cause)),
-        rollback_(std::move(rollback)) {}
+        rollback_(std::move(rollback)),
+        line_(std::move(line)) {}
   const std::string& cause() const { return cause_; }
   const UndoReport& rollback() const { return rollback_; }
+  const std::optional<FailedLine>& line() const { return line_; }
 
  private:
   std::string cause_;
   UndoReport rollback_;
+  std::optional<FailedLine> line_;
 };
 
 // The text up to and including the path's last backslash or colon, with a
