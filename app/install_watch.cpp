@@ -15,15 +15,6 @@ bool Listed(const std::vector<std::string>& paths, const std::string& path) {
   return std::find(paths.begin(), paths.end(), path) != paths.end();
 }
 
-// What the rollback could not undo of a change, if anything: the stayed item
-// that names it.
-const archive::StayedItem* StayedOf(const archive::UndoReport& report, const std::string& name) {
-  for (const archive::StayedItem& item : report.stayed) {
-    if (item.what.find(name) != std::string::npos) return &item;
-  }
-  return nullptr;
-}
-
 std::vector<std::string> DescribeEntry(const archive::LogEntry& entry,
                                        const std::string& description) {
   return std::visit(
@@ -74,37 +65,41 @@ std::vector<std::string> DescribeEntry(const archive::LogEntry& entry,
       entry);
 }
 
-std::string DescribeUndo(const archive::LogEntry& entry, const archive::UndoReport& report) {
+// What the rollback did with the log's entry `index`, and what it could not
+// undo of it.
+std::string DescribeUndo(const archive::LogEntry& entry, std::size_t index,
+                         const archive::UndoReport& report) {
+  const archive::StayedItem* stayed = report.StayedOf(index);
   return std::visit(
       archive::Overloaded{
-          [&report](const archive::DirectoryCreated& dir) {
-            if (const archive::StayedItem* stayed = StayedOf(report, dir.path)) {
+          [&report, stayed](const archive::DirectoryCreated& dir) {
+            if (stayed) {
               return "  directory " + dir.path + ": stayed (" + stayed->detail + ")";
             }
             return "  directory " + dir.path +
                    (Listed(report.removed, dir.path) ? ": removed" : ": kept (not empty)");
           },
-          [&report](const archive::FileWritten& file) {
-            if (const archive::StayedItem* stayed = StayedOf(report, file.path)) {
+          [&report, stayed](const archive::FileWritten& file) {
+            if (stayed) {
               return "  file " + file.path + ": stayed (" + stayed->detail + ")";
             }
             if (!Listed(report.removed, file.path)) return "  file " + file.path + ": not there";
             return "  file " + file.path +
                    (file.KeptAnOriginal() ? ": deleted, the former file put back" : ": deleted");
           },
-          [&report](const ide::SearchPathChange& change) {
+          [stayed](const ide::SearchPathChange& change) {
             const std::string where =
                 "  registry " + kCurrentUser + change.key + " " + Quoted(change.value_name);
-            if (const archive::StayedItem* stayed = StayedOf(report, change.key)) {
+            if (stayed) {
               return where + ": stayed (" + stayed->detail + ")";
             }
             return where +
                    (change.stored ? ": put back to " + Quoted(change.old_path) : ": unchanged");
           },
-          [&report](const ide::PackageChange& change) {
+          [stayed](const ide::PackageChange& change) {
             const std::string where =
                 "  registry " + kCurrentUser + change.key + " " + Quoted(change.value_name);
-            if (const archive::StayedItem* stayed = StayedOf(report, change.value_name)) {
+            if (stayed) {
               return where + ": stayed (" + stayed->detail + ")";
             }
             return where + ": removed" +
@@ -215,8 +210,8 @@ std::vector<std::string> DescribeRollback(const archive::InstallLog& install_log
                                           const archive::UndoReport& report) {
   std::vector<std::string> lines;
   const auto& entries = install_log.Entries();
-  for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
-    lines.push_back(DescribeUndo(*entry, report));
+  for (std::size_t i = entries.size(); i-- > 0;) {
+    lines.push_back(DescribeUndo(entries[i], i, report));
   }
   if (lines.empty()) lines.push_back("  nothing to undo");
   return lines;
