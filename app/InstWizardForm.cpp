@@ -406,8 +406,9 @@ void Tfrm_wizard::btn_nextClick() {
       return;
     }
     if (!services_.files.DirectoryExists(directory)) {
-      if (services_.dialogs.Show(platform::DialogKind::Confirm, messages::kCreateDirectory,
-                                 platform::DialogButtons::OkCancel) != platform::DialogAnswer::Ok) {
+      if (services_.dialogs.Ask(platform::Question::CreateDirectory, platform::DialogKind::Confirm,
+                                messages::kCreateDirectory,
+                                platform::DialogButtons::OkCancel) != platform::DialogAnswer::Ok) {
         return;
       }
       CreateDirectoryWithParents(services_.files, directory);
@@ -430,8 +431,9 @@ void Tfrm_wizard::btn_nextClick() {
 void Tfrm_wizard::RunInstallation() {
   const ide::TargetIde target = TargetIde();
   register_packages_ =
-      services_.dialogs.Show(platform::DialogKind::Confirm, messages::kRegisterPackages,
-                             platform::DialogButtons::YesNo) == platform::DialogAnswer::Yes;
+      services_.dialogs.Ask(platform::Question::RegisterPackages, platform::DialogKind::Confirm,
+                            messages::kRegisterPackages,
+                            platform::DialogButtons::YesNo) == platform::DialogAnswer::Yes;
   if (remove_earlier_) RemoveEarlierInstallation();
   lbl_inst_progress.SetCaption("Installing archive");
   lbl_inst_progress.Repaint();
@@ -474,8 +476,9 @@ void Tfrm_wizard::AskAboutEarlierInstallation(const std::string& directory) {
     return;
   }
   remove_earlier_ =
-      services_.dialogs.Show(platform::DialogKind::Confirm, messages::kRemoveEarlier,
-                             platform::DialogButtons::YesNo) == platform::DialogAnswer::Yes;
+      services_.dialogs.Ask(platform::Question::RemoveEarlier, platform::DialogKind::Confirm,
+                            messages::kRemoveEarlier,
+                            platform::DialogButtons::YesNo) == platform::DialogAnswer::Yes;
 }
 
 // The earlier installation goes as an uninstall takes it, with its entry in
@@ -540,8 +543,9 @@ void Tfrm_wizard::btnCancelClick() {
     Close();
     return;
   }
-  if (services_.dialogs.Show(platform::DialogKind::Confirm, messages::kAreYouSure,
-                             platform::DialogButtons::OkCancel) == platform::DialogAnswer::Ok) {
+  if (services_.dialogs.Ask(platform::Question::ConfirmCancel, platform::DialogKind::Confirm,
+                            messages::kAreYouSure,
+                            platform::DialogButtons::OkCancel) == platform::DialogAnswer::Ok) {
     cancel_.set = true;
     Close();
   }
