@@ -5,6 +5,7 @@
 
 #include "archive/message_text.h"
 #include "lh5/lh5.h"
+#include "lh5/little_endian.h"
 
 namespace archive {
 namespace {
@@ -21,19 +22,6 @@ bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) < 33; }
 
 std::string LineLabel(std::size_t line_number) {
   return "listing line " + std::to_string(line_number);
-}
-
-std::int32_t ReadInt32Le(const std::uint8_t* p) {
-  const std::uint32_t value =
-      static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-      (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-  return static_cast<std::int32_t>(value);
-}
-
-void AppendInt32Le(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8) {
-    out.push_back(static_cast<std::uint8_t>(value >> shift));
-  }
 }
 
 // A path segment that Windows would take as the parent directory. Windows
@@ -250,7 +238,8 @@ DataFileReader::DataFileReader(const std::vector<std::uint8_t>& bytes) : bytes_(
 }
 
 Listing DataFileReader::OpenListing() {
-  const std::int32_t length = ReadInt32Le(bytes_.data() + kLengthOffset);
+  const std::int32_t length =
+      static_cast<std::int32_t>(lh5::ReadUint32Le(bytes_.data() + kLengthOffset));
   if (length <= 0) {
     throw DataFileError("listing block length " + std::to_string(length) + " is not positive");
   }
@@ -325,7 +314,7 @@ std::vector<std::uint8_t> BuildDataFile(const std::vector<DataFileEntry>& entrie
   }
 
   std::vector<std::uint8_t> file(kHeadTag, kHeadTag + sizeof kHeadTag);
-  AppendInt32Le(file, static_cast<std::uint32_t>(listing_block.size()));
+  lh5::AppendUint32Le(file, static_cast<std::uint32_t>(listing_block.size()));
   file.insert(file.end(), listing_block.begin(), listing_block.end());
   for (const DataFileEntry& entry : entries) {
     file.insert(file.end(), entry.stream.begin(), entry.stream.end());

@@ -29,6 +29,7 @@
 
 #include "lh5/decode_huffman.h"
 #include "lh5/lh5.h"
+#include "lh5/little_endian.h"
 
 namespace lh5 {
 namespace {
@@ -503,9 +504,7 @@ void Decoder::Run() {
 
 std::optional<std::int32_t> StatedSize(const std::uint8_t* in, std::size_t size) {
   if (size < 4) return std::nullopt;
-  const std::uint32_t raw = std::uint32_t{in[0]} | std::uint32_t{in[1]} << 8 |
-                            std::uint32_t{in[2]} << 16 | std::uint32_t{in[3]} << 24;
-  return static_cast<std::int32_t>(raw);
+  return static_cast<std::int32_t>(ReadUint32Le(in));
 }
 
 void Decode(const std::uint8_t* in, std::size_t size, Bytes& out) {
@@ -552,9 +551,7 @@ void DecodeStream(ByteSource& in, ByteSink& out) {
     }
     got += n;
   }
-  const std::uint32_t raw_size = std::uint32_t{size_field[0]} | std::uint32_t{size_field[1]} << 8 |
-                                 std::uint32_t{size_field[2]} << 16 |
-                                 std::uint32_t{size_field[3]} << 24;
+  const std::uint32_t raw_size = ReadUint32Le(size_field);
   if (raw_size == 0 || raw_size >= 0x80000000u) return;  // a size of 0 or below decodes nothing
 
   auto decoder = std::make_unique<Decoder>(in, out, std::size_t{raw_size});
