@@ -117,22 +117,16 @@ InstallWatch::InstallWatch(Tfrm_wizard& wizard, platform::FileSystem& files, Dia
   wizard_.btn_next.on_click = [this, next] { Next(next); };
 }
 
-bool InstallWatch::OnPage(const ui::Panel& page) const {
-  const auto& pages = wizard_.Pages();
-  const int index = wizard_.PageIndex();
-  return index >= 0 && index < static_cast<int>(pages.size()) && pages[index] == &page;
-}
-
 bool InstallWatch::OnLastPage() const {
   return wizard_.PageIndex() == static_cast<int>(wizard_.Pages().size()) - 1;
 }
 
 void InstallWatch::Next(const std::function<void()>& next) {
-  if (OnPage(wizard_.pnl_install_dir)) {
+  if (wizard_.OnPage(wizard_.pnl_install_dir)) {
     NextOnDirectoryPage(next);
     return;
   }
-  const bool may_install = OnPage(wizard_.pnl_product);
+  const bool may_install = wizard_.OnPage(wizard_.pnl_product);
   if (may_install) BeforeRun();
   try {
     next();
@@ -159,7 +153,7 @@ void InstallWatch::NextOnDirectoryPage(const std::function<void()>& next) {
   const bool existed = files_.DirectoryExists(wizard_.de_install_dir.Text());
   next();
   const std::string directory = wizard_.de_install_dir.Text();
-  if (!existed && !OnPage(wizard_.pnl_install_dir) && files_.DirectoryExists(directory)) {
+  if (!existed && !wizard_.OnPage(wizard_.pnl_install_dir) && files_.DirectoryExists(directory)) {
     log_.Write("Directory made: " + directory + " (the install directory)");
   }
 }

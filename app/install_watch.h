@@ -43,7 +43,6 @@ class InstallWatch {
   void NextOnDirectoryPage(const std::function<void()>& next);
   void BeforeRun();
   void AfterRun();
-  bool OnPage(const ui::Panel& page) const;
   bool OnLastPage() const;
 
   Tfrm_wizard& wizard_;
