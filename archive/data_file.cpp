@@ -98,13 +98,6 @@ std::string_view Listing::NextLine() {
   return std::string_view(reinterpret_cast<const char*>(text_.data()) + start, line_end - start);
 }
 
-std::vector<std::string> SplitListing(std::string_view text) {
-  Listing listing(std::vector<std::uint8_t>(text.begin(), text.end()));
-  std::vector<std::string> lines;
-  for (std::size_t i = 0; i < listing.size(); ++i) lines.emplace_back(listing.NextLine());
-  return lines;
-}
-
 std::string CommaField(std::string_view line, int n) {
   if (n < 1) return {};
   std::size_t start = 0;

@@ -56,9 +56,6 @@ class Listing {
   std::size_t next_ = 0;
 };
 
-// Every line of listing text (see Listing), for texts known to be small.
-std::vector<std::string> SplitListing(std::string_view text);
-
 // Field n (from 1) between commas, with characters below 33 trimmed from both
 // ends; empty when n < 1 or the line has fewer fields.
 std::string CommaField(std::string_view line, int n);
