@@ -51,7 +51,7 @@ void WriteEntryFile(const std::string& destination, const lh5::Bytes& decoded,
   const bool written_by_this_run = log.LastWriteOf(destination) != nullptr;
   if (const std::optional<platform::FileStatus> existing = files.StatFile(destination);
       existing && !written_by_this_run) {
-    // Writing over a read-only file fails, as it always has: refused before
+    // A read-only file at the destination fails the run, refused before
     // anything moves.
     if (existing->read_only && !existing->link) {
       throw platform::FileError("Cannot create file \"" + destination + "\": it is read-only");

@@ -40,13 +40,13 @@ bool IsParentSegment(std::string_view segment) {
   return dots >= 2;
 }
 
-// The macro that R names, as the replacement directory, tested in a fixed
-// order; nullopt when R names none.
-std::optional<std::string> MacroDirectory(std::string_view r, const Directories& dirs) {
-  if (Contains(r, "[window]")) return dirs.windows_dir + "\\";
-  if (Contains(r, "[window_sys]")) return dirs.system_dir + "\\";
-  if (Contains(r, "_root_dir]")) return dirs.ide_root_dir + "\\";
-  if (Contains(r, "[installpath]")) return dirs.install_dir;
+// The directory of the macro that `rest` (field 2 behind its group tag)
+// names, tested in a fixed order; nullopt when it names none.
+std::optional<std::string> MacroDirectory(std::string_view rest, const Directories& dirs) {
+  if (Contains(rest, "[window]")) return dirs.windows_dir + "\\";
+  if (Contains(rest, "[window_sys]")) return dirs.system_dir + "\\";
+  if (Contains(rest, "_root_dir]")) return dirs.ide_root_dir + "\\";
+  if (Contains(rest, "[installpath]")) return dirs.install_dir;
   return std::nullopt;
 }
 
@@ -128,24 +128,24 @@ std::string BracketSubstitution(std::string_view text, std::string_view replacem
 
 Destination ResolveDestination(std::string_view line, const Directories& dirs) {
   const std::string f = LowerAscii(CommaField(line, 2));
-  const std::string r = BracketSubstitution(f, "");
+  const std::string rest = BracketSubstitution(f, "");  // without the group tag
 
   Destination destination;
-  const std::optional<std::string> directory = MacroDirectory(r, dirs);
+  const std::optional<std::string> directory = MacroDirectory(rest, dirs);
   if (!directory) {
     destination.status = Destination::Status::Unparseable;
-    destination.text = r;
+    destination.text = rest;
     return destination;
   }
   // The part that the listing places under the directory: what replaces
   // everything up to the macro's "]" and its separator.
-  const std::string relative = BracketSubstitution(r, "");
+  const std::string relative = BracketSubstitution(rest, "");
   if (HasParentSegment(relative)) {
     destination.status = Destination::Status::Unsafe;
     destination.text = relative;
     return destination;
   }
-  destination.path = BracketSubstitution(r, *directory);
+  destination.path = BracketSubstitution(rest, *directory);
   return destination;
 }
 

@@ -74,12 +74,14 @@ struct Directories {
 struct Destination {
   enum class Status {
     Resolved,
-    Unparseable,  // no macro found: `text` is R, what the engine reports
+    Unparseable,  // no macro found: `text` says what the engine reports
     Unsafe,       // the relative part has a ".." segment: it would escape its directory
   };
   Status status = Status::Resolved;
   std::string path;  // Resolved: the full destination
-  std::string text;  // Unparseable: R; Unsafe: the offending relative part
+  // Unparseable: field 2 lower-cased, without its group tag ("[macro]\relative\path");
+  // Unsafe: the offending relative part.
+  std::string text;
 };
 
 // True when a segment of the path (split at "\" and "/") names the parent

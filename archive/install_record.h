@@ -5,13 +5,16 @@
 // `inst.rec` is 8-bit text, lines ending with CR LF, fields separated by TAB.
 // In a field, '%' and every byte below 32 or equal to 127 are written as '%'
 // and two upper-case hex digits. Lines:
+// clang-format off
 //   KVL install record<TAB>1
 //   dir<TAB><path>
 //   file<TAB><path><TAB><size><TAB><write time><TAB><kept original><TAB><original path>
-//   searchpath<TAB><key><TAB><value name><TAB><had value
-//   0|1><TAB><old><TAB><new><TAB><directory><TAB><stored 0|1> package<TAB><key><TAB><value
-//   name><TAB><stored 0|1><TAB><replaced 0|1><TAB><replaced name><TAB><replaced data><TAB><created
-//   keys, each field>... end<TAB><number of entry lines>
+//   searchpath<TAB><key><TAB><value name><TAB><had value 0|1><TAB><old><TAB><new>
+//             <TAB><directory><TAB><stored 0|1>
+//   package<TAB><key><TAB><value name><TAB><stored 0|1><TAB><replaced 0|1>
+//          <TAB><replaced name><TAB><replaced data>[<TAB><created key>...]
+//   end<TAB><number of entry lines>
+// clang-format on
 // The entry lines are the install log's entries in order; only written files
 // are recorded. A file whose end line is missing or disagrees, an unknown
 // version or kind, a wrong field count or a bad number is damaged.

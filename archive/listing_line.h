@@ -29,7 +29,9 @@ struct LineDecision {
   LineKind kind = LineKind::File;
   std::string destination;  // Install, PassOver: the full destination
   std::string directory;    // Install, PassOver: the destination's directory part
-  std::string text;         // Stop: R, as the message box shows it; Fail: the reason
+  // Stop: field 2 lower-cased, without its group tag, as the message box shows
+  // it; Fail: the reason.
+  std::string text;
 };
 
 // Why no installation may act on a resolved destination, whatever IDE is
