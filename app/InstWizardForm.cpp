@@ -426,8 +426,9 @@ void Tfrm_wizard::btn_nextClick() {
       return;
     }
     if (!services_.files.DirectoryExists(directory)) {
-      if (services_.dialogs.Show(platform::DialogKind::Confirm, messages::kCreateDirectory,
-                                 platform::DialogButtons::OkCancel) != platform::DialogAnswer::Ok) {
+      if (services_.dialogs.Ask(platform::Question::CreateDirectory, platform::DialogKind::Confirm,
+                                messages::kCreateDirectory,
+                                platform::DialogButtons::OkCancel) != platform::DialogAnswer::Ok) {
         return;
       }
       for (std::string& level : CreateDirectoryWithParents(services_.files, directory)) {
@@ -459,8 +460,9 @@ void Tfrm_wizard::RunInstallation() {
   } ended{installing_};
   const ide::TargetIde target = TargetIde();
   register_packages_ =
-      services_.dialogs.Show(platform::DialogKind::Confirm, messages::kRegisterPackages,
-                             platform::DialogButtons::YesNo) == platform::DialogAnswer::Yes;
+      services_.dialogs.Ask(platform::Question::RegisterPackages, platform::DialogKind::Confirm,
+                            messages::kRegisterPackages,
+                            platform::DialogButtons::YesNo) == platform::DialogAnswer::Yes;
   if (remove_earlier_) RemoveEarlierInstallation();
   lbl_inst_progress.SetCaption("Installing archive");
   lbl_inst_progress.Repaint();
@@ -507,8 +509,9 @@ void Tfrm_wizard::AskAboutEarlierInstallation(const std::string& directory,
     return;
   }
   remove_earlier_ =
-      services_.dialogs.Show(platform::DialogKind::Confirm, messages::kRemoveEarlier,
-                             platform::DialogButtons::YesNo) == platform::DialogAnswer::Yes;
+      services_.dialogs.Ask(platform::Question::RemoveEarlier, platform::DialogKind::Confirm,
+                            messages::kRemoveEarlier,
+                            platform::DialogButtons::YesNo) == platform::DialogAnswer::Yes;
 }
 
 // The earlier installation for the same IDE goes as an uninstall takes it,
@@ -600,8 +603,9 @@ void Tfrm_wizard::btnCancelClick() {
     Close();
     return;
   }
-  if (services_.dialogs.Show(platform::DialogKind::Confirm, messages::kAreYouSure,
-                             platform::DialogButtons::OkCancel) == platform::DialogAnswer::Ok) {
+  if (services_.dialogs.Ask(platform::Question::ConfirmCancel, platform::DialogKind::Confirm,
+                            messages::kAreYouSure,
+                            platform::DialogButtons::OkCancel) == platform::DialogAnswer::Ok) {
     cancel_.set = true;
     // A run in progress stops at its next line and then removes them itself.
     if (!installing_) RemoveCreatedDirectories();

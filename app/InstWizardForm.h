@@ -71,6 +71,8 @@ class Tfrm_wizard : public ui::Form {
   bool CloseRequest() const { return close_request_; }
   int PageIndex() const { return page_index_; }
   const std::vector<ui::Panel*>& Pages() const { return pages_; }
+  // Whether the wizard shows `page`.
+  bool OnPage(const ui::Panel& page) const;
   const archive::InstallLog& InstallLog() const { return install_log_; }
   // How the last run that returned ended (after a cancel: what its rollback
   // could not undo).
@@ -139,7 +141,6 @@ class Tfrm_wizard : public ui::Form {
   void CheckForDataFile();
   void DetectIdes();
   void BuildPageList();
-  bool OnPage(const ui::Panel& page) const;
   void RunInstallation();
   void RemoveCreatedDirectories();
   void AskAboutEarlierInstallation(const std::string& directory, const ide::TargetIde& target);

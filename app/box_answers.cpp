@@ -13,6 +13,7 @@ namespace {
 using platform::DialogAnswer;
 using platform::DialogButtons;
 using platform::DialogKind;
+using platform::Question;
 
 const char* AnswerName(DialogAnswer answer) {
   switch (answer) {
@@ -63,21 +64,26 @@ std::string Trimmed(const std::string& text) {
 std::vector<DefaultAnswer> DefaultAnswers(const CommandLineSettings& settings) {
   const bool packages = settings.register_packages.value_or(true);
   return {
-      {messages::kCreateDirectory, DialogAnswer::Ok, "create the install directory"},
-      {messages::kRegisterPackages, packages ? DialogAnswer::Yes : DialogAnswer::No,
+      {Question::CreateDirectory, messages::kCreateDirectory, DialogAnswer::Ok,
+       "create the install directory"},
+      {Question::RegisterPackages, messages::kRegisterPackages,
+       packages ? DialogAnswer::Yes : DialogAnswer::No,
        packages ? "enter the packages into the IDE" : "leave the IDE's packages alone"},
-      {ide::kNothingFoundMessage, DialogAnswer::Ok, "stop: no IDE to install into"},
-      {messages::kAreYouSure, DialogAnswer::Ok, "cancel, as the user asked"},
-      {messages::kRemoveEarlier, DialogAnswer::Yes,
+      {Question::NothingFound, ide::kNothingFoundMessage, DialogAnswer::Ok,
+       "stop: no IDE to install into"},
+      {Question::ConfirmCancel, messages::kAreYouSure, DialogAnswer::Ok,
+       "cancel, as the user asked"},
+      {Question::RemoveEarlier, messages::kRemoveEarlier, DialogAnswer::Yes,
        "remove the earlier installation for the same IDE in the install directory first"},
-      {uninstall_messages::kConfirm, DialogAnswer::Yes, "uninstall, as /UNINSTALL asks"},
+      {Question::ConfirmUninstall, uninstall_messages::kConfirm, DialogAnswer::Yes,
+       "uninstall, as /UNINSTALL asks"},
   };
 }
 
-DialogAnswer AnswerWithoutAsking(const std::string& text, DialogButtons buttons,
+DialogAnswer AnswerWithoutAsking(std::optional<Question> question, DialogButtons buttons,
                                  const CommandLineSettings& settings) {
-  for (const DefaultAnswer& question : DefaultAnswers(settings)) {
-    if (text == question.text) return question.answer;
+  for (const DefaultAnswer& known : DefaultAnswers(settings)) {
+    if (question == known.question) return known.answer;
   }
   return FirstButton(buttons);
 }
@@ -93,23 +99,34 @@ SwitchedDialogs::SwitchedDialogs(platform::Dialogs& screen, const CommandLineSet
 
 DialogAnswer SwitchedDialogs::Show(DialogKind kind, const std::string& text,
                                    DialogButtons buttons) {
+  return Box(std::nullopt, kind, text, buttons);
+}
+
+DialogAnswer SwitchedDialogs::Ask(Question question, DialogKind kind, const std::string& text,
+                                  DialogButtons buttons) {
+  return Box(question, kind, text, buttons);
+}
+
+DialogAnswer SwitchedDialogs::Box(std::optional<Question> question, DialogKind kind,
+                                  const std::string& text, DialogButtons buttons) {
   seen_.push_back(text);
   std::string how;
-  const DialogAnswer answer = Decide(kind, text, buttons, how);
+  const DialogAnswer answer = Decide(question, kind, text, buttons, how);
   log_.Write(std::string("Box (") + KindName(kind) + "): \"" + Trimmed(text) + "\" -> " +
              AnswerName(answer) + " (" + how + ")");
   return answer;
 }
 
-DialogAnswer SwitchedDialogs::Decide(DialogKind kind, const std::string& text,
-                                     DialogButtons buttons, std::string& how) {
-  if (text == messages::kRegisterPackages && settings_.register_packages) {
+DialogAnswer SwitchedDialogs::Decide(std::optional<Question> question, DialogKind kind,
+                                     const std::string& text, DialogButtons buttons,
+                                     std::string& how) {
+  if (question == Question::RegisterPackages && settings_.register_packages) {
     how = "answered by /PACKAGES";
     return *settings_.register_packages ? DialogAnswer::Yes : DialogAnswer::No;
   }
   if (settings_.BoxesSuppressed()) {
     how = buttons == DialogButtons::Ok ? "not shown" : "not shown, default answer";
-    return AnswerWithoutAsking(text, buttons, settings_);
+    return AnswerWithoutAsking(question, buttons, settings_);
   }
   if (settings_.display == Display::Silent && IsCompletionMessage(text)) {
     how = "not shown in a silent run";

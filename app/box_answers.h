@@ -4,6 +4,7 @@
 // stand in for the wizard's last page. The one place that knows them.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 namespace app {
 
 struct DefaultAnswer {
+  platform::Question question;
   const char* text;  // the question, exactly as shown
   platform::DialogAnswer answer;
   const char* meaning;  // what that answer does, for the log and the help
@@ -23,9 +25,10 @@ struct DefaultAnswer {
 // question's answer follows /PACKAGES (yes when it is not given).
 std::vector<DefaultAnswer> DefaultAnswers(const CommandLineSettings& settings);
 
-// The answer a box gets when nobody is asked: the default of its question, OK
-// for a box that only informs.
-platform::DialogAnswer AnswerWithoutAsking(const std::string& text, platform::DialogButtons buttons,
+// The answer a box gets when nobody is asked: the default of its question,
+// the first button of any other box (OK for a box that only informs).
+platform::DialogAnswer AnswerWithoutAsking(std::optional<platform::Question> question,
+                                           platform::DialogButtons buttons,
                                            const CommandLineSettings& settings);
 
 // The message at the end of a run ("installed", "cancelled"): a silent run
@@ -43,12 +46,17 @@ class SwitchedDialogs : public platform::Dialogs {
 
   platform::DialogAnswer Show(platform::DialogKind kind, const std::string& text,
                               platform::DialogButtons buttons) override;
+  platform::DialogAnswer Ask(platform::Question question, platform::DialogKind kind,
+                             const std::string& text, platform::DialogButtons buttons) override;
 
   // Whether a box with exactly this text came up (shown or not).
   bool Saw(const std::string& text) const;
 
  private:
-  platform::DialogAnswer Decide(platform::DialogKind kind, const std::string& text,
+  platform::DialogAnswer Box(std::optional<platform::Question> question, platform::DialogKind kind,
+                             const std::string& text, platform::DialogButtons buttons);
+  platform::DialogAnswer Decide(std::optional<platform::Question> question,
+                                platform::DialogKind kind, const std::string& text,
                                 platform::DialogButtons buttons, std::string& how);
 
   platform::Dialogs& screen_;

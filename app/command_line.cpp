@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "ide/ide_keys.h"
+#include "platform/path_text.h"
 
 namespace app {
 namespace {
@@ -10,13 +11,6 @@ namespace {
 std::string Upper(std::string text) {
   for (char& c : text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
-std::string Lower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return text;
 }
@@ -36,7 +30,7 @@ struct Switch {
 };
 
 std::string SetIde(CommandLineSettings& settings, const std::string& value) {
-  const std::string wanted = Lower(value);
+  const std::string wanted = platform::LowerAscii(value);
   for (std::size_t i = 0; i < ide::kProducts.size(); ++i) {
     if (IdeSwitchValue(i) == wanted) {
       settings.ide = i;
@@ -67,7 +61,7 @@ std::string IdeValuesHelp() {
 }
 
 std::string SetPackages(CommandLineSettings& settings, const std::string& value) {
-  const std::string answer = Lower(value);
+  const std::string answer = platform::LowerAscii(value);
   if (answer != "yes" && answer != "no") {
     return "Bad value for /PACKAGES: \"" + value + "\" (yes or no).";
   }

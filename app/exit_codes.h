@@ -1,5 +1,5 @@
 // The exit codes of the program, in one place. A run without switches ends
-// with kInstalled (0) on every way out, as it always has; a run with switches
+// with kInstalled (0) on every way out; a run with switches
 // reports how it ended. The numbers follow the conventions of other
 // installers where they mean the same.
 #pragma once

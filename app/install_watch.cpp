@@ -1,10 +1,8 @@
 #include "app/install_watch.h"
 
 #include <algorithm>
-#include <exception>
 
 #include "archive/comp_archive_unit.h"
-#include "archive/data_file.h"
 #include "archive/message_text.h"
 #include "archive/overloaded.h"
 
@@ -17,15 +15,6 @@ std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 bool Listed(const std::vector<std::string>& paths, const std::string& path) {
   return std::find(paths.begin(), paths.end(), path) != paths.end();
-}
-
-// What the rollback could not undo of a change, if anything: the stayed item
-// that names it.
-const archive::StayedItem* StayedOf(const archive::UndoReport& report, const std::string& name) {
-  for (const archive::StayedItem& item : report.stayed) {
-    if (item.what.find(name) != std::string::npos) return &item;
-  }
-  return nullptr;
 }
 
 std::vector<std::string> DescribeEntry(const archive::LogEntry& entry,
@@ -78,37 +67,41 @@ std::vector<std::string> DescribeEntry(const archive::LogEntry& entry,
       entry);
 }
 
-std::string DescribeUndo(const archive::LogEntry& entry, const archive::UndoReport& report) {
+// What the rollback did with the log's entry `index`, and what it could not
+// undo of it.
+std::string DescribeUndo(const archive::LogEntry& entry, std::size_t index,
+                         const archive::UndoReport& report) {
+  const archive::StayedItem* stayed = report.StayedOf(index);
   return std::visit(
       archive::Overloaded{
-          [&report](const archive::DirectoryCreated& dir) {
-            if (const archive::StayedItem* stayed = StayedOf(report, dir.path)) {
+          [&report, stayed](const archive::DirectoryCreated& dir) {
+            if (stayed) {
               return "  directory " + dir.path + ": stayed (" + stayed->detail + ")";
             }
             return "  directory " + dir.path +
                    (Listed(report.removed, dir.path) ? ": removed" : ": kept (not empty)");
           },
-          [&report](const archive::FileWritten& file) {
-            if (const archive::StayedItem* stayed = StayedOf(report, file.path)) {
+          [&report, stayed](const archive::FileWritten& file) {
+            if (stayed) {
               return "  file " + file.path + ": stayed (" + stayed->detail + ")";
             }
             if (!Listed(report.removed, file.path)) return "  file " + file.path + ": not there";
             return "  file " + file.path +
                    (file.KeptAnOriginal() ? ": deleted, the former file put back" : ": deleted");
           },
-          [&report](const ide::SearchPathChange& change) {
+          [stayed](const ide::SearchPathChange& change) {
             const std::string where =
                 "  registry " + kCurrentUser + change.key + " " + Quoted(change.value_name);
-            if (const archive::StayedItem* stayed = StayedOf(report, change.key)) {
+            if (stayed) {
               return where + ": stayed (" + stayed->detail + ")";
             }
             return where +
                    (change.stored ? ": put back to " + Quoted(change.old_path) : ": unchanged");
           },
-          [&report](const ide::PackageChange& change) {
+          [stayed](const ide::PackageChange& change) {
             const std::string where =
                 "  registry " + kCurrentUser + change.key + " " + Quoted(change.value_name);
-            if (const archive::StayedItem* stayed = StayedOf(report, change.value_name)) {
+            if (stayed) {
               return where + ": stayed (" + stayed->detail + ")";
             }
             return where + ": removed" +
@@ -136,22 +129,16 @@ InstallWatch::InstallWatch(Tfrm_wizard& wizard, platform::FileSystem& files, Dia
   wizard_.btn_next.on_click = [this, next] { Next(next); };
 }
 
-bool InstallWatch::OnPage(const ui::Panel& page) const {
-  const auto& pages = wizard_.Pages();
-  const int index = wizard_.PageIndex();
-  return index >= 0 && index < static_cast<int>(pages.size()) && pages[index] == &page;
-}
-
 bool InstallWatch::OnLastPage() const {
   return wizard_.PageIndex() == static_cast<int>(wizard_.Pages().size()) - 1;
 }
 
 void InstallWatch::Next(const std::function<void()>& next) {
-  if (OnPage(wizard_.pnl_install_dir)) {
+  if (wizard_.OnPage(wizard_.pnl_install_dir)) {
     NextOnDirectoryPage(next);
     return;
   }
-  const bool may_install = OnPage(wizard_.pnl_product);
+  const bool may_install = wizard_.OnPage(wizard_.pnl_product);
   if (may_install) BeforeRun();
   try {
     next();
@@ -160,6 +147,7 @@ void InstallWatch::Next(const std::function<void()>& next) {
     outcome_.failed = true;
     outcome_.cause = error.cause();
     outcome_.checksum = error.checksum();
+    outcome_.failed_line = error.line();
     outcome_.rollback = error.rollback();
     AfterRun();
     throw;  // the toolkit shows it, as without the watch
@@ -178,7 +166,7 @@ void InstallWatch::NextOnDirectoryPage(const std::function<void()>& next) {
   const bool existed = files_.DirectoryExists(wizard_.de_install_dir.Text());
   next();
   const std::string directory = wizard_.de_install_dir.Text();
-  if (!existed && !OnPage(wizard_.pnl_install_dir) && files_.DirectoryExists(directory)) {
+  if (!existed && !wizard_.OnPage(wizard_.pnl_install_dir) && files_.DirectoryExists(directory)) {
     log_.Write("Directory made: " + directory + " (the install directory)");
   }
 }
@@ -205,8 +193,10 @@ void InstallWatch::AfterRun() {
     }
   }
   if (outcome_.failed) {
-    const std::string entry = ListingLineOfCause(outcome_.cause, files_, wizard_.DataFilePath());
-    if (!entry.empty()) lines.push_back("Failed entry: " + entry);
+    if (const auto& line = outcome_.failed_line) {
+      lines.push_back("Failed entry: listing line " + std::to_string(line->number) + ": " +
+                      line->text);
+    }
     if (outcome_.checksum) lines.push_back(DescribeDamage(*outcome_.checksum));
     lines.push_back("Cause: " + outcome_.cause);
   }
@@ -228,32 +218,11 @@ std::vector<std::string> DescribeRollback(const archive::InstallLog& install_log
                                           const archive::UndoReport& report) {
   std::vector<std::string> lines;
   const auto& entries = install_log.Entries();
-  for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
-    lines.push_back(DescribeUndo(*entry, report));
+  for (std::size_t i = entries.size(); i-- > 0;) {
+    lines.push_back(DescribeUndo(entries[i], i, report));
   }
   if (lines.empty()) lines.push_back("  nothing to undo");
   return lines;
-}
-
-std::string ListingLineOfCause(const std::string& cause, platform::FileSystem& files,
-                               const std::string& data_file_path) {
-  const std::string label = "listing line ";
-  if (cause.compare(0, label.size(), label) != 0) return {};
-  std::size_t number = 0;
-  for (std::size_t i = label.size();
-       i < cause.size() && cause[i] >= '0' && cause[i] <= '9' && number < 100000000; ++i) {
-    number = number * 10 + static_cast<std::size_t>(cause[i] - '0');
-  }
-  if (number == 0) return {};
-  try {
-    const std::vector<std::uint8_t> data = files.LoadFile(data_file_path);
-    archive::DataFileReader reader(data);
-    const std::vector<std::string> listing = reader.ReadListing();
-    if (number > listing.size()) return {};
-    return "listing line " + std::to_string(number) + ": " + listing[number - 1];
-  } catch (const std::exception&) {
-    return {};
-  }
 }
 
 }  // namespace app

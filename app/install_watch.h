@@ -3,7 +3,7 @@
 // in the diagnostic log, the target, the directory, every change the run made,
 // every step of a rollback and the cause of a failure, which the user-facing
 // message leaves out. It reads what the engine leaves behind (the install log,
-// the installation error); the engine itself is not touched.
+// the installation error with its listing line); the engine itself is not touched.
 #pragma once
 
 #include <functional>
@@ -14,6 +14,7 @@
 #include "app/InstWizardForm.h"
 #include "app/diagnostic_log.h"
 #include "archive/checksums.h"
+#include "archive/comp_archive_unit.h"
 #include "archive/install_log.h"
 #include "archive/rollback.h"
 #include "platform/file_system.h"
@@ -26,6 +27,7 @@ struct InstallOutcome {
   bool cancelled = false;  // cancelled during the run (rolled back)
   std::string cause;       // failed: the underlying failure
   std::optional<archive::ChecksumMismatch> checksum;  // failed on a damaged entry or listing
+  std::optional<archive::FailedLine> failed_line;     // failed: the listing line it happened at
   archive::UndoReport rollback;  // failed or cancelled: what the rollback did not undo
 };
 
@@ -43,7 +45,6 @@ class InstallWatch {
   void NextOnDirectoryPage(const std::function<void()>& next);
   void BeforeRun();
   void AfterRun();
-  bool OnPage(const ui::Panel& page) const;
   bool OnLastPage() const;
 
   Tfrm_wizard& wizard_;
@@ -62,11 +63,5 @@ std::vector<std::string> DescribeChanges(const archive::InstallLog& install_log,
 // first, with what the rollback's report says of each.
 std::vector<std::string> DescribeRollback(const archive::InstallLog& install_log,
                                           const archive::UndoReport& report);
-
-// The listing line a failure names ("listing line 12: ..."), read again from
-// the data file, so that the log can name the entry; empty when the cause
-// names no line or the listing cannot be read.
-std::string ListingLineOfCause(const std::string& cause, platform::FileSystem& files,
-                               const std::string& data_file_path);
 
 }  // namespace app

@@ -164,8 +164,9 @@ int RunUninstallMode(ui::Backend* backend, const AppServices& services,
       return kExitIdeRunning;
     }
   }
-  if (boxes.Show(DialogKind::Confirm, uninstall_messages::kConfirm, DialogButtons::YesNo) !=
-      platform::DialogAnswer::Yes) {
+  if (boxes.Ask(platform::Question::ConfirmUninstall, DialogKind::Confirm,
+                uninstall_messages::kConfirm,
+                DialogButtons::YesNo) != platform::DialogAnswer::Yes) {
     log.Write("Uninstall: not confirmed, nothing removed");
     return kExitCancelledBeforeInstall;
   }

@@ -6,16 +6,6 @@
 #include "ide/detection.h"
 
 namespace app {
-namespace {
-
-bool OnPage(const Tfrm_wizard& wizard, const ui::Panel& page) {
-  const auto& pages = wizard.Pages();
-  const int index = wizard.PageIndex();
-  return index >= 0 && index < static_cast<int>(pages.size()) && pages[index] == &page;
-}
-
-}  // namespace
-
 void ApplyInstallDirectory(Tfrm_wizard& wizard, const CommandLineSettings& settings) {
   if (settings.install_dir) wizard.de_install_dir.SetText(*settings.install_dir);
 }
@@ -91,7 +81,7 @@ ExitCode WizardAutopilot::Drive() {
   // Install-directory page: the wizard's own checks and questions.
   ApplyInstallDirectory(wizard_, settings_);
   wizard_.btn_next.Click();
-  if (OnPage(wizard_, wizard_.pnl_install_dir)) {
+  if (wizard_.OnPage(wizard_.pnl_install_dir)) {
     const bool invalid = boxes_.Saw(messages::kInvalidDirectory);
     return StopWith(invalid ? kExitStartupFailed : kExitCancelledBeforeInstall,
                     (invalid ? "the install directory is not usable: "

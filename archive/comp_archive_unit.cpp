@@ -52,7 +52,7 @@ void WriteEntryFile(const std::string& destination, const lh5::Bytes& decoded,
   const bool written_by_this_run = log.LastWriteOf(destination) != nullptr;
   if (const std::optional<platform::FileStatus> existing = files.StatFile(destination);
       existing && !written_by_this_run) {
-    // Writing over a read-only file fails, as it always has: refused before
+    // A read-only file at the destination fails the run, refused before
     // anything moves.
     if (existing->read_only && !existing->link) {
       throw platform::FileError("Cannot create file \"" + destination + "\": it is read-only");
@@ -181,15 +181,18 @@ void InstallEntry(const InstallRequest& request, const InstallServices& services
   WriteEntryFile(destination, decoded, services.files, request.log);
 }
 
-// Steps from clearing the cancel flag to saving inst.log: every failure in
-// here is a failure of the run.
 // How far a run got, for the handler of its failure.
 struct RunState {
   RunOutcome outcome;
-  bool rolled_back = false;  // the cancel's rollback has run
-  bool log_saved = false;    // inst.log was written (the record comes after it)
+  Listing listing;
+  std::size_t line_number = 0;  // the listing line in hand, from 1; 0 outside the walk
+  std::string_view line;        // its text, in `listing`
+  bool rolled_back = false;     // the cancel's rollback has run
+  bool log_saved = false;       // inst.log was written (the record comes after it)
 };
 
+// Steps from clearing the cancel flag to saving inst.log: every failure in
+// here is a failure of the run.
 void Run(const InstallRequest& request, const InstallServices& services, RunState& state) {
   RunOutcome& outcome = state.outcome;
   request.cancel.set = false;
@@ -199,7 +202,7 @@ void Run(const InstallRequest& request, const InstallServices& services, RunStat
 
   const std::vector<std::uint8_t> data = services.files.LoadFile(request.data_file.path);
   DataFileReader reader(data);
-  Listing listing = reader.OpenListing();
+  Listing& listing = state.listing = reader.OpenListing();
   const Directories directories{
       request.directories.install.path,       request.directories.windows.path,
       request.directories.system.path,        request.target.ide_root_dir,
@@ -210,6 +213,8 @@ void Run(const InstallRequest& request, const InstallServices& services, RunStat
     if (request.cancel.set) break;
     const std::string_view line = listing.NextLine();
     const std::size_t line_number = i + 1;
+    state.line_number = line_number;
+    state.line = line;
     const auto [block, block_size] = reader.NextEntry(EntrySize(line, line_number), line_number);
 
     const LineDecision decision =
@@ -243,6 +248,7 @@ void Run(const InstallRequest& request, const InstallServices& services, RunStat
     }
   }
 
+  state.line_number = 0;
   outcome.cancelled = request.cancel.set;
   request.progress.SetPosition(outcome.cancelled ? 0 : 100);
   if (outcome.cancelled) {
@@ -319,7 +325,9 @@ RunOutcome RunInstallation(const InstallRequest& request, const InstallServices&
   if (state.log_saved) {
     services.files.DeleteFile(request.directories.install.path + kInstallLogFileName);
   }
-  throw InstallationError(cause, std::move(rollback), std::move(checksum));
+  std::optional<FailedLine> line;
+  if (state.line_number != 0) line = FailedLine{state.line_number, std::string(state.line)};
+  throw InstallationError(cause, std::move(rollback), std::move(line), std::move(checksum));
 }
 
 }  // namespace archive

@@ -4,6 +4,7 @@
 // registry values) after a cancel or a failure.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -74,27 +75,38 @@ struct InstallRequest {
   MessagePump message_pump = MessagePump::kPauseAfterLine;
 };
 
+// The listing line a failed run was at: its number (from 1) and its text.
+struct FailedLine {
+  std::size_t number = 0;
+  std::string text;
+};
+
 // What a failed run raises after its rollback. Its message is always
 // "Archive file UnPack error."; the user is not shown the underlying failure,
-// but a vendor's tool may read it from cause(), rollback() tells what the
-// rollback could not undo, and checksum() which entry (or the listing) was
-// found damaged, when that was the failure.
+// but a vendor's tool may read it from cause(), line() names the listing line
+// it happened at (none for a failure outside the walk over the listing),
+// rollback() tells what the rollback could not undo, and checksum() which
+// entry (or the listing) was found damaged, when that was the failure.
 class InstallationError : public std::runtime_error {
  public:
   InstallationError() : std::runtime_error("Archive file UnPack error.") {}
   InstallationError(std::string cause, UndoReport rollback,
+                    std::optional<FailedLine> line = std::nullopt,
                     std::optional<ChecksumMismatch> checksum = std::nullopt)
       : std::runtime_error("Archive file UnPack error."),
         cause_(std::move(cause)),
         rollback_(std::move(rollback)),
+        line_(std::move(line)),
         checksum_(std::move(checksum)) {}
   const std::string& cause() const { return cause_; }
   const UndoReport& rollback() const { return rollback_; }
+  const std::optional<FailedLine>& line() const { return line_; }
   const std::optional<ChecksumMismatch>& checksum() const { return checksum_; }
 
  private:
   std::string cause_;
   UndoReport rollback_;
+  std::optional<FailedLine> line_;
   std::optional<ChecksumMismatch> checksum_;
 };
 

@@ -7,6 +7,7 @@
 #include "archive/crc32.h"
 #include "archive/message_text.h"
 #include "lh5/lh5.h"
+#include "lh5/little_endian.h"
 
 namespace archive {
 namespace {
@@ -22,19 +23,6 @@ bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) < 33; }
 
 std::string LineLabel(std::size_t line_number) {
   return "listing line " + std::to_string(line_number);
-}
-
-std::int32_t ReadInt32Le(const std::uint8_t* p) {
-  const std::uint32_t value =
-      static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-      (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-  return static_cast<std::int32_t>(value);
-}
-
-void AppendInt32Le(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8) {
-    out.push_back(static_cast<std::uint8_t>(value >> shift));
-  }
 }
 
 // A path segment that Windows would take as the parent directory. Windows
@@ -53,17 +41,17 @@ bool IsParentSegment(std::string_view segment) {
   return dots >= 2;
 }
 
-// The macro that R names, as the replacement directory, tested in a fixed
-// order; nullopt when R names none.
-std::optional<std::string> MacroDirectory(std::string_view r, const Directories& dirs) {
-  if (Contains(r, "[window]")) return dirs.windows_dir + "\\";
-  if (Contains(r, "[window_sys]")) return dirs.system_dir + "\\";
-  if (Contains(r, "_root_dir]")) return dirs.ide_root_dir + "\\";
-  if (Contains(r, "[installpath]")) return dirs.install_dir;
+// The directory of the macro that `rest` (field 2 behind its group tag)
+// names, tested in a fixed order; nullopt when it names none.
+std::optional<std::string> MacroDirectory(std::string_view rest, const Directories& dirs) {
+  if (Contains(rest, "[window]")) return dirs.windows_dir + "\\";
+  if (Contains(rest, "[window_sys]")) return dirs.system_dir + "\\";
+  if (Contains(rest, "_root_dir]")) return dirs.ide_root_dir + "\\";
+  if (Contains(rest, "[installpath]")) return dirs.install_dir;
   // The IDE's own package folders come last, so that a line naming one of the
   // macros above still resolves as it always did.
-  if (Contains(r, "[bpl_dir]")) return dirs.bpl_dir + "\\";
-  if (Contains(r, "[dcp_dir]")) return dirs.dcp_dir + "\\";
+  if (Contains(rest, "[bpl_dir]")) return dirs.bpl_dir + "\\";
+  if (Contains(rest, "[dcp_dir]")) return dirs.dcp_dir + "\\";
   return std::nullopt;
 }
 
@@ -115,13 +103,6 @@ std::string_view Listing::NextLine() {
   return std::string_view(reinterpret_cast<const char*>(text_.data()) + start, line_end - start);
 }
 
-std::vector<std::string> SplitListing(std::string_view text) {
-  Listing listing(std::vector<std::uint8_t>(text.begin(), text.end()));
-  std::vector<std::string> lines;
-  for (std::size_t i = 0; i < listing.size(); ++i) lines.emplace_back(listing.NextLine());
-  return lines;
-}
-
 std::string CommaField(std::string_view line, int n) {
   if (n < 1) return {};
   std::size_t start = 0;
@@ -152,24 +133,24 @@ std::string BracketSubstitution(std::string_view text, std::string_view replacem
 
 Destination ResolveDestination(std::string_view line, const Directories& dirs) {
   const std::string f = LowerAscii(CommaField(line, 2));
-  const std::string r = BracketSubstitution(f, "");
+  const std::string rest = BracketSubstitution(f, "");  // without the group tag
 
   Destination destination;
-  const std::optional<std::string> directory = MacroDirectory(r, dirs);
+  const std::optional<std::string> directory = MacroDirectory(rest, dirs);
   if (!directory) {
     destination.status = Destination::Status::Unparseable;
-    destination.text = r;
+    destination.text = rest;
     return destination;
   }
   // The part that the listing places under the directory: what replaces
   // everything up to the macro's "]" and its separator.
-  const std::string relative = BracketSubstitution(r, "");
+  const std::string relative = BracketSubstitution(rest, "");
   if (HasParentSegment(relative)) {
     destination.status = Destination::Status::Unsafe;
     destination.text = relative;
     return destination;
   }
-  destination.path = BracketSubstitution(r, *directory);
+  destination.path = BracketSubstitution(rest, *directory);
   return destination;
 }
 
@@ -255,7 +236,8 @@ DataFileReader::DataFileReader(const std::vector<std::uint8_t>& bytes) : bytes_(
 }
 
 Listing DataFileReader::OpenListing() {
-  const std::int32_t length = ReadInt32Le(bytes_.data() + kLengthOffset);
+  const std::int32_t length =
+      static_cast<std::int32_t>(lh5::ReadUint32Le(bytes_.data() + kLengthOffset));
   if (length <= 0) {
     throw DataFileError("listing block length " + std::to_string(length) + " is not positive");
   }
@@ -333,7 +315,7 @@ std::vector<std::uint8_t> BuildDataFile(const std::vector<DataFileEntry>& entrie
   }
 
   std::vector<std::uint8_t> file(kLengthOffset, 0);  // the checksum goes here below
-  AppendInt32Le(file, static_cast<std::uint32_t>(listing_block.size()));
+  lh5::AppendUint32Le(file, static_cast<std::uint32_t>(listing_block.size()));
   file.insert(file.end(), listing_block.begin(), listing_block.end());
   WriteListingChecksum(file, listing_block.size());
   for (const DataFileEntry& entry : entries) {

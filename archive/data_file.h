@@ -57,9 +57,6 @@ class Listing {
   std::size_t next_ = 0;
 };
 
-// Every line of listing text (see Listing), for texts known to be small.
-std::vector<std::string> SplitListing(std::string_view text);
-
 // Field n (from 1) between commas, with characters below 33 trimmed from both
 // ends; empty when n < 1 or the line has fewer fields.
 std::string CommaField(std::string_view line, int n);
@@ -80,12 +77,14 @@ struct Directories {
 struct Destination {
   enum class Status {
     Resolved,
-    Unparseable,  // no macro found: `text` is R, what the engine reports
+    Unparseable,  // no macro found: `text` says what the engine reports
     Unsafe,       // the relative part has a ".." segment: it would escape its directory
   };
   Status status = Status::Resolved;
   std::string path;  // Resolved: the full destination
-  std::string text;  // Unparseable: R; Unsafe: the offending relative part
+  // Unparseable: field 2 lower-cased, without its group tag ("[macro]\relative\path");
+  // Unsafe: the offending relative part.
+  std::string text;
 };
 
 // True when a segment of the path (split at "\" and "/") names the parent

@@ -48,17 +48,6 @@ std::string SearchPathLogLine(const ide::SearchPathChange& change) {
          change.directory;
 }
 
-std::string LogLineKind(std::string_view line) { return CommaField(line, 1); }
-
-std::string LogLinePath(std::string_view line) {
-  const std::size_t comma = line.find(',');
-  if (comma == std::string_view::npos) return {};
-  std::string_view path = line.substr(comma + 1);
-  while (!path.empty() && static_cast<unsigned char>(path.front()) < 33) path.remove_prefix(1);
-  while (!path.empty() && static_cast<unsigned char>(path.back()) < 33) path.remove_suffix(1);
-  return std::string(path);
-}
-
 std::vector<std::uint8_t> InstallLogText(const InstallLog& log) {
   std::vector<std::uint8_t> text;
   for (const std::string& line : log.Lines()) {

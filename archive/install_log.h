@@ -95,11 +95,6 @@ std::string DirLogLine(std::string_view directory);
 std::string FileLogLine(std::string_view destination);
 std::string SearchPathLogLine(const ide::SearchPathChange& change);
 
-// A line's kind is its comma field 1; its path is everything behind its first
-// comma (so a path may hold commas) with characters below 33 trimmed.
-std::string LogLineKind(std::string_view line);
-std::string LogLinePath(std::string_view line);
-
 // The bytes of `inst.log`: every line followed by CR LF, no header.
 std::vector<std::uint8_t> InstallLogText(const InstallLog& log);
 

@@ -33,7 +33,9 @@ struct LineDecision {
   ide::Platform platform = ide::Platform::Win32;
   std::string destination;  // Install, PassOver: the full destination
   std::string directory;    // Install, PassOver: the destination's directory part
-  std::string text;         // Stop: R, as the message box shows it; Fail: the reason
+  // Stop: field 2 lower-cased, without its group tag, as the message box shows
+  // it; Fail: the reason.
+  std::string text;
 };
 
 // Why no installation may act on a resolved destination, whatever IDE is

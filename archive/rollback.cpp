@@ -17,7 +17,8 @@ class Walk {
   Walk(platform::FileSystem& files, platform::Registry& registry, const UndoOptions& options)
       : files_(files), registry_(registry), options_(options) {}
 
-  void Undo(const LogEntry& entry) {
+  void Undo(std::size_t index, const LogEntry& entry) {
+    entry_ = index;
     std::visit(Overloaded{
                    [&](const DirectoryCreated& dir) { UndoDirectory(dir); },
                    [&](const FileWritten& file) { UndoFile(file); },
@@ -93,25 +94,26 @@ class Walk {
   }
 
   void Stay(const std::string& what, Reason reason, std::string detail) {
-    report_.stayed.push_back(StayedItem{what, reason, std::move(detail)});
+    report_.stayed.push_back(StayedItem{what, reason, std::move(detail), entry_});
   }
 
   platform::FileSystem& files_;
   platform::Registry& registry_;
   const UndoOptions& options_;
   UndoReport report_;
+  std::size_t entry_ = 0;             // the index of the entry being undone
   std::map<std::string, bool> kept_;  // lower-cased path: its changed file was kept
 };
 
 // The walk must reach the first entry whatever a single step throws.
 template <typename Step>
-void PassOverFailure(Step step, const std::string& what, UndoReport& report) {
+void PassOverFailure(Step step, const std::string& what, std::size_t entry, UndoReport& report) {
   try {
     step();
   } catch (const std::exception& failure) {
-    report.stayed.push_back(StayedItem{what, Reason::CannotDelete, failure.what()});
+    report.stayed.push_back(StayedItem{what, Reason::CannotDelete, failure.what(), entry});
   } catch (...) {
-    report.stayed.push_back(StayedItem{what, Reason::CannotDelete, "unknown failure"});
+    report.stayed.push_back(StayedItem{what, Reason::CannotDelete, "unknown failure", entry});
   }
 }
 
@@ -133,12 +135,19 @@ UndoReport UndoLog(const InstallLog& log, platform::FileSystem& files, platform:
   UndoReport thrown;
   const std::vector<LogEntry>& entries = log.Entries();
   for (std::size_t i = entries.size(); i-- > 0;) {
-    PassOverFailure([&] { walk.Undo(entries[i]); }, WhatOf(entries[i]), thrown);
+    PassOverFailure([&] { walk.Undo(i, entries[i]); }, WhatOf(entries[i]), i, thrown);
     if (options.on_step) options.on_step(entries.size() - i, entries.size());
   }
   UndoReport report = walk.TakeReport();
   report.stayed.insert(report.stayed.end(), thrown.stayed.begin(), thrown.stayed.end());
   return report;
+}
+
+const StayedItem* UndoReport::StayedOf(std::size_t entry) const {
+  for (const StayedItem& item : stayed) {
+    if (item.entry == entry) return &item;
+  }
+  return nullptr;
 }
 
 std::string DescribeStayed(const UndoReport& report) {

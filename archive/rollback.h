@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,12 +36,17 @@ struct StayedItem {
   std::string what;  // a file path, or a registry key and value name
   Reason reason;
   std::string detail;  // says what went wrong, for a message or a console
+  // The index in the walked log of the entry whose undo left it; none for
+  // what lies outside the log.
+  std::optional<std::size_t> entry = std::nullopt;
 };
 
 struct UndoReport {
   std::vector<std::string> removed;  // files and directories the walk removed
   std::vector<StayedItem> stayed;    // in the order the walk met them
   bool Complete() const { return stayed.empty(); }
+  // The first item that the undo of log entry `entry` left, or null.
+  const StayedItem* StayedOf(std::size_t entry) const;
 };
 
 struct UndoOptions {

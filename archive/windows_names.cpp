@@ -1,11 +1,10 @@
 #include "archive/windows_names.h"
 
 #include "archive/message_text.h"
+#include "platform/path_text.h"
 
 namespace archive {
 namespace {
-
-char LowerLetter(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -47,7 +46,7 @@ std::optional<std::string> SegmentReason(std::string_view segment) {
 bool IsDeviceName(std::string_view segment) {
   std::string base(segment.substr(0, segment.find('.')));
   while (!base.empty() && base.back() == ' ') base.pop_back();
-  for (char& c : base) c = LowerLetter(c);
+  base = platform::LowerAscii(base);
   if (base == "con" || base == "prn" || base == "aux" || base == "nul") return true;
   return base.size() == 4 && (base.compare(0, 3, "com") == 0 || base.compare(0, 3, "lpt") == 0) &&
          base[3] >= '1' && base[3] <= '9';

@@ -126,8 +126,9 @@ ProductChoices ChoicesFromDetection(const DetectionResults& results) {
 }
 
 bool ConfirmCancelWhenNothingFound(platform::Dialogs& dialogs) {
-  return dialogs.Show(platform::DialogKind::Confirm, kNothingFoundMessage,
-                      platform::DialogButtons::OkCancel) == platform::DialogAnswer::Ok;
+  return dialogs.Ask(platform::Question::NothingFound, platform::DialogKind::Confirm,
+                     kNothingFoundMessage,
+                     platform::DialogButtons::OkCancel) == platform::DialogAnswer::Ok;
 }
 
 TargetIde TargetIdeOf(std::optional<std::size_t> selected, const DetectionResults& results) {

@@ -29,6 +29,7 @@
 
 #include "lh5/decode_huffman.h"
 #include "lh5/lh5.h"
+#include "lh5/little_endian.h"
 
 namespace lh5 {
 namespace {
@@ -580,9 +581,7 @@ class AppendSink : public ByteSink {
 
 std::optional<std::int32_t> StatedSize(const std::uint8_t* in, std::size_t size) {
   if (size < 4) return std::nullopt;
-  const std::uint32_t raw = std::uint32_t{in[0]} | std::uint32_t{in[1]} << 8 |
-                            std::uint32_t{in[2]} << 16 | std::uint32_t{in[3]} << 24;
-  return static_cast<std::int32_t>(raw);
+  return static_cast<std::int32_t>(ReadUint32Le(in));
 }
 
 void Decode(const std::uint8_t* in, std::size_t size, Bytes& out) {

@@ -21,6 +21,7 @@
 #include "lh5/encode_match.h"
 #include "lh5/encode_parse.h"
 #include "lh5/lh5.h"
+#include "lh5/little_endian.h"
 
 namespace lh5 {
 namespace {
@@ -390,9 +391,7 @@ Bytes Encode(const std::uint8_t* data, std::size_t size, Effort effort) {
   }
   Bytes out;
   out.reserve(size / 2 + 64);
-  for (int shift = 0; shift < 32; shift += 8) {
-    out.push_back(static_cast<std::uint8_t>(size >> shift));
-  }
+  AppendUint32Le(out, static_cast<std::uint32_t>(size));
   if (size == 0) return out;
 
   const std::size_t segments = (size + kSegmentSize - 1) / kSegmentSize;

@@ -21,10 +21,27 @@ enum class DialogButtons { Ok, OkCancel, YesNo };
 // Closed: the box was closed without pressing one of its buttons.
 enum class DialogAnswer { Ok, Cancel, Yes, No, Closed };
 
+// The installer's questions by name: a run with nobody at the screen answers
+// each one by its name, never by the text the user reads.
+enum class Question {
+  CreateDirectory,   // the install directory is missing: create it?
+  RegisterPackages,  // enter the packages into the IDE?
+  NothingFound,      // no IDE was detected: cancel the installation?
+  ConfirmCancel,     // after a click on Cancel: "Are you sure?"
+  RemoveEarlier,     // an earlier installation in the install directory: remove it first?
+  ConfirmUninstall,  // remove the installed library?
+};
+
 class Dialogs {
  public:
   virtual ~Dialogs() = default;
   virtual DialogAnswer Show(DialogKind kind, const std::string& text, DialogButtons buttons) = 0;
+  // A box that asks one of the installer's questions: shown as Show shows it,
+  // unless the implementation answers the question by its name.
+  virtual DialogAnswer Ask(Question, DialogKind kind, const std::string& text,
+                           DialogButtons buttons) {
+    return Show(kind, text, buttons);
+  }
 };
 
 // The caption of plain boxes and of the failure box.

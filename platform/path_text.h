@@ -11,13 +11,25 @@
 
 namespace platform {
 
+// c lowered when it is one of 'A'..'Z', else c.
+inline char LowerAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 // text with 'A'..'Z' lowered and every other byte as it is.
 inline std::string LowerAscii(std::string_view text) {
   std::string lowered(text);
-  for (char& c : lowered) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  for (char& c : lowered) c = LowerAscii(c);
   return lowered;
+}
+
+// Whether a and b are the same but for the letter case of 'A'..'Z'.
+inline bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  }
+  return true;
 }
 
 // Where the last component of path starts: just past its last '\' or ':', or 0.

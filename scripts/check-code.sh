@@ -6,16 +6,19 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # What each module folder may include besides itself (the layers, arrows one
-# way). tests/, bench/, fuzz/ and examples/ may use every module.
-declare -A may_use=(
-  [lh5]=""
-  [platform]=""
-  [ide]="platform"
-  [archive]="lh5 ide platform"
-  [ui]="platform"
-  [app]="lh5 archive ide platform ui"
-  [tools]="lh5 archive ide platform"
-)
+# way): the README's table of layers, rows "| `folder/` | `used/` ... |".
+# tests/, bench/, fuzz/ and examples/ may use every module.
+declare -A may_use=()
+layers=$(sed -n '/^| folder | may use |$/,/^$/p' README.md | grep -E '^\| `[a-z0-9]+/` \|' || true)
+if [ -z "$layers" ]; then
+  echo "check-code: README.md has no table of layers (| folder | may use |)" >&2
+  exit 1
+fi
+while IFS= read -r row; do
+  folder=$(sed -E 's/^\| `([a-z0-9]+)\/`.*/\1/' <<<"$row")
+  used=$(sed -E 's/^\| `[a-z0-9]+\/` \|([^|]*)\|.*/\1/' <<<"$row" | grep -oE '[a-z0-9]+/' || true)
+  may_use[$folder]=$(tr -d '/' <<<"$used" | tr '\n' ' ')
+done <<<"$layers"
 modules="${!may_use[*]}"
 # The portable core: only its win32/ folders may include <windows.h>.
 core="lh5 archive ide platform ui app"

@@ -3,17 +3,10 @@
 #include <cstddef>
 #include <utility>
 
+#include "platform/path_text.h"
+
 namespace platform {
 namespace {
-
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 std::string TrimBlanks(const std::string& text) {
   std::size_t begin = 0;
@@ -61,14 +54,14 @@ std::string FindProfileValue(const std::string& ini_text, const std::string& sec
       const std::size_t close = line.find(']');
       const std::string name =
           TrimBlanks(line.substr(1, close == std::string::npos ? std::string::npos : close - 1));
-      in_section = SameIgnoringCase(name, section);
+      in_section = EqualIgnoringAsciiCase(name, section);
       section_seen = in_section;
       return false;
     }
     if (!in_section) return false;
     const std::size_t equals = line.find('=');
     const std::string name = TrimBlanks(line.substr(0, equals));
-    if (!SameIgnoringCase(name, key)) return false;
+    if (!EqualIgnoringAsciiCase(name, key)) return false;
     found = equals == std::string::npos ? std::string()
                                         : StripQuotes(TrimBlanks(line.substr(equals + 1)));
     return true;

@@ -2,21 +2,15 @@
 
 #include <algorithm>
 
+#include "platform/path_text.h"
+
 namespace platform {
 
 namespace {
 
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string Fold(const std::string& text) {
-  std::string folded = text;
-  std::transform(folded.begin(), folded.end(), folded.begin(), FoldAscii);
-  return folded;
-}
-
 std::string FoldedPath(const std::string& key) {
   std::string path;
-  for (const std::string& level : SplitKeyPath(key)) path += "\\" + Fold(level);
+  for (const std::string& level : SplitKeyPath(key)) path += "\\" + LowerAscii(level);
   return path;
 }
 
@@ -54,10 +48,7 @@ struct InMemoryRegistry::Key {
 };
 
 bool RegistryNamesEqual(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-  return true;
+  return EqualIgnoringAsciiCase(a, b);
 }
 
 InMemoryRegistry::InMemoryRegistry()
@@ -111,7 +102,7 @@ bool InMemoryRegistry::WritesDenied(RootKey root, const std::string& key) const 
 bool InMemoryRegistry::ValueWritesDenied(RootKey root, const std::string& key,
                                          const std::string& name) const {
   return WritesDenied(root, key) ||
-         denied_values_.count({root, FoldedPath(key) + "\n" + Fold(name)}) != 0;
+         denied_values_.count({root, FoldedPath(key) + "\n" + LowerAscii(name)}) != 0;
 }
 
 bool InMemoryRegistry::KeyExists(RootKey root, const std::string& key) {
@@ -270,7 +261,7 @@ void InMemoryRegistry::DenyWrites(RootKey root, const std::string& key) {
 
 void InMemoryRegistry::DenyValueWrites(RootKey root, const std::string& key,
                                        const std::string& name) {
-  denied_values_.insert({root, FoldedPath(key) + "\n" + Fold(name)});
+  denied_values_.insert({root, FoldedPath(key) + "\n" + LowerAscii(name)});
 }
 
 void InMemoryRegistry::AllowLocalMachineWrites(bool allow) { local_machine_writable_ = allow; }
@@ -282,8 +273,9 @@ std::vector<std::string> InMemoryRegistry::KeyPaths(RootKey root) const {
     void Walk(const Key& node, const std::string& path) {
       std::vector<const Key*> sorted;
       for (const auto& child : node.children) sorted.push_back(child.get());
-      std::sort(sorted.begin(), sorted.end(),
-                [](const Key* a, const Key* b) { return Fold(a->name) < Fold(b->name); });
+      std::sort(sorted.begin(), sorted.end(), [](const Key* a, const Key* b) {
+        return LowerAscii(a->name) < LowerAscii(b->name);
+      });
       for (const Key* child : sorted) {
         const std::string child_path = path + "\\" + child->name;
         out.push_back(child_path);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 #include "app/box_answers.h"
 #include "app/diagnostic_log.h"
@@ -378,6 +380,22 @@ void TickTimersWhileModal(Unattended& run) {
   };
 }
 
+// Delphi 5, and a /SILENT wizard on which Cancel is clicked once while the
+// installation runs.
+void CancelWhileInstalling(Unattended& run) {
+  run.app.InstallDelphi5();
+  run.app.backend.while_modal = [&run](ui::Form& form) {
+    auto& wizard = static_cast<app::Tfrm_wizard&>(form);
+    auto clicked = std::make_shared<bool>(false);
+    run.app.world.Desktop().on_process_messages = [&wizard, clicked] {
+      if (*clicked) return;
+      *clicked = true;
+      wizard.btnCancel.Click();
+    };
+    for (ui::Timer* timer : form.timers) timer->Tick();
+  };
+}
+
 TEST(Silent, ShowsTheWizardAsksOnlyWhatTheSwitchesLeaveOpenAndSkipsTheLastMessage) {
   Unattended run;
   run.app.InstallDelphi5();
@@ -518,57 +536,143 @@ TEST(WorkedWizard, WithoutSwitchesNothingChangesAndNoLogIsWritten) {
 
 // ---- Boxes and their default answers ---------------------------------------------
 
-TEST(DefaultAnswers, EveryQuestionAndItsDefault) {
+// Each question, met by a run whose boxes are suppressed, takes its default
+// answer, and the run goes on (or stops) as that answer says. The screen would
+// answer the other way, were it asked.
+struct QuestionCase {
+  const char* name;
+  std::function<void(Unattended&)> arrange;
+  const char* arguments;
+  bool windows;
+  const char* question;  // as the log shows it
+  const char* answer;
+  int exit_code;
+  std::function<void(Unattended&)> check;  // the answer's effect
+
+  friend void PrintTo(const QuestionCase& c, std::ostream* out) { *out << c.name; }
+};
+
+const char* const kNoLog =
+    "/VERYSILENT /ACCEPTLICENSE /DIR=<root>Components\\KVL\\GridPack /IDE=delphi5";
+
+void InstalledBefore(Unattended& run) {
+  run.app.InstallDelphi5();
+  ASSERT_EQ(run.Run(kNoLog), 0);
+}
+
+class DefaultAnswers : public testing::TestWithParam<QuestionCase> {};
+
+TEST_P(DefaultAnswers, DecideTheRunWhenBoxesAreSuppressed) {
+  const QuestionCase& c = GetParam();
+  Unattended run;
+  c.arrange(run);
+  run.app.world.Dialogs().SetDefaultAnswer(DialogAnswer::Cancel);
+
+  EXPECT_EQ(run.Run(c.arguments, c.windows), c.exit_code);
+
+  EXPECT_TRUE(run.LogHas(std::string("Box (question): \"") + c.question + "\" -> " + c.answer +
+                         " (not shown, default answer)"))
+      << run.app.world.ReadText(run.LogPath());
+  c.check(run);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Questions, DefaultAnswers,
+    testing::Values(
+        QuestionCase{"create_directory", WithDelphi5, kFullRun, false, "Create new directory?",
+                     "OK", 0,
+                     [](Unattended& run) {
+                       EXPECT_TRUE(run.app.world.Files().DirectoryExists(run.Install()));
+                     }},
+        QuestionCase{"register_packages", WithDelphi5,
+                     "/VERYSILENT /ACCEPTLICENSE /DIR=<root>Components\\KVL\\GridPack "
+                     "/IDE=delphi5 /LOG=<root>kvl.log",
+                     false, "Do you want me to try to install the package into the IDE?", "Yes", 0,
+                     [](Unattended& run) { EXPECT_EQ(run.KnownPackage(), "KVL Grid Pack"); }},
+        QuestionCase{"nothing_found", [](Unattended&) {},
+                     "/VERYSILENT /ACCEPTLICENSE /LOG=<root>kvl.log", false,
+                     "Borland developers software has not been found. Cancel the installation?",
+                     "OK", 3,
+                     [](Unattended& run) {
+                       EXPECT_FALSE(run.app.world.Files().DirectoryExists(run.Install()));
+                     }},
+        QuestionCase{"confirm_cancel", CancelWhileInstalling,
+                     "/SILENT /ACCEPTLICENSE /SUPPRESSMSGBOXES "
+                     "/DIR=<root>Components\\KVL\\GridPack /LOG=<root>kvl.log",
+                     true, "Are you sure?", "OK", 5,
+                     [](Unattended& run) {
+                       EXPECT_FALSE(
+                           run.app.world.Files().FileExists(run.Install() + "lib\\grid.dcu"));
+                     }},
+        // Removed first, the installation makes its folders anew.
+        QuestionCase{"remove_earlier", InstalledBefore, kFullRun, false,
+                     "The install directory holds an earlier installation. Do you want to remove "
+                     "it before installing?",
+                     "Yes", 0,
+                     [](Unattended& run) {
+                       EXPECT_TRUE(run.LogHas("Directory made: " + run.Install() + "lib\\"));
+                     }},
+        QuestionCase{"confirm_uninstall", InstalledBefore,
+                     "/UNINSTALL /VERYSILENT /DIR=<root>Components\\KVL\\GridPack "
+                     "/LOG=<root>kvl.log",
+                     false,
+                     "Do you want to remove the installed library from this computer and take "
+                     "its entries out of the IDE?",
+                     "Yes", 0,
+                     [](Unattended& run) {
+                       EXPECT_FALSE(
+                           run.app.world.Files().FileExists(run.Install() + "lib\\grid.dcu"));
+                       EXPECT_EQ(run.KnownPackage(), "<none>");
+                     }}),
+    kvl_test::CaseName());
+
+TEST(DefaultAnswers, FollowPackagesAndAnswerOtherBoxesWithTheirFirstButton) {
   app::CommandLineSettings settings;
-  const struct {
-    std::string text;
-    DialogAnswer answer;
-  } expected[] = {
-      {"         Create new directory?         ", DialogAnswer::Ok},
-      {"Do you want me to try to install the package into the IDE?", DialogAnswer::Yes},
-      {ide::kNothingFoundMessage, DialogAnswer::Ok},
-      {"         Are you sure?         ", DialogAnswer::Ok},
-      {app::messages::kRemoveEarlier, DialogAnswer::Yes},
-      {app::uninstall_messages::kConfirm, DialogAnswer::Yes},
-  };
-  const std::vector<app::DefaultAnswer> answers = app::DefaultAnswers(settings);
-  ASSERT_EQ(answers.size(), std::size(expected));
-  for (std::size_t i = 0; i < answers.size(); ++i) {
-    EXPECT_EQ(answers[i].text, expected[i].text);
-    EXPECT_EQ(answers[i].answer, expected[i].answer) << expected[i].text;
-  }
   settings.register_packages = false;
-  EXPECT_EQ(
-      app::AnswerWithoutAsking(app::messages::kRegisterPackages, DialogButtons::YesNo, settings),
-      DialogAnswer::No);
-  // A box that only informs is answered with its one button.
-  EXPECT_EQ(app::AnswerWithoutAsking("Cannot parse string: x", DialogButtons::Ok, settings),
-            DialogAnswer::Ok);
+  EXPECT_EQ(app::AnswerWithoutAsking(platform::Question::RegisterPackages, DialogButtons::YesNo,
+                                     settings),
+            DialogAnswer::No);
+  // A box that asks nothing the installer names, or only informs.
+  EXPECT_EQ(app::AnswerWithoutAsking(std::nullopt, DialogButtons::YesNo, settings),
+            DialogAnswer::Yes);
+  EXPECT_EQ(app::AnswerWithoutAsking(std::nullopt, DialogButtons::Ok, settings), DialogAnswer::Ok);
 }
 
 TEST(SwitchedBoxes, WhatIsShownAndWhatIsAnswered) {
   const std::string packages = app::messages::kRegisterPackages;
   const std::string done = app::messages::kInstalled;
   const std::string create = app::messages::kCreateDirectory;
+  const std::optional<platform::Question> create_question = platform::Question::CreateDirectory;
+  const std::optional<platform::Question> packages_question = platform::Question::RegisterPackages;
   const struct {
     const char* arguments;
+    std::optional<platform::Question> question;  // none: a box that asks nothing named
     std::string text;
     DialogButtons buttons;
     bool shown;
     DialogAnswer answer;  // the scripted user answers No / Cancel
   } cases[] = {
-      {"/LOG", create, DialogButtons::OkCancel, true, DialogAnswer::Cancel},
-      {"/SUPPRESSMSGBOXES", create, DialogButtons::OkCancel, false, DialogAnswer::Ok},
-      {"/VERYSILENT", create, DialogButtons::OkCancel, false, DialogAnswer::Ok},
-      {"/SILENT", create, DialogButtons::OkCancel, true, DialogAnswer::Cancel},
-      {"/LOG", packages, DialogButtons::YesNo, true, DialogAnswer::No},
-      {"/PACKAGES=yes", packages, DialogButtons::YesNo, false, DialogAnswer::Yes},
-      {"/SILENT /PACKAGES=no", packages, DialogButtons::YesNo, false, DialogAnswer::No},
-      {"/VERYSILENT", packages, DialogButtons::YesNo, false, DialogAnswer::Yes},
-      {"/LOG", done, DialogButtons::Ok, true, DialogAnswer::Ok},
-      {"/SILENT", done, DialogButtons::Ok, false, DialogAnswer::Ok},
-      {"/SILENT", "Cannot parse string: x", DialogButtons::Ok, true, DialogAnswer::Ok},
-      {"/SUPPRESSMSGBOXES", "Cannot parse string: x", DialogButtons::Ok, false, DialogAnswer::Ok},
+      {"/LOG", create_question, create, DialogButtons::OkCancel, true, DialogAnswer::Cancel},
+      {"/SUPPRESSMSGBOXES", create_question, create, DialogButtons::OkCancel, false,
+       DialogAnswer::Ok},
+      {"/VERYSILENT", create_question, create, DialogButtons::OkCancel, false, DialogAnswer::Ok},
+      {"/SILENT", create_question, create, DialogButtons::OkCancel, true, DialogAnswer::Cancel},
+      {"/LOG", packages_question, packages, DialogButtons::YesNo, true, DialogAnswer::No},
+      {"/PACKAGES=yes", packages_question, packages, DialogButtons::YesNo, false,
+       DialogAnswer::Yes},
+      {"/SILENT /PACKAGES=no", packages_question, packages, DialogButtons::YesNo, false,
+       DialogAnswer::No},
+      {"/VERYSILENT", packages_question, packages, DialogButtons::YesNo, false, DialogAnswer::Yes},
+      // The question's text alone is not the question: it is answered by its name.
+      {"/PACKAGES=yes", std::nullopt, packages, DialogButtons::YesNo, true, DialogAnswer::No},
+      {"/SUPPRESSMSGBOXES /PACKAGES=no", std::nullopt, packages, DialogButtons::YesNo, false,
+       DialogAnswer::Yes},
+      {"/LOG", std::nullopt, done, DialogButtons::Ok, true, DialogAnswer::Ok},
+      {"/SILENT", std::nullopt, done, DialogButtons::Ok, false, DialogAnswer::Ok},
+      {"/SILENT", std::nullopt, "Cannot parse string: x", DialogButtons::Ok, true,
+       DialogAnswer::Ok},
+      {"/SUPPRESSMSGBOXES", std::nullopt, "Cannot parse string: x", DialogButtons::Ok, false,
+       DialogAnswer::Ok},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.arguments) + " " + c.text);
@@ -580,7 +684,9 @@ TEST(SwitchedBoxes, WhatIsShownAndWhatIsAnswered) {
     app::DiagnosticLog log;
     app::SwitchedDialogs boxes(screen, settings, log);
 
-    EXPECT_EQ(boxes.Show(DialogKind::Confirm, c.text, c.buttons), c.answer);
+    EXPECT_EQ(c.question ? boxes.Ask(*c.question, DialogKind::Confirm, c.text, c.buttons)
+                         : boxes.Show(DialogKind::Confirm, c.text, c.buttons),
+              c.answer);
     EXPECT_EQ(screen.Transcript().size(), c.shown ? 1u : 0u);
     EXPECT_TRUE(boxes.Saw(c.text));
     EXPECT_FALSE(boxes.Saw("something else"));
@@ -616,23 +722,60 @@ TEST(Log, InactiveWritesNothingAndLineBreaksInsideALineBecomeBlanks) {
   EXPECT_FALSE(unwritable.Active());
 }
 
-TEST(ExitCodes, TheDocumentedNumbers) {
+// The documented number of each way a run with switches ends, and its meaning
+// in the log's last line, from a run that ends that way.
+TEST(ExitCodes, EachWayARunEndsHasItsDocumentedNumber) {
+  const std::vector<std::uint8_t> cut_short = [] {
+    std::vector<std::uint8_t> data = archive::BuildDataFile(SampleEntries());
+    data.resize(data.size() - 3);
+    return data;
+  }();
   const struct {
-    int code;
     int number;
     const char* meaning;
+    std::function<void(Unattended&)> arrange;
+    const char* arguments;
+    bool windows;
   } cases[] = {
-      {app::kExitInstalled, 0, "installed"},
-      {app::kExitStartupFailed, 1, "bad command line, or start-up could not go on"},
-      {app::kExitCancelledBeforeInstall, 2, "cancelled before the installation began"},
-      {app::kExitNoIde, 3, "no IDE to install into"},
-      {app::kExitInstallFailed, 4, "the installation failed and was rolled back"},
-      {app::kExitCancelledDuringInstall, 5, "cancelled during the installation, rolled back"},
-      {app::kExitIdeRunning, 6, "an IDE window is open"},
+      {0, "installed", WithDelphi5, kFullRun, false},
+      {1, "bad command line, or start-up could not go on", WithDelphi5,
+       "/VERYSILENT /FOO /LOG=<root>kvl.log", false},
+      {2, "cancelled before the installation began",
+       [](Unattended& run) {
+         run.app.InstallDelphi5();
+         TickTimersWhileModal(run);
+         run.app.world.Dialogs().Answer(DialogAnswer::Cancel);  // "Create new directory?"
+       },
+       "/SILENT /ACCEPTLICENSE /DIR=<root>Components\\KVL\\GridPack /LOG=<root>kvl.log", true},
+      {3, "no IDE to install into", [](Unattended&) {}, kFullRun, false},
+      {4, "the installation failed and was rolled back",
+       [&cut_short](Unattended& run) {
+         run.app.InstallDelphi5();
+         run.ShipData(cut_short);
+       },
+       kFullRun, false},
+      {5, "cancelled during the installation, rolled back", CancelWhileInstalling,
+       "/SILENT /ACCEPTLICENSE /SUPPRESSMSGBOXES /DIR=<root>Components\\KVL\\GridPack "
+       "/LOG=<root>kvl.log",
+       true},
+      {6, "an IDE window is open",
+       [](Unattended& run) {
+         run.app.InstallDelphi5();
+         run.app.world.Desktop().SetWindowTitles({"Program Manager", "Delphi 5"});
+       },
+       kFullRun, false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(c.code, c.number);
-    EXPECT_STREQ(app::ExitCodeMeaning(c.code), c.meaning);
+    SCOPED_TRACE(c.meaning);
+    Unattended run;
+    c.arrange(run);
+
+    EXPECT_EQ(run.Run(c.arguments, c.windows), c.number);
+
+    const std::vector<std::string> lines = run.LogLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(),
+              "Exit code: " + std::to_string(c.number) + " (" + std::string(c.meaning) + ")");
   }
 }
 

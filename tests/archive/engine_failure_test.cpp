@@ -88,6 +88,15 @@ TEST_P(EngineFailureTest, RollsBackTheLogAsItStoodAndRaisesTheInstallationError)
     EXPECT_STREQ(error.what(), "Archive file UnPack error.");
     EXPECT_EQ(error.cause().rfind(c.cause_begins, 0), 0u) << error.cause();
     EXPECT_GT(error.cause().size(), std::string(c.cause_begins).size()) << "the cause itself";
+    // The failing line, as the data file holds it; none for a failure after the walk.
+    const bool at_a_line = std::string(c.cause_begins).rfind("listing line ", 0) == 0;
+    ASSERT_EQ(error.line().has_value(), at_a_line);
+    if (at_a_line) {
+      const std::vector<std::uint8_t> data = world.Files().LoadFile(DataFilePath());
+      archive::DataFileReader reader(data);
+      EXPECT_EQ(error.line()->number, 4u);
+      EXPECT_EQ(error.line()->text, reader.ReadListing().at(3));
+    }
   }
 
   EXPECT_FALSE(world.Files().FileExists(i + "lib\\a.txt"));

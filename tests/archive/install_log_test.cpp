@@ -1,41 +1,11 @@
-// The install log: its typed entries rendered as inst.log's lines, reading a
-// line back, and saving inst.log.
+// The install log: its typed entries rendered as inst.log's lines, and saving
+// inst.log.
 #include <gtest/gtest.h>
 
 #include "archive/install_log.h"
-#include "tests/common/case_names.h"
 #include "tests/common/test_world.h"
 
 namespace {
-
-struct LineCase {
-  const char* line;
-  const char* kind;
-  const char* path;
-
-  friend void PrintTo(const LineCase& c, std::ostream* out) {
-    *out << "line " << kvl_test::Quoted(c.line);
-  }
-};
-
-class LogLineTest : public ::testing::TestWithParam<LineCase> {};
-
-TEST_P(LogLineTest, KindIsFieldOneAndPathIsEverythingBehindTheFirstComma) {
-  EXPECT_EQ(archive::LogLineKind(GetParam().line), GetParam().kind);
-  EXPECT_EQ(archive::LogLinePath(GetParam().line), GetParam().path);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Lines, LogLineTest,
-    ::testing::Values(LineCase{"file,D:\\Components\\a.txt", "file", "D:\\Components\\a.txt"},
-                      LineCase{"dir,D:\\Comp,onents\\", "dir", "D:\\Comp,onents\\"},
-                      LineCase{" dir , D:\\x\\ \t", "dir", "D:\\x\\"},
-                      LineCase{"registry,\\Software\\Borland\\Delphi\\5.0\\Library,a,a;b,b",
-                               "registry", "\\Software\\Borland\\Delphi\\5.0\\Library,a,a;b,b"},
-                      LineCase{"nocomma", "nocomma", ""}, LineCase{"", "", ""}),
-    [](const ::testing::TestParamInfo<LineCase>& param_info) {
-      return kvl_test::Identifier(param_info.param.line);
-    });
 
 archive::FileWritten Written(const std::string& path) {
   return archive::FileWritten{path, {}, {}, archive::FileStamp{3, 7}};

@@ -82,6 +82,38 @@ TEST(InstallRecordTest, EveryKindOfEntryOfEveryInstallationRoundTripsThroughTheF
             "D:\\Comp, 100%\\b.dcu");
 }
 
+// The file itself, pinned: one line of each kind, as EveryKind() writes it
+// and as a record on disk must read.
+TEST(InstallRecordTest, TheTextHasOneFixedLineForEachKind) {
+  const std::vector<std::string> lines = {
+      "KVL install record\t1",
+      "dir\tD:\\Comp, 100%25\\",
+      "file\tD:\\Comp, 100%25\\a.dcu\t10\t-5\t\t",
+      "file\tC:\\WINDOWS\\SYSTEM\\kvl.dll\t18446744073709551615\t9223372036854775807\t"
+      "C:\\WINDOWS\\SYSTEM\\kvl.dll.kvlbak\tC:\\WINDOWS\\SYSTEM\\KVL.DLL",
+      "searchpath\t\\Software\\Borland\\Delphi\\5.0\\Library\tSearch Path\t0\t\t"
+      ";D:\\Comp, 100%25\\lib\tD:\\Comp, 100%25\\lib\t1",
+      "package\t\\Software\\Borland\\delphi\\5.0\\Known packages\tC:\\WINDOWS\\SYSTEM\\kvl50.bpl\t"
+      "1\t1\tC:\\Old\\KVL50.BPL\ttab%09here%0D%0Anewline %2541\t\\Software\\Borland\\delphi",
+      "end\t5",
+  };
+  std::string expected;
+  for (const std::string& line : lines) expected += line + "\r\n";
+
+  const std::vector<std::uint8_t> written = archive::InstallRecordText(EveryKind());
+  EXPECT_EQ(std::string(written.begin(), written.end()), expected);
+
+  const LoadedRecord loaded = archive::ParseInstallRecord(Bytes(expected));
+  ASSERT_EQ(loaded.status, LoadedRecord::Status::Loaded) << loaded.problem;
+  ASSERT_EQ(loaded.log.size(), 5u);
+  const auto& search_path = std::get<ide::SearchPathChange>(loaded.log.Entries()[3]);
+  EXPECT_EQ(search_path.new_path, ";D:\\Comp, 100%\\lib");
+  EXPECT_FALSE(search_path.had_value);
+  const auto& package = std::get<ide::PackageChange>(loaded.log.Entries()[4]);
+  EXPECT_EQ(package.replaced->data, "tab\there\r\nnewline %41");
+  EXPECT_EQ(package.created_keys, std::vector<std::string>{"\\Software\\Borland\\delphi"});
+}
+
 TEST(InstallRecordTest, AFileWhoseWriteFailedIsNotRecorded) {
   archive::InstallLog log;
   log.Append(archive::FileWritten{"D:\\x.txt", "", "", std::nullopt});

@@ -2,7 +2,9 @@
 // substitution, destinations, groups and the two special kinds of line.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "archive/data_file.h"
@@ -11,6 +13,14 @@ namespace archive {
 namespace {
 
 using Lines = std::vector<std::string>;
+
+// Every line of a listing text, as the engine reads them one by one.
+Lines SplitListing(std::string_view text) {
+  Listing listing(std::vector<std::uint8_t>(text.begin(), text.end()));
+  Lines lines;
+  for (std::size_t i = 0; i < listing.size(); ++i) lines.emplace_back(listing.NextLine());
+  return lines;
+}
 
 TEST(SplitListing, BreaksAtCrLfLoneCrAndLoneLf) {
   EXPECT_EQ(SplitListing("a\r\nb\rc\nd"), (Lines{"a", "b", "c", "d"}));

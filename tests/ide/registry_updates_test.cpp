@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/path_text.h"
 #include "tests/common/case_names.h"
 #include "tests/common/test_world.h"
 
@@ -76,13 +77,6 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(param_info.param.product) + param_info.param.version;
     });
 
-std::string LowerAscii(std::string text) {
-  for (char& ch : text) {
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-  }
-  return text;
-}
-
 // Known packages before and after registering c:\ide\bin\mypack.bpl. Where
 // two values match, the one meant to go first sorts first by name too, as
 // the real registry enumerates values in name order.
@@ -116,7 +110,7 @@ TEST_P(RegisterPackageTest, RemovesTheFirstValueOfTheSameFileNameAndStoresTheNew
   }
   std::vector<std::pair<std::string, std::string>> expected = c.after;
   const auto by_lower_name = [](const auto& a, const auto& b) {
-    return LowerAscii(a.first) < LowerAscii(b.first);
+    return platform::LowerAscii(a.first) < platform::LowerAscii(b.first);
   };
   std::sort(after.begin(), after.end(), by_lower_name);
   std::sort(expected.begin(), expected.end(), by_lower_name);
