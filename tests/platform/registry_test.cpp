@@ -170,6 +170,20 @@ TEST(Registry, ValueNamesListEveryValueOnceAndNothingForAMissingKey) {
   EXPECT_EQ(registry.ValueNames(kUser, known), names);
 }
 
+TEST(Registry, SubKeyNamesListTheDirectSubkeysOnlyAndNothingForAMissingKey) {
+  TestWorld world;
+  auto& registry = world.Registry();
+  const std::string cache = "\\Software\\Embarcadero\\BDS\\23.0\\Package Cache";
+  EXPECT_TRUE(registry.SubKeyNames(kUser, cache).empty());
+  registry.CreateKey(kUser, cache + "\\grid.bpl\\Units");
+  registry.CreateKey(kUser, cache + "\\vcl290.bpl");
+  world.SeedString(kUser, cache, "NotAKey", "1");
+  std::vector<std::string> names = registry.SubKeyNames(kUser, cache);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"grid.bpl", "vcl290.bpl"}));
+  EXPECT_EQ(registry.SubKeyNames(kUser, cache + "\\grid.bpl"), std::vector<std::string>{"Units"});
+}
+
 TEST(Registry, DeleteValueRemovesOneValueAndReportsWhatItDid) {
   TestWorld world;
   auto& registry = world.Registry();
