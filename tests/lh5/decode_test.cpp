@@ -278,6 +278,15 @@ TEST(Lh5Decode, SingleSymbolCodeLengthCodeGivesEveryLengthWithoutBits) {
   EXPECT_EQ(lh5::Decode(b.Stream(9)), b.expected());
 }
 
+// Position codes of 1 to 13 bits (13 twice): the longest a complete code of
+// 14 symbols can have.
+Code DeepestPositionCode() {
+  std::vector<int> position(14);
+  for (std::size_t s = 0; s < 13; ++s) position[s] = static_cast<int>(s) + 1;
+  position[13] = 13;
+  return Canonical(position);
+}
+
 TEST(Lh5Decode, EscapedLengthsAndLongCodesInTheSmallCodes) {
   // Lengths 1..16 (16 twice) and 1..13 (13 twice) make complete codes; those
   // of 7 and more are written as 111, (length - 7) ones and a 0, and those
@@ -285,14 +294,10 @@ TEST(Lh5Decode, EscapedLengthsAndLongCodesInTheSmallCodes) {
   std::vector<int> deep(19, 0);
   for (int s = 0; s < 16; ++s) deep[s] = s + 1;
   deep[16] = 16;
-  std::vector<int> position(14);
-  for (int s = 0; s < 13; ++s) position[s] = s + 1;
-  position[13] = 13;
-
   Block block;
   block.size = 0;
   block.code_lengths = Canonical(deep);
-  block.position = Canonical(position);
+  block.position = DeepestPositionCode();
   StreamBuilder b;
   b.Header(block);
   for (int i = 0; i < 5000; ++i) b.Literal((i * 7 + i / 256) % 256);
@@ -541,13 +546,10 @@ TEST(Lh5Decode, BulkPathMeetsLongCodesShortPeriodsAndEveryPositionSymbol) {
   for (std::size_t i = 0; i < chain.size(); ++i) {
     litlen[static_cast<std::size_t>(chain[i])] = std::min(static_cast<int>(i) + 1, 16);
   }
-  std::vector<int> position(14);
-  for (int s = 0; s < 13; ++s) position[static_cast<std::size_t>(s)] = s + 1;
-  position[13] = 13;
   Block block;
   block.size = 30000;
   block.litlen = Canonical(litlen);
-  block.position = Canonical(position);
+  block.position = DeepestPositionCode();
 
   StreamBuilder b;
   b.Header(block);
