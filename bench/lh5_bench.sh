@@ -33,15 +33,8 @@ work=$(mktemp -d /tmp/lh5_bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 corpus_size=${LH5_BENCH_BYTES:-4000000}
 
-# Text: licences and plain-text documentation, in a fixed order.
-find /usr/share/common-licenses /usr/share/doc -type f \
-  \( -name copyright -o -name '*.txt' -o -name 'README*' -o -name 'NEWS' -o -name 'changelog' \) \
-  ! -name '*.gz' 2>/dev/null | LC_ALL=C sort | xargs -d '\n' cat 2>/dev/null |
-  head -c "$corpus_size" >"$work/text" || true
-# Binaries: programs of /usr/bin, in a fixed order.
-find /usr/bin -maxdepth 1 -type f -size +8k 2>/dev/null | LC_ALL=C sort | xargs -d '\n' cat 2>/dev/null |
-  head -c "$corpus_size" >"$work/binary" || true
-head -c $((corpus_size / 2)) /dev/urandom >"$work/random"
+source bench/lh5_corpus.sh
+make_lh5_corpus "$work" "$corpus_size"
 
 # Seconds of a command, the best of $1 runs by bash's own timer: wall time and
 # processor time (user and system, all threads) as two words.
