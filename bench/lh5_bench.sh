@@ -17,23 +17,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-for tool in jlha lhasa valgrind cmake; do
-  command -v "$tool" >/dev/null || { echo "lh5_bench.sh: $tool is missing; run scripts/install-deps.sh" >&2; exit 1; }
-done
-
-build=build/native
-if [ ! -f "$build/CMakeCache.txt" ]; then cmake --preset native >/dev/null; fi
-if ! log=$(cmake --build "$build" -j"$(nproc)" --target lh5_bench 2>&1); then
-  echo "$log" >&2
-  exit 1
-fi
-bench=$PWD/$build/bench/lh5_bench
+source bench/lh5_common.sh
+require_tools lh5_bench.sh jlha lhasa valgrind cmake
+build_lh5_bench
 
 work=$(mktemp -d /tmp/lh5_bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 corpus_size=${LH5_BENCH_BYTES:-4000000}
 
-source bench/lh5_corpus.sh
 make_lh5_corpus "$work" "$corpus_size"
 
 # Seconds of a command, the best of $1 runs by bash's own timer: wall time and

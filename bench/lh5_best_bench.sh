@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The encoder's two efforts side by side on the LH5 benchmark corpus
-# (bench/lh5_corpus.sh), against the standard archiver (jlha, method -lh5-),
+# (bench/lh5_common.sh), against the standard archiver (jlha, method -lh5-),
 # as a Markdown report on standard output:
 #   - per file and in total, the packed size of jlha, of our default and of
 #     our best effort (the -lh5- bits, without headers), and our sizes as a
@@ -14,21 +14,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-for tool in jlha lhasa cmake; do
-  command -v "$tool" >/dev/null || { echo "lh5_best_bench.sh: $tool is missing; run scripts/install-deps.sh" >&2; exit 1; }
-done
-
-build=build/native
-if [ ! -f "$build/CMakeCache.txt" ]; then cmake --preset native >/dev/null; fi
-if ! log=$(cmake --build "$build" -j"$(nproc)" --target lh5_bench 2>&1); then
-  echo "$log" >&2
-  exit 1
-fi
-bench=$PWD/$build/bench/lh5_bench
+source bench/lh5_common.sh
+require_tools lh5_best_bench.sh jlha lhasa cmake
+build_lh5_bench
 
 work=$(mktemp -d /tmp/lh5_best_bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT
-source bench/lh5_corpus.sh
 make_lh5_corpus "$work" "${LH5_BENCH_BYTES:-4000000}"
 files=(text binary random)
 
