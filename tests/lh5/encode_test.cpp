@@ -239,7 +239,10 @@ struct Sample {
   Bytes data;
 };
 
-std::vector<Sample> Samples() {
+// The best effort works several times longer: its samples of several
+// segments are a third as long, enough for the joins of segments still.
+std::vector<Sample> Samples(lh5::Effort effort) {
+  const std::size_t part = effort == lh5::Effort::kBest ? 3 : 1;
   std::vector<Sample> s;
   s.push_back({"empty", {}});
   s.push_back({"one byte", {0x41}});
@@ -271,9 +274,9 @@ std::vector<Sample> Samples() {
   s.push_back({"repeat 8192 back", far});
   s.push_back({"repeat 8193 back", further});
   // Several segments of the encoder, of differing kinds of data.
-  Bytes mixed = samples::Text(400000, 9);
-  const Bytes bin = samples::Binary(500000, 10);
-  const Bytes rnd = samples::Random(150000, 11);
+  Bytes mixed = samples::Text(400000 / part, 9);
+  const Bytes bin = samples::Binary(500000 / part, 10);
+  const Bytes rnd = samples::Random(150000 / part, 11);
   mixed.insert(mixed.end(), bin.begin(), bin.end());
   mixed.insert(mixed.end(), rnd.begin(), rnd.end());
   mixed.insert(mixed.end(), 70000, 0);
@@ -285,7 +288,7 @@ std::vector<Sample> Samples() {
 class Lh5EncodeEffort : public ::testing::TestWithParam<samples::NamedEffort> {};
 
 TEST_P(Lh5EncodeEffort, StreamsDecodeToTheirInput) {
-  for (const Sample& sample : Samples()) {
+  for (const Sample& sample : Samples(GetParam().effort)) {
     SCOPED_TRACE(sample.name);
     const Bytes stream = lh5::Encode(sample.data, GetParam().effort);
     EXPECT_EQ(lh5::Decode(stream), sample.data);
@@ -296,7 +299,7 @@ TEST_P(Lh5EncodeEffort, StreamsDecodeToTheirInput) {
 }
 
 TEST_P(Lh5EncodeEffort, StreamsKeepTheFormatsLimits) {
-  for (const Sample& sample : Samples()) {
+  for (const Sample& sample : Samples(GetParam().effort)) {
     SCOPED_TRACE(sample.name);
     const StreamFacts facts = ReadStrictly(lh5::Encode(sample.data, GetParam().effort));
     ASSERT_EQ(facts.error, "");

@@ -73,16 +73,19 @@ struct Sample {
   Bytes data;
 };
 
-std::vector<Sample> Samples() {
+// The best effort works several times longer: its text, binary and random
+// samples are a third as long.
+std::vector<Sample> Samples(lh5::Effort effort) {
+  const std::size_t part = effort == lh5::Effort::kBest ? 3 : 1;
   Bytes runs;
   for (int i = 0; i < 30; ++i) runs.insert(runs.end(), 700 + 911 * i, static_cast<std::uint8_t>(i));
   return {{"empty", {}},
           {"one_byte", {0x7F}},
           {"bytes_0_and_1", {0, 1, 1, 0}},
           {"window_plus_one", samples::Text(8193, 21)},
-          {"text", samples::Text(400000, 22)},
-          {"binary", samples::Binary(400000, 23)},
-          {"random", samples::Random(150000, 24)},
+          {"text", samples::Text(400000 / part, 22)},
+          {"binary", samples::Binary(400000 / part, 23)},
+          {"random", samples::Random(150000 / part, 24)},
           {"runs", runs},
           {"repeated_byte", Bytes(200000, 0)},
           {"fibonacci", samples::Fibonacci(24, 25)}};
@@ -90,8 +93,8 @@ std::vector<Sample> Samples() {
 
 // The samples and long runs of one byte, whose last blocks' symbols cost no
 // bits and whose streams end at differing bits of a byte.
-std::vector<Sample> SamplesWithLongRuns() {
-  std::vector<Sample> cases = Samples();
+std::vector<Sample> SamplesWithLongRuns(lh5::Effort effort) {
+  std::vector<Sample> cases = Samples(effort);
   cases.push_back({"repeated_x_1MiB", Bytes(std::size_t{1} << 20, 'x')});
   cases.push_back({"repeated_nul_2MiB", Bytes(std::size_t{2} << 20, 0)});
   cases.push_back({"repeated_x_512KiB", Bytes(std::size_t{1} << 19, 'x')});
@@ -106,7 +109,7 @@ class Lh5EncodeOracle : public ::testing::TestWithParam<samples::NamedEffort> {}
 // a pass needs the member named in the output and its bytes on disk.
 TEST_P(Lh5EncodeOracle, LhasaExtractsOurStreamsWithTheirCrc) {
   ASSERT_TRUE(OnPath("lhasa")) << "lhasa is missing (scripts/install-deps.sh installs it)";
-  for (const Sample& sample : Samples()) {
+  for (const Sample& sample : Samples(GetParam().effort)) {
     const Bytes stream = lh5::Encode(sample.data, GetParam().effort);
     for (const LhaHeaderLevel level : {LhaHeaderLevel::kLevel0, LhaHeaderLevel::kLevel2}) {
       SCOPED_TRACE(std::string(sample.name) + " level " + std::to_string(static_cast<int>(level)));
@@ -130,7 +133,7 @@ TEST_P(Lh5EncodeOracle, LhasaExtractsOurStreamsWithTheirCrc) {
 // stream's last bit ended a byte.
 TEST_P(Lh5EncodeOracle, ArchiverExtractsOurStreamsByteForByte) {
   ASSERT_TRUE(OnPath("jlha")) << "jlha is missing (scripts/install-deps.sh installs jlha-utils)";
-  const std::vector<Sample> cases = SamplesWithLongRuns();
+  const std::vector<Sample> cases = SamplesWithLongRuns(GetParam().effort);
   TempDir dir;
   std::string names;
   for (const Sample& sample : cases) {
@@ -167,7 +170,7 @@ TEST_P(Lh5EncodeOracle, BsdtarAnd7ZipExtractOurStreamsByteForByte) {
     ASSERT_TRUE(OnPath(reader.tool))
         << reader.tool << " is missing (scripts/install-deps.sh installs it)";
   }
-  for (const Sample& sample : SamplesWithLongRuns()) {
+  for (const Sample& sample : SamplesWithLongRuns(GetParam().effort)) {
     if (sample.data.empty()) continue;
     TempDir dir;
     const std::string archive = dir.File("a.lzh");
