@@ -3,6 +3,13 @@
 //   lh5_bench [--seconds S] FILE...   encode and decode each file, check the
 //                                     round trip, print sizes and MB/s
 //   lh5_bench encode IN OUT           write IN's LH5 stream to OUT
+//   lh5_bench encode-best IN OUT      the same with the encoder's best effort
+//   lh5_bench efforts [--seconds S] FILE...
+//                                     encode each file with the default and
+//                                     the best effort, check both round trips;
+//                                     one line a file: name, size, both packed
+//                                     sizes, both encoding speeds (MB/s cpu
+//                                     and wall, default first)
 //   lh5_bench decode STREAM [REPS]    decode STREAM REPS times (default 1) and
 //                                     nothing else: for instruction counts
 //   lh5_bench wrap IN OUT.lzh         write IN's -lh5- bits as a one-member
@@ -95,10 +102,33 @@ int Measure(double seconds, const std::vector<std::string>& files) {
   return status;
 }
 
+int CompareEfforts(double seconds, const std::vector<std::string>& files) {
+  int status = 0;
+  for (const std::string& path : files) {
+    const lh5::Bytes data = ReadFile(path);
+    const double mb = static_cast<double>(data.size()) / 1e6;
+    std::printf("%s %zu", path.substr(path.find_last_of('/') + 1).c_str(), data.size());
+    std::string speeds;
+    for (const lh5::Effort effort : {lh5::Effort::kDefault, lh5::Effort::kBest}) {
+      lh5::Bytes stream;
+      const Timing enc = FastestRun(seconds, [&] { stream = lh5::Encode(data, effort); });
+      if (lh5::Decode(stream) != data) status = 1;
+      std::printf(" %zu", stream.size() - 4);  // the bits, as an archive counts them
+      char speed[64];
+      std::snprintf(speed, sizeof speed, " %.2f %.2f", mb / enc.cpu, mb / enc.wall);
+      speeds += speed;
+    }
+    std::printf("%s%s\n", speeds.c_str(), status == 0 ? "" : " ROUND-TRIP-FAILED");
+  }
+  return status;
+}
+
 int Usage() {
   std::fprintf(stderr,
                "usage: lh5_bench [--seconds S] FILE...\n"
                "       lh5_bench encode IN OUT\n"
+               "       lh5_bench encode-best IN OUT\n"
+               "       lh5_bench efforts [--seconds S] FILE...\n"
                "       lh5_bench decode STREAM [REPS]\n"
                "       lh5_bench wrap IN OUT.lzh\n");
   return 2;
@@ -137,12 +167,13 @@ int main(int argc, char** argv) {
                                                kvl_test::LhaHeaderLevel::kLevel2));
     return 0;
   }
+  const bool efforts = mode == "efforts";
+  std::size_t first = efforts ? 1 : 0;
   double seconds = 0.5;
-  std::size_t first = 0;
-  if (mode == "--seconds" && args.size() >= 3) {
-    seconds = std::atof(args[1].c_str());
-    first = 2;
+  if (args.size() >= first + 3 && args[first] == "--seconds") {
+    seconds = std::atof(args[first + 1].c_str());
+    first += 2;
   }
-  return Measure(seconds,
-                 std::vector<std::string>(args.begin() + static_cast<long>(first), args.end()));
+  const std::vector<std::string> files(args.begin() + static_cast<long>(first), args.end());
+  return efforts ? CompareEfforts(seconds, files) : Measure(seconds, files);
 }

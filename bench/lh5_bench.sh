@@ -17,31 +17,15 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-for tool in jlha lhasa valgrind cmake; do
-  command -v "$tool" >/dev/null || { echo "lh5_bench.sh: $tool is missing; run scripts/install-deps.sh" >&2; exit 1; }
-done
-
-build=build/native
-if [ ! -f "$build/CMakeCache.txt" ]; then cmake --preset native >/dev/null; fi
-if ! log=$(cmake --build "$build" -j"$(nproc)" --target lh5_bench 2>&1); then
-  echo "$log" >&2
-  exit 1
-fi
-bench=$PWD/$build/bench/lh5_bench
+source bench/lh5_common.sh
+require_tools lh5_bench.sh jlha lhasa valgrind cmake
+build_lh5_bench
 
 work=$(mktemp -d /tmp/lh5_bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 corpus_size=${LH5_BENCH_BYTES:-4000000}
 
-# Text: licences and plain-text documentation, in a fixed order.
-find /usr/share/common-licenses /usr/share/doc -type f \
-  \( -name copyright -o -name '*.txt' -o -name 'README*' -o -name 'NEWS' -o -name 'changelog' \) \
-  ! -name '*.gz' 2>/dev/null | LC_ALL=C sort | xargs -d '\n' cat 2>/dev/null |
-  head -c "$corpus_size" >"$work/text" || true
-# Binaries: programs of /usr/bin, in a fixed order.
-find /usr/bin -maxdepth 1 -type f -size +8k 2>/dev/null | LC_ALL=C sort | xargs -d '\n' cat 2>/dev/null |
-  head -c "$corpus_size" >"$work/binary" || true
-head -c $((corpus_size / 2)) /dev/urandom >"$work/random"
+make_lh5_corpus "$work" "$corpus_size"
 
 # Seconds of a command, the best of $1 runs by bash's own timer: wall time and
 # processor time (user and system, all threads) as two words.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@ struct NamedEffort {
 };
 inline constexpr NamedEffort kEfforts[] = {{"default", lh5::Effort::kDefault},
                                            {"best", lh5::Effort::kBest}};
+inline void PrintTo(const NamedEffort& effort, std::ostream* os) { *os << effort.name; }
 
 inline Bytes Random(std::size_t size, std::uint32_t seed) {
   std::mt19937 rng(seed);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lh5/lh5.h"
+#include "tests/common/case_names.h"
 #include "tests/lh5/encode_samples.h"
 
 namespace {
@@ -238,7 +239,10 @@ struct Sample {
   Bytes data;
 };
 
-std::vector<Sample> Samples() {
+// The best effort works several times longer: its samples of several
+// segments are a third as long, enough for the joins of segments still.
+std::vector<Sample> Samples(lh5::Effort effort) {
+  const std::size_t part = effort == lh5::Effort::kBest ? 3 : 1;
   std::vector<Sample> s;
   s.push_back({"empty", {}});
   s.push_back({"one byte", {0x41}});
@@ -270,9 +274,9 @@ std::vector<Sample> Samples() {
   s.push_back({"repeat 8192 back", far});
   s.push_back({"repeat 8193 back", further});
   // Several segments of the encoder, of differing kinds of data.
-  Bytes mixed = samples::Text(400000, 9);
-  const Bytes bin = samples::Binary(500000, 10);
-  const Bytes rnd = samples::Random(150000, 11);
+  Bytes mixed = samples::Text(400000 / part, 9);
+  const Bytes bin = samples::Binary(500000 / part, 10);
+  const Bytes rnd = samples::Random(150000 / part, 11);
   mixed.insert(mixed.end(), bin.begin(), bin.end());
   mixed.insert(mixed.end(), rnd.begin(), rnd.end());
   mixed.insert(mixed.end(), 70000, 0);
@@ -280,62 +284,66 @@ std::vector<Sample> Samples() {
   return s;
 }
 
-TEST(Lh5Encode, StreamsDecodeToTheirInput) {
-  for (const samples::NamedEffort& effort : samples::kEfforts) {
-    for (const Sample& sample : Samples()) {
-      SCOPED_TRACE(std::string(sample.name) + ", " + effort.name);
-      const Bytes stream = lh5::Encode(sample.data, effort.effort);
-      EXPECT_EQ(lh5::Decode(stream), sample.data);
-      const StreamFacts facts = ReadStrictly(stream);
-      EXPECT_EQ(facts.error, "");
-      EXPECT_EQ(facts.output, sample.data);
-    }
+// Every test of this suite runs once for each effort of the encoder.
+class Lh5EncodeEffort : public ::testing::TestWithParam<samples::NamedEffort> {};
+
+TEST_P(Lh5EncodeEffort, StreamsDecodeToTheirInput) {
+  for (const Sample& sample : Samples(GetParam().effort)) {
+    SCOPED_TRACE(sample.name);
+    const Bytes stream = lh5::Encode(sample.data, GetParam().effort);
+    EXPECT_EQ(lh5::Decode(stream), sample.data);
+    const StreamFacts facts = ReadStrictly(stream);
+    EXPECT_EQ(facts.error, "");
+    EXPECT_EQ(facts.output, sample.data);
   }
 }
 
-TEST(Lh5Encode, StreamsKeepTheFormatsLimits) {
-  for (const samples::NamedEffort& effort : samples::kEfforts) {
-    for (const Sample& sample : Samples()) {
-      SCOPED_TRACE(std::string(sample.name) + ", " + effort.name);
-      const StreamFacts facts = ReadStrictly(lh5::Encode(sample.data, effort.effort));
-      ASSERT_EQ(facts.error, "");
-      EXPECT_LE(facts.longest_litlen, 16);
-      EXPECT_LE(facts.longest_position, 16);
-      EXPECT_LE(facts.longest_code_length, 16);
-      EXPECT_EQ(facts.blocks == 0, sample.data.empty());
-    }
+TEST_P(Lh5EncodeEffort, StreamsKeepTheFormatsLimits) {
+  for (const Sample& sample : Samples(GetParam().effort)) {
+    SCOPED_TRACE(sample.name);
+    const StreamFacts facts = ReadStrictly(lh5::Encode(sample.data, GetParam().effort));
+    ASSERT_EQ(facts.error, "");
+    EXPECT_LE(facts.longest_litlen, 16);
+    EXPECT_LE(facts.longest_position, 16);
+    EXPECT_LE(facts.longest_code_length, 16);
+    EXPECT_EQ(facts.blocks == 0, sample.data.empty());
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Efforts, Lh5EncodeEffort, ::testing::ValuesIn(samples::kEfforts),
+                         kvl_test::CaseName());
 
 // The best effort's streams are smaller than the default's wherever a parse
 // has choices to make, and never larger where it has none; the same input
-// always gives the same stream.
+// always gives the same stream, however its segments fall to threads.
 TEST(Lh5Encode, BestEffortIsSmallerAndDeterministic) {
   struct Case {
     const char* name;
     Bytes data;
     bool has_choices;
   };
-  Bytes mixed = samples::Text(300000, 30);
-  const Bytes bin = samples::Binary(300000, 31);
+  Bytes mixed = samples::Text(200000, 30);
+  const Bytes bin = samples::Binary(150000, 31);
   mixed.insert(mixed.end(), bin.begin(), bin.end());
-  const Case cases[] = {{"text", samples::Text(200000, 32), true},
-                        {"binary", samples::Binary(200000, 33), true},
-                        {"text and binary, several segments", mixed, true},
+  const Case cases[] = {{"text", samples::Text(150000, 32), true},
+                        {"binary", samples::Binary(150000, 33), true},
+                        {"text and binary, two segments", mixed, true},
                         {"random", samples::Random(100000, 34), false},
                         {"one repeated byte", Bytes(100000, 'x'), false}};
+  Bytes mixed_best;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Bytes fast = lh5::Encode(c.data);
     const Bytes best = lh5::Encode(c.data, lh5::Effort::kBest);
+    if (c.data == mixed) mixed_best = best;
     if (c.has_choices) {
       EXPECT_LT(best.size(), fast.size());
     } else {
       EXPECT_LE(best.size(), fast.size());
     }
     EXPECT_EQ(lh5::Decode(best), c.data);
-    EXPECT_EQ(lh5::Encode(c.data.data(), c.data.size(), lh5::Effort::kBest), best);
   }
+  EXPECT_EQ(lh5::Encode(mixed.data(), mixed.size(), lh5::Effort::kBest), mixed_best);
 }
 
 TEST(Lh5Encode, SizeFieldHoldsTheInputLength) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "lh5/lh5.h"
+#include "tests/common/case_names.h"
 #include "tests/common/lha_read.h"
 #include "tests/common/lha_write.h"
 #include "tests/lh5/encode_samples.h"
@@ -72,16 +73,19 @@ struct Sample {
   Bytes data;
 };
 
-std::vector<Sample> Samples() {
+// The best effort works several times longer: its text, binary and random
+// samples are a third as long.
+std::vector<Sample> Samples(lh5::Effort effort) {
+  const std::size_t part = effort == lh5::Effort::kBest ? 3 : 1;
   Bytes runs;
   for (int i = 0; i < 30; ++i) runs.insert(runs.end(), 700 + 911 * i, static_cast<std::uint8_t>(i));
   return {{"empty", {}},
           {"one_byte", {0x7F}},
           {"bytes_0_and_1", {0, 1, 1, 0}},
           {"window_plus_one", samples::Text(8193, 21)},
-          {"text", samples::Text(400000, 22)},
-          {"binary", samples::Binary(400000, 23)},
-          {"random", samples::Random(150000, 24)},
+          {"text", samples::Text(400000 / part, 22)},
+          {"binary", samples::Binary(400000 / part, 23)},
+          {"random", samples::Random(150000 / part, 24)},
           {"runs", runs},
           {"repeated_byte", Bytes(200000, 0)},
           {"fibonacci", samples::Fibonacci(24, 25)}};
@@ -89,35 +93,36 @@ std::vector<Sample> Samples() {
 
 // The samples and long runs of one byte, whose last blocks' symbols cost no
 // bits and whose streams end at differing bits of a byte.
-std::vector<Sample> SamplesWithLongRuns() {
-  std::vector<Sample> cases = Samples();
+std::vector<Sample> SamplesWithLongRuns(lh5::Effort effort) {
+  std::vector<Sample> cases = Samples(effort);
   cases.push_back({"repeated_x_1MiB", Bytes(std::size_t{1} << 20, 'x')});
   cases.push_back({"repeated_nul_2MiB", Bytes(std::size_t{2} << 20, 0)});
   cases.push_back({"repeated_x_512KiB", Bytes(std::size_t{1} << 19, 'x')});
   return cases;
 }
 
+// The readers below each run once for each effort of the encoder, and each
+// stream is encoded once for all the readers of a test.
+class Lh5EncodeOracle : public ::testing::TestWithParam<samples::NamedEffort> {};
+
 // lhasa reports a member it could not find as success with nothing done, so
 // a pass needs the member named in the output and its bytes on disk.
-TEST(Lh5EncodeNativeOracle, LhasaExtractsOurStreamsWithTheirCrc) {
+TEST_P(Lh5EncodeOracle, LhasaExtractsOurStreamsWithTheirCrc) {
   ASSERT_TRUE(OnPath("lhasa")) << "lhasa is missing (scripts/install-deps.sh installs it)";
-  for (const samples::NamedEffort& effort : samples::kEfforts) {
+  for (const Sample& sample : Samples(GetParam().effort)) {
+    const Bytes stream = lh5::Encode(sample.data, GetParam().effort);
     for (const LhaHeaderLevel level : {LhaHeaderLevel::kLevel0, LhaHeaderLevel::kLevel2}) {
-      for (const Sample& sample : Samples()) {
-        SCOPED_TRACE(std::string(sample.name) + " level " +
-                     std::to_string(static_cast<int>(level)) + ", " + effort.name);
-        TempDir dir;
-        const std::string archive = dir.File("a.lzh");
-        WriteBytes(archive, kvl_test::WrapLh5Stream(lh5::Encode(sample.data, effort.effort),
-                                                    sample.data, sample.name, level));
-        const CommandResult test = RunCommand("lhasa t " + archive);
-        EXPECT_EQ(test.status, 0) << test.output;
-        EXPECT_NE(test.output.find(std::string(sample.name) + "\t- Tested"), std::string::npos)
-            << test.output;
-        const CommandResult extract = RunCommand("lhasa xqfw=" + dir.File("out") + " " + archive);
-        EXPECT_EQ(extract.status, 0) << extract.output;
-        EXPECT_EQ(kvl_test::ReadFileBytes(dir.File("out/") + sample.name), sample.data);
-      }
+      SCOPED_TRACE(std::string(sample.name) + " level " + std::to_string(static_cast<int>(level)));
+      TempDir dir;
+      const std::string archive = dir.File("a.lzh");
+      WriteBytes(archive, kvl_test::WrapLh5Stream(stream, sample.data, sample.name, level));
+      const CommandResult test = RunCommand("lhasa t " + archive);
+      EXPECT_EQ(test.status, 0) << test.output;
+      EXPECT_NE(test.output.find(std::string(sample.name) + "\t- Tested"), std::string::npos)
+          << test.output;
+      const CommandResult extract = RunCommand("lhasa xqfw=" + dir.File("out") + " " + archive);
+      EXPECT_EQ(extract.status, 0) << extract.output;
+      EXPECT_EQ(kvl_test::ReadFileBytes(dir.File("out/") + sample.name), sample.data);
     }
   }
 }
@@ -126,39 +131,35 @@ TEST(Lh5EncodeNativeOracle, LhasaExtractsOurStreamsWithTheirCrc) {
 // that finds no byte left for the end of the data: it silently dropped the
 // last block of a long run of one byte, whose symbols cost no bits, when the
 // stream's last bit ended a byte.
-TEST(Lh5EncodeNativeOracle, ArchiverExtractsOurStreamsByteForByte) {
+TEST_P(Lh5EncodeOracle, ArchiverExtractsOurStreamsByteForByte) {
   ASSERT_TRUE(OnPath("jlha")) << "jlha is missing (scripts/install-deps.sh installs jlha-utils)";
-  const std::vector<Sample> cases = SamplesWithLongRuns();
-  for (const samples::NamedEffort& effort : samples::kEfforts) {
-    SCOPED_TRACE(effort.name);
-    TempDir dir;
-    std::string names;
-    for (const Sample& sample : cases) {
-      if (sample.data.empty()) continue;  // an empty member: nothing for the reader to decode
-      const std::string archive = dir.File(std::string(sample.name) + ".lzh");
-      WriteBytes(archive,
-                 kvl_test::WrapLh5Stream(lh5::Encode(sample.data, effort.effort), sample.data,
-                                         sample.name, LhaHeaderLevel::kLevel2));
-      names += " " + std::string(sample.name) + ".lzh";
-    }
-    // x extracts each archive in turn into out/; f overwrites without asking.
-    const CommandResult extract =
-        RunCommand("mkdir -p " + dir.File("out") + " && cd " + dir.File("out") + " && for a in" +
-                   names + "; do jlha xqf ../$a || exit 1; done");
-    ASSERT_EQ(extract.status, 0) << extract.output;
-    for (const Sample& sample : cases) {
-      if (sample.data.empty()) continue;
-      SCOPED_TRACE(sample.name);
-      EXPECT_EQ(kvl_test::ReadFileBytes(dir.File("out/") + sample.name), sample.data);
-    }
+  const std::vector<Sample> cases = SamplesWithLongRuns(GetParam().effort);
+  TempDir dir;
+  std::string names;
+  for (const Sample& sample : cases) {
+    if (sample.data.empty()) continue;  // an empty member: nothing for the reader to decode
+    const std::string archive = dir.File(std::string(sample.name) + ".lzh");
+    WriteBytes(archive, kvl_test::WrapLh5Stream(lh5::Encode(sample.data, GetParam().effort),
+                                                sample.data, sample.name, LhaHeaderLevel::kLevel2));
+    names += " " + std::string(sample.name) + ".lzh";
+  }
+  // x extracts each archive in turn into out/; f overwrites without asking.
+  const CommandResult extract =
+      RunCommand("mkdir -p " + dir.File("out") + " && cd " + dir.File("out") + " && for a in" +
+                 names + "; do jlha xqf ../$a || exit 1; done");
+  ASSERT_EQ(extract.status, 0) << extract.output;
+  for (const Sample& sample : cases) {
+    if (sample.data.empty()) continue;
+    SCOPED_TRACE(sample.name);
+    EXPECT_EQ(kvl_test::ReadFileBytes(dir.File("out/") + sample.name), sample.data);
   }
 }
 
-// Two more independent readers of the format, each given one archive of
-// every sample of both efforts. One of them reads a block's size only when it
-// can fill a 57-bit buffer from there: a stream of one byte, or one whose
-// last block of free symbols ended too soon after its start, failed there.
-TEST(Lh5EncodeNativeOracle, BsdtarAnd7ZipExtractOurStreamsByteForByte) {
+// Two more independent readers of the format. One of them reads a block's
+// size only when it can fill a 57-bit buffer from there: a stream of one
+// byte, or one whose last block of free symbols ended too soon after its
+// start, failed there.
+TEST_P(Lh5EncodeOracle, BsdtarAnd7ZipExtractOurStreamsByteForByte) {
   struct Reader {
     const char* tool;
     const char* extract;  // the command, with the archive and the target directory to follow
@@ -166,28 +167,30 @@ TEST(Lh5EncodeNativeOracle, BsdtarAnd7ZipExtractOurStreamsByteForByte) {
   const Reader readers[] = {{"bsdtar", "bsdtar -x -f {archive} -C {out}"},
                             {"7z", "7z x -y -bd -o{out} {archive}"}};
   for (const Reader& reader : readers) {
-    SCOPED_TRACE(reader.tool);
     ASSERT_TRUE(OnPath(reader.tool))
         << reader.tool << " is missing (scripts/install-deps.sh installs it)";
-    for (const samples::NamedEffort& effort : samples::kEfforts) {
-      for (const Sample& sample : SamplesWithLongRuns()) {
-        if (sample.data.empty()) continue;
-        SCOPED_TRACE(std::string(sample.name) + ", " + effort.name);
-        TempDir dir;
-        const std::string archive = dir.File("a.lzh");
-        WriteBytes(archive,
-                   kvl_test::WrapLh5Stream(lh5::Encode(sample.data, effort.effort), sample.data,
-                                           sample.name, LhaHeaderLevel::kLevel2));
-        std::string command = reader.extract;
-        command.replace(command.find("{archive}"), 9, archive);
-        command.replace(command.find("{out}"), 5, dir.File("out"));
-        const CommandResult extract = RunCommand("mkdir -p " + dir.File("out") + " && " + command);
-        EXPECT_EQ(extract.status, 0) << extract.output;
-        EXPECT_EQ(kvl_test::ReadFileBytes(dir.File("out/") + sample.name), sample.data);
-      }
+  }
+  for (const Sample& sample : SamplesWithLongRuns(GetParam().effort)) {
+    if (sample.data.empty()) continue;
+    TempDir dir;
+    const std::string archive = dir.File("a.lzh");
+    WriteBytes(archive, kvl_test::WrapLh5Stream(lh5::Encode(sample.data, GetParam().effort),
+                                                sample.data, sample.name, LhaHeaderLevel::kLevel2));
+    for (const Reader& reader : readers) {
+      SCOPED_TRACE(std::string(sample.name) + ", " + reader.tool);
+      const std::string out = dir.File(std::string("out_") + reader.tool);
+      std::string command = reader.extract;
+      command.replace(command.find("{archive}"), 9, archive);
+      command.replace(command.find("{out}"), 5, out);
+      const CommandResult extract = RunCommand("mkdir -p " + out + " && " + command);
+      EXPECT_EQ(extract.status, 0) << extract.output;
+      EXPECT_EQ(kvl_test::ReadFileBytes(out + "/" + sample.name), sample.data);
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Efforts, Lh5EncodeOracle, ::testing::ValuesIn(samples::kEfforts),
+                         kvl_test::CaseName());
 
 TEST(Lh5EncodeNativeOracle, LhasaRejectsAWrongCrc) {
   // The check above means something only if lhasa does compare the CRC.
