@@ -13,6 +13,8 @@
 #include "app/exit_codes.h"
 #include "app/program.h"
 #include "app/uninstall_mode.h"
+#include "archive/checksums.h"
+#include "archive/crc32.h"
 #include "archive/data_file.h"
 #include "ide/detection.h"
 #include "ide/registry_updates.h"
@@ -274,14 +276,27 @@ TEST(VerySilent, ADamagedEntryFailsRollsBackAndTheLogNamesTheEntryAndTheCause) {
   const std::size_t last_block = sound.size() - SampleEntries()[4].stream.size();
   std::vector<std::uint8_t> bad_table = sound;
   for (std::size_t i = last_block + 4; i < last_block + 8; ++i) bad_table[i] = 0xFF;
+  // Or its stream decodes well, to bytes other than its checksum was made of.
+  std::vector<archive::DataFileEntry> lying = SampleEntries();
+  lying[4].checksum = archive::Crc32Of(BytesOf("help"));
+  lying[4].stream = lh5::Encode(BytesOf("hElp"));
+  const std::string expected_crc = archive::ChecksumText(archive::Crc32Of(BytesOf("help")));
+  const std::string found_crc = archive::ChecksumText(archive::Crc32Of(BytesOf("hElp")));
   const struct {
     const char* name;
     std::vector<std::uint8_t> data;
     const char* cause;
+    std::string field3;  // of the failed entry's line, as the log shows it
+    std::string damage;  // the log's line on a damaged entry, if any
   } cases[] = {
       {"block cut short", std::vector<std::uint8_t>(sound.begin(), sound.end() - 3),
-       "Cause: listing line 5: entry block"},
-      {"bad code table", bad_table, "Cause: listing line 5: bad "},
+       "Cause: listing line 5: entry block", "", ""},
+      {"bad code table", bad_table, "Cause: listing line 5: bad ", "", ""},
+      {"checksum does not match", archive::BuildDataFile(lying),
+       "Cause: listing line 5: entry is damaged", "," + expected_crc,
+       "Damaged data: listing line 5 \"" + std::to_string(lying[4].stream.size()) +
+           ",[common_files]\\[installpath]\\help\\grid.hlp," + expected_crc +
+           "\": checksum expected " + expected_crc + ", found " + found_crc},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -304,8 +319,9 @@ TEST(VerySilent, ADamagedEntryFailsRollsBackAndTheLogNamesTheEntryAndTheCause) {
         "  registry HKEY_CURRENT_USER\\Software\\Borland\\Delphi\\5.0\\Library \"Search Path\": "
         "put back to \"$(DELPHI)\\Lib\"",
         std::string("Failed entry: listing line 5: ") +
-            std::to_string(SampleEntries()[4].stream.size()) +
-            ",[common_files]\\[installpath]\\help\\grid.hlp",
+            std::to_string(c.field3.empty() ? SampleEntries()[4].stream.size()
+                                            : lying[4].stream.size()) +
+            ",[common_files]\\[installpath]\\help\\grid.hlp" + c.field3,
         std::string("Box (failure): \"Archive file UnPack error.\" -> OK (not shown)"),
         std::string("Exit code: 4 (the installation failed and was rolled back)"),
     };
@@ -313,6 +329,12 @@ TEST(VerySilent, ADamagedEntryFailsRollsBackAndTheLogNamesTheEntryAndTheCause) {
       EXPECT_TRUE(run.LogHas(line)) << line << "\n" << run.app.world.ReadText(run.LogPath());
     }
     EXPECT_TRUE(run.LogMentions(c.cause)) << run.app.world.ReadText(run.LogPath());
+    if (!c.damage.empty()) {
+      EXPECT_TRUE(run.LogHas(c.damage)) << c.damage << "\n"
+                                        << run.app.world.ReadText(run.LogPath());
+    } else {
+      EXPECT_FALSE(run.LogMentions("Damaged data:")) << run.app.world.ReadText(run.LogPath());
+    }
   }
 }
 

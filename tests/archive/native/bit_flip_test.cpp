@@ -26,11 +26,11 @@ const std::vector<PlainEntry> kEntries = {
     {"[common_files]\\[installpath]\\Lib\\searchpathadd", ""},
 };
 
-// The sweep in two parts that ctest runs side by side: the head and the
-// listing block, then the entry blocks.
+// The sweep in parts that ctest runs side by side, each within its time: the
+// head and the listing block, then each entry block.
 struct Region {
   const char* name;
-  bool listing;  // bytes [0, 9 + L), else [9 + L, end)
+  int entry;  // 0: bytes [0, 9 + L); k: the entry block of listing line k
 };
 void PrintTo(const Region& region, std::ostream* os) { *os << region.name; }
 
@@ -79,9 +79,13 @@ TEST_P(BitFlipTest, NoSingleBitErrorInstallsOtherBytes) {
   ASSERT_EQ(expected.size(), 3u);
   Undo();
 
-  const std::size_t listing_end = 9 + (sound[5] | (sound[6] << 8) | (sound[7] << 16));
-  const std::size_t first = GetParam().listing ? 0 : listing_end;
-  const std::size_t end = GetParam().listing ? listing_end : sound.size();
+  std::size_t first = 0;
+  std::size_t end = 9 + (sound[5] | (sound[6] << 8) | (sound[7] << 16));
+  for (int k = 1; k <= GetParam().entry; ++k) {
+    first = end;
+    end += entries[static_cast<std::size_t>(k - 1)].stream.size();
+  }
+  ASSERT_LE(end, sound.size());
   for (std::size_t bit = first * 8; bit < end * 8; ++bit) {
     std::vector<std::uint8_t> damaged = sound;
     damaged[bit / 8] ^= static_cast<std::uint8_t>(1u << (bit % 8));
@@ -95,8 +99,9 @@ TEST_P(BitFlipTest, NoSingleBitErrorInstallsOtherBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sweep, BitFlipTest,
-                         ::testing::Values(Region{"HeadAndListing", true},
-                                           Region{"EntryBlocks", false}),
+                         ::testing::Values(Region{"HeadAndListing", 0}, Region{"Entry1", 1},
+                                           Region{"Entry2", 2}, Region{"Entry3", 3},
+                                           Region{"Entry4", 4}, Region{"Entry5", 5}),
                          kvl_test::CaseName());
 
 }  // namespace

@@ -55,6 +55,23 @@ class ScopedVariable {
   std::string old_;
 };
 
+// A program in "Grid!Pack", beside a "GridPack" whose program must stay: a
+// script that reads "!" as the start of a variable names the other folder.
+struct BangFolders {
+  explicit BangFolders(TestWorld& world)
+      : program(world.Path("libs\\Grid!Pack\\kvluninst.exe")),
+        directory(world.Path("libs\\Grid!Pack\\")),
+        other(world.Path("libs\\GridPack\\kvluninst.exe")) {
+    world.MakeDirectories("libs\\Grid!Pack");
+    world.MakeDirectories("libs\\GridPack");
+    world.WriteText(program, "program");
+    world.WriteText(other, "another program");
+  }
+  std::string program;
+  std::string directory;  // ends with a backslash
+  std::string other;
+};
+
 TEST(ProgramRemovalWin32, TheScriptWaitsForTheFileThenTakesItAndTheEmptyFolder) {
   const std::string script = platform::RemovalScript(
       "C:\\Lib 100%\\Grid!Pack\\kvluninst.exe", "C:\\Lib 100%\\Grid!Pack\\", "C:\\T\\k-1-1.run");
@@ -131,22 +148,17 @@ TEST(ProgramRemovalWin32, TempFoldersAndInstallFoldersWithTheInterpretersCharact
     SCOPED_TRACE(temp);
     TestWorld world;
     world.MakeDirectories(temp);
-    world.MakeDirectories("libs\\Grid!Pack");
-    world.MakeDirectories("libs\\GridPack");
-    const std::string program = world.Path("libs\\Grid!Pack\\kvluninst.exe");
-    const std::string other = world.Path("libs\\GridPack\\kvluninst.exe");
-    world.WriteText(program, "program");
-    world.WriteText(other, "another program");
+    const BangFolders folders(world);
     const ScopedVariable variable("KVL_TEST_VAR", "e");
     const ScopedVariable tmp("TMP", world.Path(temp));
     const ScopedVariable temp_variable("TEMP", world.Path(temp));
 
     platform::Win32ProgramRemoval removal;
-    EXPECT_EQ(removal.RemoveAfterExit(program, world.Path("libs\\Grid!Pack\\")),
+    EXPECT_EQ(removal.RemoveAfterExit(folders.program, folders.directory),
               platform::RemovalArranged::AfterExit);
 
-    EXPECT_TRUE(GoneWithin(world.Path("libs\\Grid!Pack"), std::chrono::seconds(60)));
-    EXPECT_TRUE(world.Files().FileExists(other));
+    EXPECT_TRUE(GoneWithin(folders.directory, std::chrono::seconds(60)));
+    EXPECT_EQ(world.ReadText(folders.other), "another program");
     EXPECT_FALSE(Exists(world.Path("Injected")));
     EXPECT_FALSE(Exists(SystemDirectory() + "\\Injected"));
   }
@@ -155,16 +167,11 @@ TEST(ProgramRemovalWin32, TempFoldersAndInstallFoldersWithTheInterpretersCharact
 TEST(ProgramRemovalWin32, TheScriptHoldsWithDelayedExpansionOn) {
   // As for a user whose registry turns delayed expansion on for every script.
   TestWorld world;
-  world.MakeDirectories("libs\\Grid!Pack");
-  world.MakeDirectories("libs\\GridPack");
-  const std::string program = world.Path("libs\\Grid!Pack\\kvluninst.exe");
-  const std::string other = world.Path("libs\\GridPack\\kvluninst.exe");
-  world.WriteText(program, "program");
-  world.WriteText(other, "another program");
+  const BangFolders folders(world);
   const std::string flag = world.Path("started.run");
   world.WriteText(flag, "");
   const std::string script = world.Path("remove.cmd");
-  world.WriteText(script, platform::RemovalScript(program, world.Path("libs\\Grid!Pack\\"), flag));
+  world.WriteText(script, platform::RemovalScript(folders.program, folders.directory, flag));
 
   std::string command =
       "\"" + SystemDirectory() + "\\cmd.exe\" /d /s /v:on /c \"\"" + script + "\"\"";
@@ -180,8 +187,8 @@ TEST(ProgramRemovalWin32, TheScriptHoldsWithDelayedExpansionOn) {
   EXPECT_EQ(WaitForSingleObject(running.Get(), 60000), WAIT_OBJECT_0);
 
   EXPECT_FALSE(Exists(flag));
-  EXPECT_FALSE(Exists(world.Path("libs\\Grid!Pack")));
-  EXPECT_EQ(world.ReadText(other), "another program");
+  EXPECT_FALSE(Exists(folders.directory));
+  EXPECT_EQ(world.ReadText(folders.other), "another program");
   EXPECT_TRUE(Exists(world.Path("libs\\GridPack")));
 }
 
