@@ -39,6 +39,7 @@ Settings ReadSettings(platform::Environment& environment, const std::string& set
   settings.install_dir = read("InstallDir");
   settings.title = read("Title");
   settings.publisher = read("Publisher");
+  settings.logo_file = read("LogoFile");
   return settings;
 }
 

@@ -17,6 +17,7 @@ struct Settings {
   std::string install_dir;   // InstallDir: the install directory's own name
   std::string title;         // Title: the product title
   std::string publisher;     // Publisher: the vendor, for the installed-programs list (optional)
+  std::string logo_file;     // LogoFile: the vendor's picture for the wizard's left (optional)
 };
 
 // The program's path with its extension replaced by ".ini" (appended when the

@@ -37,9 +37,11 @@ const Command kCommands[] = {
     {"unstage", kvlpack::RunUnstage,
      "unstage DIR INSTALL_DIR  take out again what stage installed there"},
     {"bundle", kvlpack::RunBundle,
-     "bundle MANIFEST OUT_DIR --title T --licence FILE [--info FILE]\n"
-     "       [--install-path P] [--install-dir D] [--program FILE]\n"
-     "                                lay out the installer's folder, ready to ship"},
+     "bundle MANIFEST (OUT_DIR | --setup OUT.exe) --title T --licence FILE\n"
+     "       [--info FILE] [--install-path P] [--install-dir D] [--program FILE]\n"
+     "       [--version V] [--publisher P] [--logo BMP] [--sign-command \"CMD {file}\"]\n"
+     "                                lay out the installer's folder, or one setup\n"
+     "                                program, ready to ship"},
 };
 
 void PrintUsage(std::FILE* out) {
