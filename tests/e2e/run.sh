@@ -165,6 +165,31 @@ fi
 # Seconds since a `date +%s.%N` stamp, one decimal (a C-locale point).
 since() { LC_ALL=C awk -v a="$1" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }'; }
 
+# run_row NAME FUNCTION LOG_HOST: one row of the shell-driven rows
+# (unattended.sh, single_setup.sh) on a clean drive C:, counted, its output
+# and the diagnostic log kept in build/e2e/NAME/ when it fails. A row's own
+# preparation (the setup folder) comes in ROW_PREPARE.
+run_row() {
+  local name=$1 row=$2 log_host=$3 out=$root/build/e2e/$1 start
+  rm -rf "$out"
+  mkdir -p "$out"
+  start=$(date +%s.%N)
+  clean_drive_c
+  ${ROW_PREPARE:-true}
+  rm -f "$log_host"
+  if "$row" >"$out/row.log" 2>&1; then
+    passed=$((passed + 1))
+    printf 'PASS  %-28s %5s s\n' "$name" "$(since "$start")"
+    sed 's/^/      /' "$out/row.log" | grep -F ' bytes' || true
+    rm -rf "$out"
+  else
+    failed=$((failed + 1))
+    [ -f "$log_host" ] && cp "$log_host" "$out/"
+    printf 'FAIL  %-28s %5s s   (%s)\n' "$name" "$(since "$start")" "$out"
+    sed 's/^/      /' "$out/row.log" | head -30
+  fi
+}
+
 # The registry as the fresh prefix had it; between scenarios the driver clears
 # the Borland keys (fresh-machine.inc), which is all the seeds and the
 # installer touch, rather than restarting the Wine server each time (seconds).

@@ -4,7 +4,7 @@
 # then damaged after signing. Each row also removes the installation through
 # its entry in the list of installed programs. Uses run.sh's set-up
 # (make_single_setup, prepare_single_setup, single_setup_name, driver_exe,
-# drive_c, work, e2e, since) and its passed/failed counts.
+# drive_c, work, e2e, run_row) and its passed/failed counts.
 
 s_root='C:\kvl-e2e'
 s_inst='C:\kvl-e2e\GridPack'
@@ -108,22 +108,5 @@ s_row_damaged_after_signing() {
 }
 
 for s_row in alone signed damaged_after_signing; do
-  s_name=setup-${s_row//_/-}
-  s_out=$root/build/e2e/$s_name
-  rm -rf "$s_out"
-  mkdir -p "$s_out"
-  s_start=$(date +%s.%N)
-  clean_drive_c
-  rm -f "$s_log_host"
-  if "s_row_$s_row" >"$s_out/row.log" 2>&1; then
-    passed=$((passed + 1))
-    printf 'PASS  %-28s %5s s\n' "$s_name" "$(since "$s_start")"
-    sed 's/^/      /' "$s_out/row.log" | grep -F 'bytes' || true
-    rm -rf "$s_out"
-  else
-    failed=$((failed + 1))
-    [ -f "$s_log_host" ] && cp "$s_log_host" "$s_out/"
-    printf 'FAIL  %-28s %5s s   (%s)\n' "$s_name" "$(since "$s_start")" "$s_out"
-    sed 's/^/      /' "$s_out/row.log" | head -30
-  fi
+  run_row "setup-${s_row//_/-}" "s_row_$s_row" "$s_log_host"
 done

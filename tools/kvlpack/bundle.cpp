@@ -245,6 +245,16 @@ std::string FileNameOf(const std::string& option, const std::string& path) {
   return name;
 }
 
+// A document the folder carries under its own file name: none for an empty
+// path; read within bounds and checked.
+NamedFile ReadDocument(const std::string& option, const std::string& path,
+                       void (*check)(const std::string& path, const Bytes& bytes)) {
+  if (path.empty()) return {};
+  NamedFile document{FileNameOf(option, path), ReadFileUpTo(path, kMostDocumentBytes)};
+  check(path, document.bytes);
+  return document;
+}
+
 // ---- the data file ----------------------------------------------------------
 
 // Every line as each IDE's installation decides it, so that bundle refuses
@@ -391,23 +401,9 @@ int RunBundle(int argc, char** argv) {
   Bytes program = ReadFileUpTo(options.program, kMostProgramBytes);
   CheckProgram(options.program, program);
 
-  const std::string licence_name = FileNameOf("--licence", options.licence);
-  Bytes licence = ReadFileUpTo(options.licence, kMostDocumentBytes);
-  CheckRichText(options.licence, licence);
-  std::string info_name;
-  Bytes info;
-  if (!options.info.empty()) {
-    info_name = FileNameOf("--info", options.info);
-    info = ReadFileUpTo(options.info, kMostDocumentBytes);
-    CheckRichText(options.info, info);
-  }
-  std::string logo_name;
-  Bytes logo;
-  if (!options.logo.empty()) {
-    logo_name = FileNameOf("--logo", options.logo);
-    logo = ReadFileUpTo(options.logo, kMostDocumentBytes);
-    CheckBitmap(options.logo, logo);
-  }
+  auto [licence_name, licence] = ReadDocument("--licence", options.licence, CheckRichText);
+  auto [info_name, info] = ReadDocument("--info", options.info, CheckRichText);
+  auto [logo_name, logo] = ReadDocument("--logo", options.logo, CheckBitmap);
 
   const std::string data_name =
       FileNameOf("MANIFEST", fs::path(options.manifest).stem().string() + ".dat");
