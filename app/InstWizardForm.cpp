@@ -290,6 +290,7 @@ Tfrm_wizard::Creation Tfrm_wizard::FormCreate() {
   const std::string license_path = SettingPath(program_dir, settings.license_file);
   install_path_ = settings.install_path;
   install_dir_name_ = settings.install_dir;
+  if (!settings.logo_file.empty()) LoadLogo(SettingPath(program_dir, settings.logo_file));
 
   if (show_information && services_.files.FileExists(info_path)) ShowInformationFile(info_path);
 
@@ -332,6 +333,16 @@ void Tfrm_wizard::ShowInformationFile(const std::string& path) {
   if (!document) return;
   dialog.rtfAd.SetDocument(std::move(*document));
   dialog.ShowModal();
+}
+
+// The vendor's picture in place of the wizard's own; one that cannot be read
+// leaves the wizard's own.
+void Tfrm_wizard::LoadLogo(const std::string& path) {
+  try {
+    imgLogo.bitmap = services_.files.LoadFile(path);
+  } catch (const platform::FileError&) {
+    imgLogo.bitmap.clear();
+  }
 }
 
 bool Tfrm_wizard::LoadLicense(const std::string& path) {

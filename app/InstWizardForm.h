@@ -137,6 +137,7 @@ class Tfrm_wizard : public ui::Form {
   void LayOutProductPage();
   void WireHandlers();
   void ShowInformationFile(const std::string& path);
+  void LoadLogo(const std::string& path);
   bool LoadLicense(const std::string& path);
   void CheckForDataFile();
   void DetectIdes();

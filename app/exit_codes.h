@@ -9,7 +9,8 @@ namespace app {
 enum ExitCode : int {
   kExitInstalled = 0,
   // A bad command line, or start-up could not go on: the licence or the data
-  // file is missing, or an unattended run lacks /ACCEPTLICENSE.
+  // file is missing, an unattended run lacks /ACCEPTLICENSE, or the setup
+  // program is damaged (then also without switches).
   kExitStartupFailed = 1,
   kExitCancelledBeforeInstall = 2,
   // No IDE to install into, or the one /IDE names was not detected.

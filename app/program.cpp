@@ -10,6 +10,7 @@
 #include "app/exit_codes.h"
 #include "app/install_watch.h"
 #include "app/installer.h"
+#include "app/setup_payload.h"
 #include "app/uninstall_mode.h"
 #include "app/wizard_autopilot.h"
 
@@ -146,7 +147,8 @@ bool StartLog(const CommandLineSettings& settings, const AppServices& services,
 }
 
 int RunWithSwitches(const std::string& command_line, const ParsedCommandLine& parsed,
-                    ui::Backend* backend, const AppServices& services) {
+                    ui::Backend* backend, const SetupServices& setup) {
+  const AppServices& services = setup.services();
   const CommandLineSettings& settings = parsed.settings;
   DiagnosticLog log;
   SwitchedDialogs boxes(services.dialogs, settings, log);
@@ -164,7 +166,10 @@ int RunWithSwitches(const std::string& command_line, const ParsedCommandLine& pa
   log.Write(DescribeSettings(settings));
 
   int code = kExitStartupFailed;
-  if (!parsed.error.empty()) {
+  if (setup.folder().kind() == PayloadFolder::Kind::Damaged) {
+    log.Write("The setup program is damaged: " + setup.folder().damage());
+    boxes.Show(platform::DialogKind::Error, setup.folder().message(), platform::DialogButtons::Ok);
+  } else if (!parsed.error.empty()) {
     boxes.Show(platform::DialogKind::Error, parsed.error, platform::DialogButtons::Ok);
   } else if (settings.help) {
     boxes.Show(platform::DialogKind::Information, SwitchesHelpText(), platform::DialogButtons::Ok);
@@ -191,11 +196,18 @@ bool ShowsWindows(const ParsedCommandLine& command_line) {
 
 int RunProgram(const std::string& command_line, const ParsedCommandLine& parsed,
                ui::Backend* backend, const AppServices& services) {
+  // A setup program's payload is checked before anything of it is used.
+  const SetupServices setup(services);
   if (!parsed.settings.any_switch && parsed.error.empty()) {
+    if (setup.folder().kind() == PayloadFolder::Kind::Damaged) {
+      services.dialogs.Show(platform::DialogKind::Error, setup.folder().message(),
+                            platform::DialogButtons::Ok);
+      return kExitStartupFailed;
+    }
     ui::Application application(backend, services.dialogs);
-    return RunInstaller(application, services);
+    return RunInstaller(application, setup.services());
   }
-  return RunWithSwitches(command_line, parsed, backend, services);
+  return RunWithSwitches(command_line, parsed, backend, setup);
 }
 
 }  // namespace app

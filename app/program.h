@@ -1,5 +1,6 @@
 // The whole program for one command line. Without switches it is the wizard
-// alone (exit code 0 on every way out). With switches it
+// alone (exit code 0 on every way out; a setup program whose payload is
+// damaged says so and ends with 1 before anything else). With switches it
 // reads them, keeps the diagnostic log that /LOG asks for, answers boxes as
 // the switches say, lets the wizard drive itself for /SILENT and /VERYSILENT,
 // and ends with the exit code of how the run went (app/exit_codes.h).

@@ -18,6 +18,7 @@ struct Settings {
   std::string title;         // Title: the product title
   std::string publisher;     // Publisher: the vendor, for the installed-programs list (optional)
   std::string version;       // Version: the product version, for the same list (optional)
+  std::string logo_file;     // LogoFile: the vendor's picture for the wizard's left (optional)
 };
 
 // The program's path with its extension replaced by ".ini" (appended when the

@@ -60,20 +60,24 @@ data_name=$(ini_value ArchiveFile)
 rm -rf "$out"
 mkdir -p "$out"
 
-# The installer's folder as a vendor ships it, on the prefix's drive C: kvlpack
-# packs the library and checks and lays out every file, with the settings the
-# sample's own kvlsetup.ini gives.
+# The single setup program as a vendor ships it, alone in a folder on the
+# prefix's drive C: kvlpack packs the library, checks every file and writes
+# kvlsetup.exe with them all as its payload, with the settings the sample's own
+# kvlsetup.ini gives (a vendor adds --sign-command to sign it; see README).
 setup_dir="$WINEPREFIX/drive_c/KVL Grid Pack Setup"
-step "the installer's folder: kvlpack bundle $sample/kvlgrid.manifest"
-"$kvlpack" bundle "$sample/kvlgrid.manifest" "$setup_dir" --title "$(ini_value Title)" \
+setup_name="KVL Grid Pack Setup.exe"
+rm -rf "$setup_dir"
+mkdir -p "$setup_dir"
+step "the single setup program: kvlpack bundle $sample/kvlgrid.manifest --setup"
+"$kvlpack" bundle "$sample/kvlgrid.manifest" --setup "$setup_dir/$setup_name" --title "$(ini_value Title)" \
   --licence "$sample/$(ini_value LicenseFile)" --info "$sample/$(ini_value InfoFile)" \
   --install-path "$(ini_value InstallPath)" --install-dir "$(ini_value InstallDir)" \
-  --program "$run_build/app/kvlsetup.exe"
-cp "$setup_dir/$data_name" "$out/"
+  --version 2.1 --publisher "KVL Components" --program "$run_build/app/kvlsetup.exe"
+"$kvlpack" create "$sample/kvlgrid.manifest" "$out/$data_name" >/dev/null
 "$kvlpack" list "$out/$data_name" | head -40 || true
 
 driver=$run_build/tests/e2e/kvl_e2e_driver.exe
-export E2E_SETUP='C:\KVL Grid Pack Setup' E2E_ROOT='C:\Program Files'
+export E2E_SETUP='C:\KVL Grid Pack Setup' E2E_ROOT='C:\Program Files' E2E_PROGRAM=$setup_name
 export TITLE=$(ini_value Title)
 
 step "seeding the registry: Delphi 5, C++Builder 5 and Delphi 12 Athens installed"
@@ -84,7 +88,7 @@ date_mark=$(mktemp)
 if [ -n "$interactive" ]; then
   step "the installer, on your display ($DISPLAY)"
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d Y /f >/dev/null 2>&1
-  (cd "$setup_dir" && wine kvlsetup.exe) || echo "kvlsetup.exe ended with status $?"
+  (cd "$setup_dir" && wine "$setup_name") || echo "$setup_name ended with status $?"
 else
   step "the installer, under Xvfb ($DISPLAY), walked by the driver"
   mkdir -p "$out/screenshots"

@@ -8,7 +8,8 @@ have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok ins
 
 packages=(cmake g++ make googletest libgtest-dev clang clang-format libclang-rt-14-dev
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 mingw-w64-tools wine wine64 wine32:i386 xvfb xauth x11-utils
-  imagemagick fonts-wine locales lhasa jlha-utils libarchive-tools p7zip-full valgrind python3)
+  imagemagick fonts-wine locales lhasa jlha-utils libarchive-tools p7zip-full valgrind python3
+  osslsigncode openssl)
 
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
   dpkg --add-architecture i386

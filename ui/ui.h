@@ -8,6 +8,7 @@
 // Layout is in pixels at 96 DPI, as the forms are designed; a backend scales it.
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -235,6 +236,8 @@ class Image : public Control {
  public:
   using Control::Control;
   std::string resource;
+  // A bitmap file's bytes, drawn in place of `resource` when not empty.
+  std::vector<std::uint8_t> bitmap;
   // Centred in the control's bounds; transparent: the colour of its
   // bottom-left pixel lets the parent show through.
   bool center = true;

@@ -7,6 +7,7 @@
 
 #include "platform/environment.h"
 #include "platform/file_system.h"
+#include "platform/profile_text.h"
 
 namespace platform {
 
@@ -41,15 +42,5 @@ class InProcEnvironment : public Environment {
   std::string current_dir_ = "C:\\";
   LocalTime now_{2026, 12, 15, 9, 5, 7};
 };
-
-// Finds a value in INI text as the profile-string reader does: the first
-// section and the first key of the name, compared without regard to ASCII
-// letter case; blanks around names and values and one pair of enclosing quotes
-// are dropped; lines that begin with ";" are comments. Empty when not found.
-std::string FindProfileValue(const std::string& ini_text, const std::string& section,
-                             const std::string& key);
-
-// At most this many characters of a value are returned (a 2048-byte buffer).
-inline constexpr std::size_t kProfileValueLimit = 2047;
 
 }  // namespace platform

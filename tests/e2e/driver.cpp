@@ -320,8 +320,8 @@ class Driver {
         {"before the start", "truncate", "FILE BYTES-TO-DROP", "cut the end off a file", 2, 2,
          &Driver::TruncateStep},
         {"the program", "start", "[SWITCH...]",
-         "%E2E_SETUP%\\kvlsetup.exe, in that folder, with those switches", 0, kAny,
-         &Driver::StartStep},
+         "%E2E_SETUP%\\kvlsetup.exe (or %E2E_PROGRAM%), in that folder, with those switches", 0,
+         kAny, &Driver::StartStep},
         {"the program", "start-uninstall", "NAME",
          "the UninstallString of the user's installed program NAME", 1, 1, &Driver::StartUninstall},
         {"the program", "window", "CAPTION",
@@ -470,7 +470,9 @@ class Driver {
   void StartStep(const Words& w) {
     std::string folder = Env("E2E_SETUP");
     if (folder.empty()) throw Failure("E2E_SETUP names no folder");
-    std::string command = "\"" + folder + "\\kvlsetup.exe\"";
+    // A scenario of a single setup program names it in E2E_PROGRAM.
+    const std::string program = Env("E2E_PROGRAM").empty() ? "kvlsetup.exe" : Env("E2E_PROGRAM");
+    std::string command = "\"" + folder + "\\" + program + "\"";
     for (auto word = w.begin() + 1; word != w.end(); ++word) {
       command += word->find(' ') == std::string::npos ? " " + *word : " \"" + *word + "\"";
     }

@@ -9,6 +9,7 @@
 #
 #   bash tests/e2e/run.sh [NAME-PREFIX...]     (all scenarios by default)
 #   bash tests/e2e/run.sh unattended            (only the rows of unattended.sh)
+#   bash tests/e2e/run.sh setup                 (only the rows of single_setup.sh)
 #   E2E_TRACE=1 bash tests/e2e/run.sh 04       (each step with its start time)
 #
 # Reuses the Wine prefix of a caller that sourced scripts/wine-env.sh (as
@@ -81,6 +82,42 @@ prepare_setup_folder() {
     "$work/$data_name" "$setup/"
 }
 
+# The single setup program that kvlpack bundle --setup makes of the sample,
+# with the sample's settings; EXTRA... are more bundle options.
+single_setup_name='Tidewater Setup.exe'
+make_single_setup() {  # OUT EXTRA...
+  local out=$1
+  shift
+  rm -f "$out"
+  "$kvlpack" bundle "$sample/kvlgrid.manifest" --setup "$out" --title "$(ini_value Title)" \
+    --licence "$sample/$(ini_value LicenseFile)" --info "$sample/$(ini_value InfoFile)" \
+    --install-path "$(ini_value InstallPath)" --install-dir "$(ini_value InstallDir)" \
+    --version 2.1 --publisher "KVL Components" --program "$setup_exe" "$@" >/dev/null
+}
+# The payload's offset in a setup program, from its trailer: at the end of
+# the file, or before the signature where the PE's certificate-table entry
+# (at 152 bytes into the 32-bit PE head) places one.
+payload_offset() {  # SETUP
+  local pe cert end
+  pe=$(od -An -tu4 -j 60 -N4 "$1" | tr -d ' ')
+  cert=$(od -An -tu4 -j $((pe + 152)) -N4 "$1" | tr -d ' ')
+  end=$cert
+  [ "$cert" -ne 0 ] || end=$(stat -c %s "$1")
+  od -An -tu8 -j $((end - 104 + 16)) -N8 "$1" | tr -d ' '
+}
+# The program part of an unsigned setup program (what it leaves as its
+# uninstaller): the bytes before the payload.
+program_part() {  # SETUP OUT
+  head -c "$(payload_offset "$1")" "$1" >"$2"
+}
+# The setup alone in an empty folder; what its uninstaller copy must be, elsewhere.
+prepare_single_setup() {
+  local setup=$drive_c/kvl-e2e/setup
+  mkdir -p "$setup" "$drive_c/kvl-e2e/expected"
+  cp "$work/$single_setup_name" "$setup/"
+  program_part "$setup/$single_setup_name" "$drive_c/kvl-e2e/expected/kvluninst.exe"
+}
+
 # Checks with Wine's own reg tool, beside the driver's: what a user of the
 # machine would find with regedit afterwards.
 after_scenario() {
@@ -110,11 +147,14 @@ export E2E_SAMPLE=$(kvl_winpath "$sample") TITLE=$(ini_value Title)
 # "unattended" names the rows of tests/e2e/unattended.sh (kvlsetup.exe run with
 # switches straight from the shell); they run after the scenarios.
 run_unattended=1
+run_single_setup=1
 if [ $# -gt 0 ]; then
   scenarios=()
   run_unattended=
+  run_single_setup=
   for name in "$@"; do
     if [ "$name" = unattended ]; then run_unattended=1; continue; fi
+    if [ "$name" = setup ]; then run_single_setup=1; continue; fi
     matches=("$e2e"/scenarios/"${name%.steps}"*.steps)
     [ -f "${matches[0]}" ] || { echo "e2e: no scenario $name"; exit 1; }
     scenarios+=("${matches[@]}")
@@ -125,6 +165,31 @@ fi
 
 # Seconds since a `date +%s.%N` stamp, one decimal (a C-locale point).
 since() { LC_ALL=C awk -v a="$1" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }'; }
+
+# run_row NAME FUNCTION LOG_HOST: one row of the shell-driven rows
+# (unattended.sh, single_setup.sh) on a clean drive C:, counted, its output
+# and the diagnostic log kept in build/e2e/NAME/ when it fails. A row's own
+# preparation (the setup folder) comes in ROW_PREPARE.
+run_row() {
+  local name=$1 row=$2 log_host=$3 out=$root/build/e2e/$1 start
+  rm -rf "$out"
+  mkdir -p "$out"
+  start=$(date +%s.%N)
+  clean_drive_c
+  ${ROW_PREPARE:-true}
+  rm -f "$log_host"
+  if "$row" >"$out/row.log" 2>&1; then
+    passed=$((passed + 1))
+    printf 'PASS  %-28s %5s s\n' "$name" "$(since "$start")"
+    sed 's/^/      /' "$out/row.log" | grep -F ' bytes' || true
+    rm -rf "$out"
+  else
+    failed=$((failed + 1))
+    [ -f "$log_host" ] && cp "$log_host" "$out/"
+    printf 'FAIL  %-28s %5s s   (%s)\n' "$name" "$(since "$start")" "$out"
+    sed 's/^/      /' "$out/row.log" | head -30
+  fi
+}
 
 # The registry as the fresh prefix had it; between scenarios the driver clears
 # the Borland keys (fresh-machine.inc), which is all the seeds and the
@@ -141,8 +206,15 @@ for scenario in "${scenarios[@]}"; do
   mkdir -p "$out"
   start=$(date +%s.%N)
   clean_drive_c
-  prepare_setup_folder
-  E2E_SHOTS=$out timeout "$scenario_seconds" wine "$driver_exe" "$(kvl_winpath "$e2e/scenarios/common/fresh-machine.inc")" \
+  program=kvlsetup.exe
+  case $name in
+    *single-setup*)
+      program=$single_setup_name
+      make_single_setup "$work/$single_setup_name" && prepare_single_setup
+      ;;
+    *) prepare_setup_folder ;;
+  esac
+  E2E_PROGRAM=$program E2E_SHOTS=$out timeout "$scenario_seconds" wine "$driver_exe" "$(kvl_winpath "$e2e/scenarios/common/fresh-machine.inc")" \
     "$(kvl_winpath "$scenario")" >"$out/driver.log" 2>&1
   status=$?
   [ $status -eq 0 ] && { after_scenario "$name" >>"$out/driver.log" 2>&1 || status=1; }
@@ -159,6 +231,7 @@ for scenario in "${scenarios[@]}"; do
   fi
 done
 [ -n "$run_unattended" ] && source "$e2e/unattended.sh"
+[ -n "$run_single_setup" ] && source "$e2e/single_setup.sh"
 clean_drive_c
 echo "e2e: $(since "$total_start") s in all"
 echo "$passed passed, $failed failed"

@@ -204,22 +204,5 @@ u_row_uninstall() {
 }
 
 for u_row in install no_accept_license unknown_switch damaged_data damaged_entry ide_missing no_ide_at_all uninstall; do
-  u_name=unattended-${u_row//_/-}
-  u_out=$root/build/e2e/$u_name
-  rm -rf "$u_out"
-  mkdir -p "$u_out"
-  u_start=$(date +%s.%N)
-  clean_drive_c
-  prepare_setup_folder
-  rm -f "$u_log_host"
-  if "u_row_$u_row" >"$u_out/row.log" 2>&1; then
-    passed=$((passed + 1))
-    printf 'PASS  %-28s %5s s\n' "$u_name" "$(since "$u_start")"
-    rm -rf "$u_out"
-  else
-    failed=$((failed + 1))
-    [ -f "$u_log_host" ] && cp "$u_log_host" "$u_out/"
-    printf 'FAIL  %-28s %5s s   (%s)\n' "$u_name" "$(since "$u_start")" "$u_out"
-    sed 's/^/      /' "$u_out/row.log" | head -30
-  fi
+  ROW_PREPARE=prepare_setup_folder run_row "unattended-${u_row//_/-}" "u_row_$u_row" "$u_log_host"
 done

@@ -1,14 +1,20 @@
 // kvlpack bundle MANIFEST OUT_DIR --title T --licence FILE [--info FILE]
-//     [--install-path P] [--install-dir D] [--program FILE] [--best]
+//     [--install-path P] [--install-dir D] [--program FILE]
+//     [--version V] [--publisher P] [--logo BMP] [--best]
+// kvlpack bundle MANIFEST --setup OUT.exe ... [--sign-command "CMD {file}"]
 //
 // Lays out the installer's folder as a vendor ships it: kvlsetup.exe, its
 // kvlsetup.ini with every key, the data file packed from the manifest, the
-// licence and the information text. Everything is checked before anything is
-// written: the texts must be rich text that a rich-edit box reads, the
-// settings must make a usable install directory, the program must be a 32-bit
-// Windows program, and the packed data file is decoded back and compared with
-// its sources. The folder is assembled beside OUT_DIR and renamed into place,
-// so a failure leaves no half-made folder behind.
+// licence and the information text (and the logo); or, with --setup, writes
+// the same files as the payload of one setup program (setup_program.h).
+// Everything is checked before anything is written: the texts must be rich
+// text that a rich-edit box reads, the settings must make a usable install
+// directory, the program must be a 32-bit Windows program, no two files may
+// share a name on Windows, and the packed data file is decoded back and
+// compared with its sources. The folder is assembled in a fresh folder beside
+// OUT_DIR and renamed into place, so a failure leaves no half-made folder
+// behind and nothing of the user's is touched.
+
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -19,27 +25,45 @@
 #include <vector>
 
 #include "archive/data_file.h"
+#include "archive/listing_line.h"
+#include "archive/setup_file.h"
+#include "archive/windows_names.h"
+#include "ide/products.h"
 #include "lh5/lh5.h"
+#include "platform/path_text.h"
 #include "tools/kvlpack/effort_option.h"
 #include "tools/kvlpack/kvlpack.h"
 #include "tools/kvlpack/manifest.h"
+#include "tools/kvlpack/output_file.h"
+#include "tools/kvlpack/pack.h"
 #include "tools/kvlpack/program_finder.h"
+#include "tools/kvlpack/setup_program.h"
 
 namespace kvlpack {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kProgramName = "kvlsetup.exe";
-constexpr const char* kSettingsName = "kvlsetup.ini";
+// The folder's names, which a setup's payload keeps.
+constexpr const char* kProgramName = archive::kSetupProgramMember;
+constexpr const char* kSettingsName = archive::kSetupSettingsMember;
 constexpr const char* kDefaultInstallPath = "Program Files";
+// The most a licence, an information text or a logo may be: generous for a
+// document, short of a device that never ends (/dev/zero).
+constexpr std::size_t kMostDocumentBytes = std::size_t{16} << 20;
+constexpr std::size_t kMostProgramBytes = std::size_t{64} << 20;
 
 struct BundleOptions {
   std::string manifest;
-  std::string out_dir;
+  std::string out_dir;  // empty with --setup
+  std::string setup;    // --setup: the single setup program to write
   std::string title;
   std::string licence;
   std::string info;  // empty: no information text
+  std::string logo;  // empty: the wizard's own picture
+  std::string version;
+  std::string publisher;
+  std::string sign_command;
   std::string install_path = kDefaultInstallPath;
   std::optional<std::string> install_dir;  // default: the manifest's name
   std::string program;                     // default: FindSetupProgram()
@@ -49,6 +73,17 @@ BundleOptions ParseBundleOptions(int argc, char** argv) {
   BundleOptions options;
   std::vector<std::string> positional;
   bool have_title = false;
+  const std::pair<const char*, std::string BundleOptions::*> kValues[] = {
+      {"--licence", &BundleOptions::licence},
+      {"--info", &BundleOptions::info},
+      {"--logo", &BundleOptions::logo},
+      {"--version", &BundleOptions::version},
+      {"--publisher", &BundleOptions::publisher},
+      {"--setup", &BundleOptions::setup},
+      {"--sign-command", &BundleOptions::sign_command},
+      {"--install-path", &BundleOptions::install_path},
+      {"--program", &BundleOptions::program},
+  };
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg.rfind("--", 0) != 0) {
@@ -57,28 +92,31 @@ BundleOptions ParseBundleOptions(int argc, char** argv) {
     }
     if (i + 1 >= argc) throw UsageError(arg + " wants a value");
     const std::string value = argv[++i];
+    bool known = false;
+    for (const auto& [name, field] : kValues) {
+      if (arg != name) continue;
+      options.*field = value;
+      known = true;
+    }
     if (arg == "--title") {
       options.title = value;
-      have_title = true;
-    } else if (arg == "--licence") {
-      options.licence = value;
-    } else if (arg == "--info") {
-      options.info = value;
-    } else if (arg == "--install-path") {
-      options.install_path = value;
+      have_title = known = true;
     } else if (arg == "--install-dir") {
       options.install_dir = value;
-    } else if (arg == "--program") {
-      options.program = value;
-    } else {
-      throw UsageError("unknown option " + arg);
+      known = true;
     }
+    if (!known) throw UsageError("unknown option " + arg);
   }
-  if (positional.size() != 2) throw UsageError("wants a manifest and an output folder");
+  const std::size_t wanted = options.setup.empty() ? 2 : 1;
+  if (positional.size() != wanted)
+    throw UsageError(options.setup.empty() ? "wants a manifest and an output folder"
+                                           : "wants a manifest (and --setup, no output folder)");
   if (!have_title) throw UsageError("wants --title");
   if (options.licence.empty()) throw UsageError("wants --licence");
+  if (!options.sign_command.empty() && options.setup.empty())
+    throw UsageError("--sign-command signs the single setup: it wants --setup");
   options.manifest = positional[0];
-  options.out_dir = positional[1];
+  if (wanted == 2) options.out_dir = positional[1];
   return options;
 }
 
@@ -92,21 +130,41 @@ void CheckFolderNames(const std::string& option, const std::string& value, bool 
     throw ToolError(where + ": must not begin or end with a backslash");
   if (one_level && value.find('\\') != std::string::npos)
     throw ToolError(where + ": is one folder's name, without backslashes");
-  for (const unsigned char c : value) {
-    if (c < 0x20 || std::strchr("<>:\"/|?*", c) != nullptr)
-      throw ToolError(where + ": holds a character that Windows does not allow in a folder name");
-  }
   if (value.find("\\\\") != std::string::npos)
     throw ToolError(where + ": has an empty folder name");
   if (archive::HasParentSegment(value)) throw ToolError(where + ": names a parent folder (\"..\")");
+  if (const auto reason = archive::UncreatableReason("C:\\" + value, archive::PathRole::Directory))
+    throw ToolError(where + ": Windows does not allow it: it " + *reason);
+}
+
+// Any text value of the settings: one line, so that it stays one key's value.
+void CheckSettingText(const std::string& option, const std::string& text) {
+  for (const unsigned char c : text) {
+    if (c < 0x20)
+      throw ToolError(option + " \"" + text + "\": holds a line break or control character");
+  }
 }
 
 void CheckTitle(const std::string& title) {
   if (title.empty()) throw ToolError("--title: is empty");
-  for (const unsigned char c : title) {
-    if (c < 0x20)
-      throw ToolError("--title \"" + title + "\": holds a line break or control character");
-  }
+  CheckSettingText("--title", title);
+}
+
+// A Windows bitmap file that the wizard can draw: "BM", a header of a size
+// Windows knows and a picture of sane dimensions within the file.
+void CheckBitmap(const std::string& path, const Bytes& bytes) {
+  const auto u32 = [&](std::size_t at) {
+    return static_cast<std::uint32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
+                                      static_cast<std::uint32_t>(bytes[at + 3]) << 24);
+  };
+  if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M')
+    throw ToolError(path + ": is not a Windows bitmap (.bmp)");
+  const std::uint32_t header = u32(14);
+  const auto width = static_cast<std::int32_t>(u32(18));
+  const auto height = static_cast<std::int32_t>(u32(22));
+  if (header < 40 || u32(10) >= bytes.size() || width <= 0 || width > 4096 || height == 0 ||
+      height > 4096 || height < -4096)
+    throw ToolError(path + ": is not a bitmap the wizard can draw");
 }
 
 // What a rich-edit box reads as rich text: one group that opens with "{\rtf"
@@ -170,57 +228,55 @@ std::string FileNameOf(const std::string& option, const std::string& path) {
   return name;
 }
 
+// A document the folder carries under its own file name: none for an empty
+// path; read within bounds and checked.
+NamedFile ReadDocument(const std::string& option, const std::string& path,
+                       void (*check)(const std::string& path, const Bytes& bytes)) {
+  if (path.empty()) return {};
+  NamedFile document{FileNameOf(option, path), ReadFileUpTo(path, kMostDocumentBytes)};
+  check(path, document.bytes);
+  return document;
+}
+
 // ---- the data file ----------------------------------------------------------
 
-struct PackedData {
-  Bytes bytes;
-  std::size_t entries = 0;
-};
+// Every line as each IDE's installation decides it, so that bundle refuses
+// exactly what an installation would stop or fail at.
+void CheckLineDecisions(const std::string& where, const std::string& line) {
+  const archive::Directories dirs{"C:\\install\\", "C:\\windows", "C:\\windows\\system", "C:\\ide"};
+  for (const ide::Product& product : ide::kProducts) {
+    const archive::LineDecision decision =
+        archive::DecideLine(line, dirs, product.product_key, product.version_key);
+    using Verdict = archive::LineDecision::Verdict;
+    if (decision.verdict == Verdict::Stop)
+      throw ToolError(where + ": the installer cannot resolve the destination " + line);
+    if (decision.verdict == Verdict::Fail)
+      throw ToolError(where + ": the installation would fail here: " + decision.text);
+  }
+}
 
 // Packs the manifest's sources, then reads the result back as the installer
-// does: every listing line resolves, and every entry decodes to its source.
-PackedData PackAndVerify(const std::string& manifest_path, lh5::Effort effort) {
-  const Bytes manifest_bytes = ReadWholeFile(manifest_path);
-  const Manifest manifest =
-      ParseManifest(std::string(manifest_bytes.begin(), manifest_bytes.end()), manifest_path);
-  for (const std::string& warning : manifest.warnings)
-    std::fprintf(stderr, "kvlpack bundle: warning: %s\n", warning.c_str());
-  if (manifest.lines.empty()) throw ToolError(manifest_path + ": lists no files");
-
-  std::vector<archive::DataFileEntry> entries;
-  std::vector<Bytes> sources;
-  for (const ManifestLine& line : manifest.lines) {
-    Bytes content;
-    if (!line.source.empty()) {
-      try {
-        content = ReadWholeFile(SourcePath(manifest_path, line.source));
-      } catch (const ToolError& error) {
-        throw ToolError(manifest_path + ":" + std::to_string(line.line_number) +
-                        ": source file: " + error.what());
-      }
-    }
-    entries.push_back(archive::PackEntry(line.field2, content, effort));
-    sources.push_back(std::move(content));
-  }
-  PackedData packed{archive::BuildDataFile(entries), entries.size()};
+// does: every listing line is decided as an installation decides it, and
+// every entry decodes to its source, read again one at a time.
+PackedManifest PackAndVerify(const std::string& manifest_path, lh5::Effort effort) {
+  PackedManifest packed = PackManifest(manifest_path, "bundle", PackOptions{{}, effort});
+  const std::vector<ManifestLine>& sources = packed.manifest.lines;
+  if (sources.empty()) throw ToolError(manifest_path + ": lists no files");
 
   const std::string label = "the data file packed from " + manifest_path;
-  const archive::Directories dirs{"C:\\install\\", "C:\\windows", "C:\\windows\\system", "C:\\ide"};
   try {
-    archive::DataFileReader reader(packed.bytes);
+    archive::DataFileReader reader(packed.data_file);
     const std::vector<std::string> lines = reader.ReadListing();
     if (lines.size() != sources.size())
       throw ToolError(label + ": the listing has " + std::to_string(lines.size()) + " lines for " +
                       std::to_string(sources.size()) + " files");
     for (std::size_t i = 0; i < lines.size(); ++i) {
-      const std::string where = manifest_path + ":" + std::to_string(manifest.lines[i].line_number);
-      if (archive::ResolveDestination(lines[i], dirs).status !=
-          archive::Destination::Status::Resolved)
-        throw ToolError(where + ": the installer cannot resolve the destination " + lines[i]);
+      const std::string where = manifest_path + ":" + std::to_string(sources[i].line_number);
+      CheckLineDecisions(where, lines[i]);
       const auto [stream, size] = reader.NextEntry(archive::EntrySize(lines[i], i + 1), i + 1);
       lh5::Bytes decoded;
       lh5::Decode(stream, size, decoded);
-      if (decoded != sources[i])
+      if (decoded != ReadLineSource(manifest_path, sources[i]))
         throw ToolError(where + ": the entry does not decode to its source");
     }
   } catch (const archive::DataFileError& error) {
@@ -233,13 +289,9 @@ PackedData PackAndVerify(const std::string& manifest_path, lh5::Effort effort) {
 
 // ---- the folder -------------------------------------------------------------
 
-struct FolderFile {
-  std::string name;
-  Bytes bytes;
-};
-
 std::string SettingsText(const BundleOptions& options, const std::string& data_name,
-                         const std::string& licence_name, const std::string& info_name) {
+                         const std::string& licence_name, const std::string& info_name,
+                         const std::string& logo_name) {
   std::string text = "[Settings]\r\n";
   const auto key = [&](const char* name, const std::string& value) {
     text += std::string(name) + "=" + value + "\r\n";
@@ -250,33 +302,32 @@ std::string SettingsText(const BundleOptions& options, const std::string& data_n
   key("InstallPath", options.install_path);
   key("InstallDir", *options.install_dir);
   key("Title", options.title);
+  // Optional keys only when given, so that the folder reads as it always did.
+  if (!options.version.empty()) key("Version", options.version);
+  if (!options.publisher.empty()) key("Publisher", options.publisher);
+  if (!logo_name.empty()) key("LogoFile", logo_name);
   return text;
 }
 
-// Writes the files into a fresh folder beside `out_dir` and renames it into
-// place; on failure the folder is removed again.
-void WriteFolder(const std::string& out_dir, const std::vector<FolderFile>& files) {
-  const fs::path target(out_dir);
-  fs::path temp = target;
-  temp += ".kvlpack-tmp";
-  std::error_code error;
-  fs::remove_all(temp, error);
+// Writes the files into a fresh folder of a unique name beside `out_dir` and
+// renames it into place; on failure that folder is removed again. Nothing
+// that was there before is ever removed but an empty `out_dir`.
+void WriteFolder(const std::string& out_dir, const std::vector<NamedFile>& files) {
+  const std::string temp = CreateUniqueFolder(out_dir);
   const auto discard = [&] {
     std::error_code ignored;
     fs::remove_all(temp, ignored);
   };
-  if (!fs::create_directory(temp, error) || error)
-    throw ToolError(temp.string() + ": cannot create the folder" +
-                    (error ? ": " + error.message() : std::string()));
   try {
-    for (const FolderFile& file : files)
-      WriteFileAtomically((temp / file.name).string(), file.bytes);
+    for (const NamedFile& file : files)
+      WriteFileAtomically((fs::path(temp) / file.name).string(), file.bytes);
   } catch (...) {
     discard();
     throw;
   }
-  if (fs::exists(target, error)) fs::remove(target, error);  // empty: checked before
-  fs::rename(temp, target, error);
+  std::error_code error;
+  if (fs::exists(out_dir, error)) fs::remove(out_dir, error);  // empty: checked before
+  fs::rename(temp, out_dir, error);
   if (error) {
     discard();
     throw ToolError(out_dir + ": cannot put the folder in place: " + error.message());
@@ -292,6 +343,26 @@ void CheckOutputFolder(const std::string& out_dir) {
     throw ToolError(out_dir + ": the folder exists and is not empty");
 }
 
+void CheckOutputSetup(const std::string& setup) {
+  std::error_code error;
+  if (fs::exists(fs::symlink_status(setup, error)))
+    throw ToolError(setup + ": exists; bundle writes a new setup and leaves this one as it is");
+  if (fs::path(setup).filename().empty()) throw ToolError(setup + ": names no file");
+}
+
+// Two files of the folder (or the payload) whose names Windows takes as one.
+void CheckDistinctNames(const std::vector<std::pair<std::string, std::string>>& named) {
+  for (std::size_t i = 0; i < named.size(); ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      if (named[i].second.empty() || named[j].second.empty()) continue;
+      if (platform::LowerAscii(named[i].second) == platform::LowerAscii(named[j].second))
+        throw ToolError(named[i].first + " and " + named[j].first + " would both be the file " +
+                        named[j].second + " (Windows does not tell " + named[i].second + " from " +
+                        named[j].second + ")");
+    }
+  }
+}
+
 }  // namespace
 
 int RunBundle(int argc, char** argv) {
@@ -301,49 +372,63 @@ int RunBundle(int argc, char** argv) {
   if (!options.install_dir) options.install_dir = fs::path(options.manifest).stem().string();
 
   CheckTitle(options.title);
+  CheckSettingText("--version", options.version);
+  CheckSettingText("--publisher", options.publisher);
   CheckFolderNames("--install-path", options.install_path, false);
   CheckFolderNames("--install-dir", *options.install_dir, true);
-  CheckOutputFolder(options.out_dir);
-
-  std::vector<FolderFile> files;
-  Bytes program = ReadWholeFile(options.program);
-  CheckProgram(options.program, program);
-  files.push_back({kProgramName, std::move(program)});
-
-  const std::string licence_name = FileNameOf("--licence", options.licence);
-  Bytes licence = ReadWholeFile(options.licence);
-  CheckRichText(options.licence, licence);
-  std::string info_name;
-  Bytes info;
-  if (!options.info.empty()) {
-    info_name = FileNameOf("--info", options.info);
-    info = ReadWholeFile(options.info);
-    CheckRichText(options.info, info);
+  if (options.setup.empty()) {
+    CheckOutputFolder(options.out_dir);
+  } else {
+    CheckOutputSetup(options.setup);
   }
+
+  Bytes program = ReadFileUpTo(options.program, kMostProgramBytes);
+  CheckProgram(options.program, program);
+
+  auto [licence_name, licence] = ReadDocument("--licence", options.licence, CheckRichText);
+  auto [info_name, info] = ReadDocument("--info", options.info, CheckRichText);
+  auto [logo_name, logo] = ReadDocument("--logo", options.logo, CheckBitmap);
 
   const std::string data_name =
       FileNameOf("MANIFEST", fs::path(options.manifest).stem().string() + ".dat");
-  for (const std::string& name : {licence_name, info_name}) {
+  for (const auto& [option, name] :
+       {std::pair{"--licence", licence_name}, {"--info", info_name}, {"--logo", logo_name}}) {
+    if (name.empty()) continue;
     for (const char* taken : {kProgramName, kSettingsName}) {
-      if (name == taken) throw ToolError("the file name " + name + " is the installer's own");
+      if (platform::LowerAscii(name) == taken)
+        throw ToolError(std::string(option) + ": the file name " + name +
+                        " is the installer's own");
     }
-    if (name == data_name) throw ToolError("the file name " + name + " is the data file's");
   }
-  if (licence_name == info_name)
-    throw ToolError("--licence and --info have the same file name " + licence_name);
+  CheckDistinctNames({{"the data file", data_name},
+                      {"--licence", licence_name},
+                      {"--info", info_name},
+                      {"--logo", logo_name}});
 
-  PackedData data = PackAndVerify(options.manifest, effort);
-  files.push_back({kSettingsName, {}});
-  const std::string settings = SettingsText(options, data_name, licence_name, info_name);
-  files.back().bytes.assign(settings.begin(), settings.end());
-  files.push_back({data_name, std::move(data.bytes)});
+  PackedManifest data = PackAndVerify(options.manifest, effort);
+  std::vector<NamedFile> files;
+  const std::string settings = SettingsText(options, data_name, licence_name, info_name, logo_name);
+  files.push_back({kSettingsName, Bytes(settings.begin(), settings.end())});
+  files.push_back({data_name, std::move(data.data_file)});
   files.push_back({licence_name, std::move(licence)});
   if (!info_name.empty()) files.push_back({info_name, std::move(info)});
+  if (!logo_name.empty()) files.push_back({logo_name, std::move(logo)});
+  const std::size_t entries = data.manifest.lines.size();
 
+  if (!options.setup.empty()) {
+    const SetupProgram setup{options.program, std::move(program), options.title,
+                             options.version, options.publisher,  options.sign_command,
+                             std::move(files)};
+    const std::size_t size = WriteSetupProgram(options.setup, setup);
+    std::printf("%s: %zu bytes%s (%zu entries)\n", options.setup.c_str(), size,
+                options.sign_command.empty() ? "" : ", signed", entries);
+    return 0;
+  }
+  files.insert(files.begin(), {kProgramName, std::move(program)});
   WriteFolder(options.out_dir, files);
   std::printf("%s:", options.out_dir.c_str());
-  for (const FolderFile& file : files) std::printf(" %s", file.name.c_str());
-  std::printf(" (%zu entries)\n", data.entries);
+  for (const NamedFile& file : files) std::printf(" %s", file.name.c_str());
+  std::printf(" (%zu entries)\n", entries);
   return 0;
 }
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -38,6 +39,23 @@ std::size_t InputFile::Read(std::uint8_t* buffer, std::size_t capacity) {
   const std::size_t got = std::fread(buffer, 1, capacity, file_);
   if (got < capacity && std::ferror(file_)) throw ToolError(path_ + ": cannot read the file");
   return got;
+}
+
+Bytes ReadFileUpTo(const std::string& path, std::size_t most) {
+  InputFile in(path);
+  Bytes bytes;
+  std::size_t filled = 0;
+  for (;;) {
+    bytes.resize(std::min(most + 1, filled + (std::size_t{1} << 16) + filled / 2));
+    const std::size_t got = in.Read(bytes.data() + filled, bytes.size() - filled);
+    filled += got;
+    if (filled > most)
+      throw ToolError(path + ": is larger than " + std::to_string(most) +
+                      " bytes, more than such a file may be");
+    if (got == 0) break;
+  }
+  bytes.resize(filled);
+  return bytes;
 }
 
 Bytes ReadWholeFile(const std::string& path) {

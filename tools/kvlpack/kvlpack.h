@@ -44,6 +44,10 @@ class InputFile {
 };
 
 Bytes ReadWholeFile(const std::string& path);
+// The whole file, or ToolError when it holds more than `most` bytes: for
+// files that are never large (a text, a picture), so that a device or a
+// mistaken name cannot fill the memory.
+Bytes ReadFileUpTo(const std::string& path, std::size_t most);
 
 // Writes through an OutputFile (output_file.h): a failure leaves no
 // half-written file behind, and no link at a temporary name is followed.

@@ -62,15 +62,23 @@ const Command kCommands[] = {
      "  --product P, --version V   only the installation for this IDE (default: every\n"
      "                             installation in INSTALL_DIR)\n"},
     {"bundle", kvlpack::RunBundle,
-     "bundle MANIFEST OUT_DIR --title T --licence FILE [--info FILE]\n"
-     "       [--install-path P] [--install-dir D] [--program FILE] [--best]",
-     "lay out the installer's folder, ready to ship",
+     "bundle MANIFEST (OUT_DIR | --setup OUT.exe) --title T --licence FILE\n"
+     "       [--info FILE] [--install-path P] [--install-dir D] [--program FILE]\n"
+     "       [--version V] [--publisher P] [--logo BMP] [--sign-command \"CMD {file}\"]\n"
+     "       [--best]",
+     "lay out the installer's folder, or one setup program, ready to ship",
+     "  --setup OUT.exe    write one setup program (the installer with its files inside)\n"
+     "                     instead of a folder\n"
      "  --title T          the product's title (wizard caption, installed-programs name)\n"
      "  --licence FILE     the licence agreement, rich text\n"
      "  --info FILE        the information text shown first, rich text\n"
      "  --install-path P   the default install path under the drive (Program Files)\n"
      "  --install-dir D    the install directory's own name (the manifest's name)\n"
      "  --program FILE     kvlsetup.exe (found beside kvlpack or in the build tree)\n"
+     "  --version V        the product's version (file properties, installed programs)\n"
+     "  --publisher P      the vendor's name (file properties, installed programs)\n"
+     "  --logo BMP         the vendor's picture for the wizard's left side\n"
+     "  --sign-command C   run C on the finished setup, {file} standing for its path\n"
      "  --best             pack the data file harder: smaller, slower to make\n"},
 };
 

@@ -2,6 +2,7 @@
 #include "ui/win32/painted_peers.h"
 
 #include <cstring>
+#include <vector>
 
 namespace ui::win32 {
 namespace {
@@ -131,8 +132,43 @@ void ImagePeer::ForgetScaledState() {
   bitmap_loaded_ = false;
 }
 
+namespace {
+
+// A bitmap from a BMP file's bytes, checked against their length; null for
+// bytes that are no bitmap Windows draws.
+HBITMAP BitmapFromFileBytes(const std::vector<std::uint8_t>& file) {
+  if (file.size() < sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) || file[0] != 'B' ||
+      file[1] != 'M')
+    return nullptr;
+  BITMAPFILEHEADER head;
+  std::memcpy(&head, file.data(), sizeof head);
+  BITMAPINFOHEADER info;
+  std::memcpy(&info, file.data() + sizeof head, sizeof info);
+  const long long height =
+      info.biHeight < 0 ? -static_cast<long long>(info.biHeight) : info.biHeight;
+  const long long stride = (static_cast<long long>(info.biWidth) * info.biBitCount + 31) / 32 * 4;
+  if (info.biWidth <= 0 || height == 0 || info.biCompression != BI_RGB ||
+      head.bfOffBits >= file.size() ||
+      stride * height > static_cast<long long>(file.size() - head.bfOffBits))
+    return nullptr;
+  // The header and the colour table that follows it, copied to aligned memory.
+  const std::size_t described_size = head.bfOffBits - sizeof head;
+  if (head.bfOffBits < sizeof head + sizeof info) return nullptr;
+  std::vector<DWORD> described((described_size + sizeof(DWORD) - 1) / sizeof(DWORD));
+  std::memcpy(described.data(), file.data() + sizeof head, described_size);
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(nullptr, reinterpret_cast<const BITMAPINFO*>(described.data()),
+                                    DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (bitmap != nullptr)
+    std::memcpy(bits, file.data() + head.bfOffBits, static_cast<std::size_t>(stride * height));
+  return bitmap;
+}
+
+}  // namespace
+
 HBITMAP ImagePeer::LoadBitmap(bool& dpi_specific) {
   dpi_specific = false;
+  if (!image_.bitmap.empty()) return BitmapFromFileBytes(image_.bitmap);
   const std::string& name = image_.resource;
   if (name.empty()) return nullptr;
   auto ends_with_bmp = name.size() > 4 && _stricmp(name.c_str() + name.size() - 4, ".bmp") == 0;

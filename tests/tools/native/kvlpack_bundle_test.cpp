@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "archive/setup_file.h"
+#include "archive/version_info.h"
 #include "tests/common/case_names.h"
 #include "tests/tools/native/kvlpack_process.h"
 
@@ -251,8 +253,54 @@ INSTANTIATE_TEST_SUITE_P(
                 kI386,
                 1,
                 {"kvlsetup.ini", "the installer's own"}},
+        Refusal{"LicenceNamedLikeTheSettingsInCapitals",
+                {{"KVLSETUP.INI", "{\\rtf1 Terms.}"}},
+                {},
+                {{kLicence, "KVLSETUP.INI"}},
+                kI386,
+                1,
+                {"KVLSETUP.INI", "the installer's own"}},
+        Refusal{"LicenceAndInfoNamedAlikeButForLetterCase",
+                {{"Licence.rtf", "{\\rtf1 Terms.}"}, {"info/licence.rtf", "{\\rtf1 News.}"}},
+                {"--info", "info/licence.rtf"},
+                {{kLicence, "Licence.rtf"}},
+                kI386,
+                1,
+                {"--info and --licence", "would both be the file Licence.rtf"}},
+        Refusal{"LicenceThatNeverEnds",
+                {},
+                {},
+                {{kLicence, "/dev/zero"}},
+                kI386,
+                1,
+                {"/dev/zero", "is larger than"}},
+        Refusal{"InstallDirNamingADevice",
+                {},
+                {"--install-dir", "nul"},
+                {},
+                kI386,
+                1,
+                {"--install-dir \"nul\"", "device"}},
+        Refusal{"SignCommandWithoutSetup",
+                {},
+                {"--sign-command", "signtool sign {file}"},
+                {},
+                kI386,
+                2,
+                {"wants --setup"}},
         Refusal{"NoLicence", {}, {}, {{"--licence", "--info"}}, kI386, 2, {"usage:"}}),
     kvl_test::CaseName());
+
+// The folder is assembled under a fresh name: a folder of the user's that
+// happens to bear the name of an earlier tool's scratch folder is not touched.
+TEST_F(KvlpackBundleTest, AFolderOfTheUsersBesideTheOutputIsLeftAsItWas) {
+  const fs::path users = dir_ / "Setup.kvlpack-tmp";
+  WriteText(users / "letter.txt", "the user's own document");
+  const Outcome bundled = Run(SampleArgs());
+  ASSERT_EQ(bundled.status, 0) << bundled.err;
+  EXPECT_EQ(ReadText(users / "letter.txt"), "the user's own document");
+  EXPECT_EQ(Folder(out_).count("kvlsetup.ini"), 1u);
+}
 
 TEST_F(KvlpackBundleTest, AFolderThatHoldsFilesIsLeftAsItWas) {
   WriteText(out_ / "old.txt", "an earlier release");
@@ -318,5 +366,197 @@ INSTANTIATE_TEST_SUITE_P(
                                     "build/windows/app/kvlsetup.exe"},
                       ProgramLayout{"Nowhere", "bin/kvlpack", ""}),
     kvl_test::CaseName());
+// ---- the single setup program -----------------------------------------------
+
+namespace setup_test {
+
+using namespace kvlpack_test;
+
+// A small 32-bit program with kvlsetup.exe's resources.
+const fs::path kTinyProgram = fs::path(KVL_TEST_DATA_DIR) / "pe" / "tiny.exe";
+
+std::string TextOf(const Bytes& file, const archive::PayloadMember& member) {
+  return std::string(file.begin() + static_cast<std::ptrdiff_t>(member.offset),
+                     file.begin() + static_cast<std::ptrdiff_t>(member.offset + member.size));
+}
+
+class KvlpackSetupTest : public KvlpackProcessTest {
+ protected:
+  void SetUp() override {
+    KvlpackProcessTest::SetUp();
+    setup_ = dir_ / "out" / "Gauges Setup.exe";
+    fs::create_directories(setup_.parent_path());
+  }
+
+  std::vector<std::string> Args(const std::vector<std::string>& extra = {}) const {
+    std::vector<std::string> args = {"bundle",    (kSample / "kvlgrid.manifest").string(),
+                                     "--setup",   setup_.string(),
+                                     "--title",   "Tidewater Gauges",
+                                     "--licence", (kSample / "license.rtf").string(),
+                                     "--program", kTinyProgram.string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return args;
+  }
+
+  // Nothing but the setup (or nothing at all) in its folder: no scratch
+  // folder or half-made file stays behind.
+  void ExpectOnlyInOutputFolder(const std::vector<std::string>& names) const {
+    std::vector<std::string> found;
+    for (const auto& item : fs::directory_iterator(setup_.parent_path()))
+      found.push_back(item.path().filename().string());
+    EXPECT_EQ(found, names);
+  }
+
+  fs::path setup_;
+};
+
+TEST_F(KvlpackSetupTest, OneProgramCarriesTheFolderAndTheVendorsName) {
+  const Outcome bundled =
+      Run(Args({"--info", (kSample / "info.rtf").string(), "--version", "2.1.3", "--publisher",
+                "Tidewater Instruments", "--install-path", "Program Files\\Tidewater"}));
+  ASSERT_EQ(bundled.status, 0) << bundled.err;
+  ExpectOnlyInOutputFolder({"Gauges Setup.exe"});
+
+  const Bytes file = ReadBytes(setup_);
+  const archive::SetupContents contents = archive::ReadSetupFile(file);
+  ASSERT_EQ(contents.kind, archive::SetupContents::Kind::Payload) << contents.damage;
+  std::vector<std::string> names;
+  for (const archive::PayloadMember& member : contents.members) names.push_back(member.name);
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"kvlsetup.ini", "kvlgrid.dat", "license.rtf", "info.rtf"}));
+  EXPECT_EQ(TextOf(file, contents.members[0]),
+            "[Settings]\r\nArchiveFile=kvlgrid.dat\r\nInfoFile=info.rtf\r\n"
+            "LicenseFile=license.rtf\r\nInstallPath=Program Files\\Tidewater\r\n"
+            "InstallDir=kvlgrid\r\nTitle=Tidewater Gauges\r\nVersion=2.1.3\r\n"
+            "Publisher=Tidewater Instruments\r\n");
+  const fs::path created = dir_ / "created.dat";
+  ASSERT_EQ(Run({"create", (kSample / "kvlgrid.manifest").string(), created.string()}).status, 0);
+  const std::string data = TextOf(file, contents.members[1]);
+  EXPECT_EQ(Bytes(data.begin(), data.end()), ReadBytes(created));
+  const std::string licence = TextOf(file, contents.members[2]);
+  EXPECT_EQ(Bytes(licence.begin(), licence.end()), ReadBytes(kSample / "license.rtf"));
+
+  // The properties Windows shows for the file, as its version resource holds them.
+  const Bytes program(file.begin(), file.begin() + contents.program_size);
+  const auto version = archive::ReadVersionInfo(program);
+  ASSERT_TRUE(version);
+  EXPECT_EQ(version->strings.at("ProductName"), "Tidewater Gauges");
+  EXPECT_EQ(version->strings.at("ProductVersion"), "2.1.3");
+  EXPECT_EQ(version->strings.at("CompanyName"), "Tidewater Instruments");
+  EXPECT_EQ(version->strings.at("FileDescription"), "Tidewater Gauges Setup");
+  EXPECT_EQ(version->strings.at("OriginalFilename"), "Gauges Setup.exe");
+  EXPECT_EQ(std::vector<std::uint16_t>(version->product_version, version->product_version + 4),
+            (std::vector<std::uint16_t>{2, 1, 3, 0}));
+}
+
+TEST_F(KvlpackSetupTest, WithoutAPublisherTheInstallersMakerIsNotNamed) {
+  ASSERT_EQ(Run(Args()).status, 0);
+  const Bytes file = ReadBytes(setup_);
+  const archive::SetupContents contents = archive::ReadSetupFile(file);
+  const auto version =
+      archive::ReadVersionInfo(Bytes(file.begin(), file.begin() + contents.program_size));
+  ASSERT_TRUE(version);
+  EXPECT_EQ(version->strings.count("CompanyName"), 0u);
+  EXPECT_EQ(version->strings.count("ProductVersion"), 0u);
+  EXPECT_EQ(version->strings.at("ProductName"), "Tidewater Gauges");
+}
+
+// A stand-in signing tool: notes each file it is given (one argument, as it
+// arrived) and appends a mark where a signature's table would go, so that the
+// tool's check of the signed result has something to check.
+std::string FakeSigner(const fs::path& notes) {
+  return "sh -c 'printf \"%s\\n\" \"$1\" >>" + Quote(notes.string()) + "' signer {file}";
+}
+
+TEST_F(KvlpackSetupTest, TheSignCommandSignsTheProgramCopyAndTheSetupWithTheFileAsOneArgument) {
+  // A name that a shell would take apart: blanks, quotes, $(...), ; and `.
+  setup_ = dir_ / "out" / "Gauges $(touch pwned); `touch pwned2` 'x\".exe";
+  const fs::path notes = dir_ / "signed.txt";
+  const Outcome bundled = Run(Args({"--sign-command", FakeSigner(notes)}));
+  ASSERT_EQ(bundled.status, 0) << bundled.err;
+  EXPECT_FALSE(fs::exists(dir_ / "pwned"));
+  EXPECT_FALSE(fs::exists(dir_ / "out" / "pwned"));
+  EXPECT_FALSE(fs::exists(dir_ / "out" / "pwned2"));
+  const std::string signed_files = ReadText(notes);
+  // The program copy first (in the scratch folder), then the setup under its
+  // own name there, before it was put in place.
+  const std::size_t first_end = signed_files.find('\n');
+  ASSERT_NE(first_end, std::string::npos) << signed_files;
+  EXPECT_EQ(fs::path(signed_files.substr(0, first_end)).filename(), "kvlsetup.exe");
+  EXPECT_EQ(
+      fs::path(signed_files.substr(first_end + 1, signed_files.size() - first_end - 2)).filename(),
+      setup_.filename());
+  ExpectOnlyInOutputFolder({setup_.filename().string()});
+
+  // The signed program copy travels in the payload for the uninstaller.
+  const Bytes file = ReadBytes(setup_);
+  const archive::SetupContents contents = archive::ReadSetupFile(file);
+  ASSERT_EQ(contents.kind, archive::SetupContents::Kind::Payload) << contents.damage;
+  const archive::PayloadMember* copy = archive::FindPayloadMember(contents, "kvlsetup.exe");
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->size, contents.program_size);
+}
+
+TEST_F(KvlpackSetupTest, AFailedSignCommandLeavesNothing) {
+  struct Case {
+    const char* name;
+    std::string command;
+    int status;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"fails", "sh -c 'exit 3' signer {file}", 1, "ended with status 3"},
+      {"missing", "/nonexistent/signtool sign {file}", 1, "/nonexistent/signtool"},
+      {"no file", "signtool sign", 2, "{file}"},
+      {"unclosed quote", "sh -c 'exit 0 {file}", 2, "quote"},
+      // It cuts the file: what it signed no longer reads as sound.
+      {"damages", "truncate -s -3 {file}", 1, "does not read"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome outcome = Run(Args({"--sign-command", c.command}));
+    EXPECT_EQ(outcome.status, c.status) << outcome.err;
+    EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
+    ExpectOnlyInOutputFolder({});
+  }
+}
+
+TEST_F(KvlpackSetupTest, ALogoTravelsWithTheSettingsAndAnythingElseIsRefused) {
+  Bytes bitmap(54 + 4 * 2 * 2, 0);
+  bitmap[0] = 'B';
+  bitmap[1] = 'M';
+  bitmap[10] = 54;
+  bitmap[14] = 40;
+  bitmap[18] = 2;  // 2 x 2 pixels
+  bitmap[22] = 2;
+  bitmap[26] = 1;
+  bitmap[28] = 24;
+  WriteBytes(dir_ / "Tidewater.bmp", bitmap);
+  ASSERT_EQ(Run(Args({"--logo", (dir_ / "Tidewater.bmp").string()})).status, 0);
+  const Bytes file = ReadBytes(setup_);
+  const archive::SetupContents contents = archive::ReadSetupFile(file);
+  const archive::PayloadMember* logo = archive::FindPayloadMember(contents, "Tidewater.bmp");
+  ASSERT_NE(logo, nullptr);
+  EXPECT_EQ(logo->size, bitmap.size());
+  EXPECT_NE(TextOf(file, contents.members[0]).find("LogoFile=Tidewater.bmp\r\n"),
+            std::string::npos);
+
+  fs::remove(setup_);
+  WriteText(dir_ / "logo.bmp", "GIF89a");
+  const Outcome refused = Run(Args({"--logo", (dir_ / "logo.bmp").string()}));
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("is not a Windows bitmap"), std::string::npos) << refused.err;
+  ExpectOnlyInOutputFolder({});
+}
+
+TEST_F(KvlpackSetupTest, AnExistingSetupIsLeftAsItIs) {
+  WriteText(setup_, "last release");
+  const Outcome outcome = Run(Args());
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_NE(outcome.err.find("exists"), std::string::npos) << outcome.err;
+  EXPECT_EQ(ReadText(setup_), "last release");
+}
+
+}  // namespace setup_test
 
 }  // namespace

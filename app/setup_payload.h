@@ -1,0 +1,116 @@
+// The installer run from a single setup program (archive/setup_file.h).
+//
+// At start-up the program reads its own file once into memory and checks the
+// payload's digests before it uses anything of it. A sound payload then
+// stands in for the installer's folder: the file system and environment that
+// the windows get answer for the settings file, the files the settings name
+// and the program itself from memory, and pass everything else to the real
+// ones. Nothing is written to disk, so nothing can be swapped between the
+// check and the use. A program without a payload gets the real services, and
+// behaves exactly as a program in a folder always has.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/app_services.h"
+#include "platform/environment.h"
+#include "platform/file_system.h"
+
+namespace app {
+
+// The folder that a payload stands for: file paths (ASCII letter case
+// ignored) and their bytes, and the settings file's path.
+class PayloadFolder {
+ public:
+  // Reads the program file at `program_path` and its payload. A file that
+  // cannot be read or is no program reads as Plain, as does one without a
+  // payload.
+  static PayloadFolder Read(platform::FileSystem& files, const std::string& program_path);
+
+  enum class Kind { Plain, Payload, Damaged };
+  Kind kind() const { return kind_; }
+  // Damaged: the message that says which file is damaged, how, and what to do.
+  const std::string& message() const { return message_; }
+  // Damaged: which part and what is wrong, for the diagnostic log.
+  const std::string& damage() const { return damage_; }
+
+  // The bytes of the file at the path, or nullptr when the payload has none.
+  const std::vector<std::uint8_t>* File(const std::string& path) const;
+  bool IsSettings(const std::string& path) const;
+  const std::string& SettingsText() const { return settings_text_; }
+
+ private:
+  Kind kind_ = Kind::Plain;
+  std::string message_;
+  std::string damage_;
+  std::string settings_path_;  // letter case folded
+  std::string settings_text_;
+  std::map<std::string, std::vector<std::uint8_t>> files_;  // by folded path
+};
+
+// The real file system with the payload's folder laid over it: reads of the
+// payload's files are answered from memory, everything else passes through.
+class PayloadFileSystem : public platform::FileSystem {
+ public:
+  PayloadFileSystem(platform::FileSystem& real, const PayloadFolder& folder)
+      : real_(real), folder_(folder) {}
+  std::vector<std::uint8_t> LoadFile(const std::string& path) override;
+  void WriteFile(const std::string& path, const std::vector<std::uint8_t>& data) override {
+    real_.WriteFile(path, data);
+  }
+  bool DeleteFile(const std::string& path) override { return real_.DeleteFile(path); }
+  bool MoveFile(const std::string& from, const std::string& to) override {
+    return real_.MoveFile(from, to);
+  }
+  bool CreateDirectory(const std::string& path) override { return real_.CreateDirectory(path); }
+  bool RemoveDirectory(const std::string& path) override { return real_.RemoveDirectory(path); }
+  bool DirectoryExists(const std::string& path) override { return real_.DirectoryExists(path); }
+  bool FileExists(const std::string& path) override;
+  std::optional<platform::FileStatus> StatFile(const std::string& path) override;
+  bool SetAttributes(const std::string& path, bool read_only, bool hidden) override {
+    return real_.SetAttributes(path, read_only, hidden);
+  }
+
+ private:
+  platform::FileSystem& real_;
+  const PayloadFolder& folder_;
+};
+
+// The real environment, with the settings file read from the payload.
+class PayloadEnvironment : public platform::Environment {
+ public:
+  PayloadEnvironment(platform::Environment& real, const PayloadFolder& folder)
+      : real_(real), folder_(folder) {}
+  std::string ProgramPath() override { return real_.ProgramPath(); }
+  std::string WindowsDirectory() override { return real_.WindowsDirectory(); }
+  std::string SystemDirectory() override { return real_.SystemDirectory(); }
+  std::string ProfileString(const std::string& ini_path, const std::string& section,
+                            const std::string& key) override;
+  std::string TempDirectory() override { return real_.TempDirectory(); }
+  platform::LocalTime Now() override { return real_.Now(); }
+
+ private:
+  platform::Environment& real_;
+  const PayloadFolder& folder_;
+};
+
+// The services a run uses: the real ones, or for a program with a payload the
+// ones that read from it. Keeps what it lays over them alive.
+class SetupServices {
+ public:
+  explicit SetupServices(const AppServices& real);
+  const PayloadFolder& folder() const { return folder_; }
+  const AppServices& services() const { return *services_; }
+
+ private:
+  PayloadFolder folder_;
+  std::unique_ptr<PayloadFileSystem> files_;
+  std::unique_ptr<PayloadEnvironment> environment_;
+  std::unique_ptr<AppServices> services_;
+};
+
+}  // namespace app
