@@ -21,6 +21,7 @@ kvlpack=$root/$native/tools/kvlpack
 lzh_of=$root/$native/bench/install_bench
 
 source scripts/wine-env.sh
+export LC_ALL=C  # a decimal point in the times
 setup_exe=$KVL_WIN_BUILD/app/kvlsetup.exe
 [ -f "$setup_exe" ] || { echo "verysilent_bench: build $setup_exe first" >&2; exit 1; }
 
@@ -67,13 +68,19 @@ make_library "$files" "$bench_dir/lib" 20
 sample=examples/sample
 cp "$setup_exe" "$bench_dir/setup/kvlsetup.exe"
 cp "$sample/kvlsetup.ini" "$sample/license.rtf" "$sample/info.rtf" "$bench_dir/setup/"
-wine cmd /c echo >/dev/null 2>&1 || true  # Wine's start-up, once
+# A machine with Delphi 5: its root directory and its library search path.
+mkdir -p "$bench_dir/Delphi5"
+wine reg add 'HKLM\Software\Borland\Delphi\5.0' /v RootDir /d 'C:\kvlbench\Delphi5' /f /reg:32 \
+  >/dev/null 2>&1
+wine reg add 'HKCU\Software\Borland\Delphi\5.0\Library' /v 'Search Path' /d '$(DELPHI)\Lib' /f \
+  >/dev/null 2>&1
 
 echo "verysilent bench: $files files, $(du -sk "$bench_dir/lib/files" | cut -f1) KB;" \
   "$(nproc) processors, load $(cut -d' ' -f1-3 /proc/loadavg)"
 
 install_s=$(cd "$bench_dir/setup" && best 'rm -rf "$bench_dir/inst"' \
-  wine 'C:\kvlbench\setup\kvlsetup.exe' /VERYSILENT /ACCEPTLICENSE '/DIR=C:\kvlbench\inst')
+  wine 'C:\kvlbench\setup\kvlsetup.exe' /VERYSILENT /ACCEPTLICENSE '/DIR=C:\kvlbench\inst' \
+  /IDE=delphi5 /FORCE /PACKAGES=no)
 [ "$(find "$bench_dir/inst" -name '*.pas' | wc -l)" -eq "$files" ] ||
   { echo "verysilent_bench: the install did not write every file" >&2; exit 1; }
 xcopy_s=$(best 'rm -rf "$bench_dir/copy"' \
