@@ -91,6 +91,7 @@ class PayloadEnvironment : public platform::Environment {
   std::string ProfileString(const std::string& ini_path, const std::string& section,
                             const std::string& key) override;
   std::string TempDirectory() override { return real_.TempDirectory(); }
+  std::string CurrentDirectory() override { return real_.CurrentDirectory(); }
   platform::LocalTime Now() override { return real_.Now(); }
 
  private:

@@ -83,10 +83,10 @@ TEST(InstallRecordTest, EveryKindOfEntryOfEveryInstallationRoundTripsThroughTheF
 }
 
 // The file itself, pinned: one line of each kind, as EveryKind() writes it
-// and as a record on disk must read.
-TEST(InstallRecordTest, TheTextHasOneFixedLineForEachKind) {
-  const std::vector<std::string> lines = {
-      "KVL install record\t1",
+// and as a record on disk must read; and the same entries in the older form
+// (one installation, no installation line), which must still load.
+std::vector<std::string> EntryLinesOfEveryKind() {
+  return {
       "dir\tD:\\Comp, 100%25\\",
       "file\tD:\\Comp, 100%25\\a.dcu\t10\t-5\t\t",
       "file\tC:\\WINDOWS\\SYSTEM\\kvl.dll\t18446744073709551615\t9223372036854775807\t"
@@ -95,23 +95,47 @@ TEST(InstallRecordTest, TheTextHasOneFixedLineForEachKind) {
       ";D:\\Comp, 100%25\\lib\tD:\\Comp, 100%25\\lib\t1",
       "package\t\\Software\\Borland\\delphi\\5.0\\Known packages\tC:\\WINDOWS\\SYSTEM\\kvl50.bpl\t"
       "1\t1\tC:\\Old\\KVL50.BPL\ttab%09here%0D%0Anewline %2541\t\\Software\\Borland\\delphi",
-      "end\t5",
   };
-  std::string expected;
-  for (const std::string& line : lines) expected += line + "\r\n";
+}
 
-  const std::vector<std::uint8_t> written = archive::InstallRecordText(EveryKind());
+std::string RecordText(const std::vector<std::string>& head, const std::string& end) {
+  std::string text;
+  for (const std::string& line : head) text += line + "\r\n";
+  for (const std::string& line : EntryLinesOfEveryKind()) text += line + "\r\n";
+  return text + end + "\r\n";
+}
+
+void ExpectEveryKindLoaded(const archive::InstallLog& log) {
+  ASSERT_EQ(log.size(), 5u);
+  const auto& search_path = std::get<ide::SearchPathChange>(log.Entries()[3]);
+  EXPECT_EQ(search_path.new_path, ";D:\\Comp, 100%\\lib");
+  EXPECT_FALSE(search_path.had_value);
+  const auto& package = std::get<ide::PackageChange>(log.Entries()[4]);
+  EXPECT_EQ(package.replaced->data, "tab\there\r\nnewline %41");
+  EXPECT_EQ(package.created_keys, std::vector<std::string>{"\\Software\\Borland\\delphi"});
+}
+
+TEST(InstallRecordTest, TheTextHasOneFixedLineForEachKind) {
+  const std::string expected =
+      RecordText({"KVL install record\t2", "installation\tdelphi5\tKVL Grid"}, "end\t5");
+  const std::vector<std::uint8_t> written =
+      archive::InstallRecordText({{"delphi5", "KVL Grid", EveryKind()}});
   EXPECT_EQ(std::string(written.begin(), written.end()), expected);
 
   const LoadedRecord loaded = archive::ParseInstallRecord(Bytes(expected));
   ASSERT_EQ(loaded.status, LoadedRecord::Status::Loaded) << loaded.problem;
-  ASSERT_EQ(loaded.log.size(), 5u);
-  const auto& search_path = std::get<ide::SearchPathChange>(loaded.log.Entries()[3]);
-  EXPECT_EQ(search_path.new_path, ";D:\\Comp, 100%\\lib");
-  EXPECT_FALSE(search_path.had_value);
-  const auto& package = std::get<ide::PackageChange>(loaded.log.Entries()[4]);
-  EXPECT_EQ(package.replaced->data, "tab\there\r\nnewline %41");
-  EXPECT_EQ(package.created_keys, std::vector<std::string>{"\\Software\\Borland\\delphi"});
+  ASSERT_EQ(loaded.installations.size(), 1u);
+  EXPECT_EQ(loaded.installations[0].ide, "delphi5");
+  ExpectEveryKindLoaded(loaded.installations[0].log);
+}
+
+TEST(InstallRecordTest, TheOlderFormWithOneLineOfEachKindStillLoads) {
+  const std::string older = RecordText({"KVL install record\t1"}, "end\t5");
+  const LoadedRecord loaded = archive::ParseInstallRecord(Bytes(older));
+  ASSERT_EQ(loaded.status, LoadedRecord::Status::Loaded) << loaded.problem;
+  ASSERT_EQ(loaded.installations.size(), 1u);
+  EXPECT_EQ(loaded.installations[0].ide, "");
+  ExpectEveryKindLoaded(loaded.installations[0].log);
 }
 
 TEST(InstallRecordTest, AFileWhoseWriteFailedIsNotRecorded) {

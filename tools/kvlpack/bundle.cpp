@@ -243,7 +243,8 @@ NamedFile ReadDocument(const std::string& option, const std::string& path,
 // Every line as each IDE's installation decides it, so that bundle refuses
 // exactly what an installation would stop or fail at.
 void CheckLineDecisions(const std::string& where, const std::string& line) {
-  const archive::Directories dirs{"C:\\install\\", "C:\\windows", "C:\\windows\\system", "C:\\ide"};
+  const archive::Directories dirs{"C:\\install\\", "C:\\windows",  "C:\\windows\\system",
+                                  "C:\\ide",       "C:\\ide\\bpl", "C:\\ide\\dcp"};
   for (const ide::Product& product : ide::kProducts) {
     const archive::LineDecision decision =
         archive::DecideLine(line, dirs, product.product_key, product.version_key);

@@ -1,5 +1,7 @@
 // kvlpack lh5-encode IN OUT [--best], kvlpack lh5-decode IN OUT: raw LH5 streams (the
 // 4-byte decoded size, then the bits), as the data file holds them.
+#include <string>
+
 #include "lh5/lh5.h"
 #include "tools/kvlpack/effort_option.h"
 #include "tools/kvlpack/kvlpack.h"
@@ -32,6 +34,10 @@ class FileSink : public lh5::ByteSink {
 
 int RunLh5Encode(int argc, char** argv) {
   const lh5::Effort effort = TakeEffortOption(argc, argv);
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]).rfind("--", 0) == 0)
+      throw UsageError("unknown option " + std::string(argv[i]));
+  }
   if (argc != 3) throw UsageError("wants an input and an output file");
   WriteFileAtomically(argv[2], lh5::Encode(ReadWholeFile(argv[1]), effort));
   return 0;

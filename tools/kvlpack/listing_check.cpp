@@ -85,7 +85,8 @@ std::optional<std::string> TagReason(std::string_view field2) {
 // Which macro a written macro is, as the installer tells them apart; empty
 // for a text that is none of them.
 std::string MacroKind(const std::string& macro) {
-  if (macro == "[installpath]" || macro == "[window]" || macro == "[window_sys]") {
+  if (macro == "[installpath]" || macro == "[window]" || macro == "[window_sys]" ||
+      macro == "[bpl_dir]" || macro == "[dcp_dir]") {
     return macro.substr(1, macro.size() - 2);
   }
   if (EndsWith(macro, "_root_dir]")) return "root_dir";
@@ -93,8 +94,8 @@ std::string MacroKind(const std::string& macro) {
 }
 
 // Directories that show in a resolved destination which macro the installer took.
-const archive::Directories kMarkedDirectories{"<installpath>\\", "<window>", "<window_sys>",
-                                              "<root_dir>"};
+const archive::Directories kMarkedDirectories{"<installpath>\\", "<window>",  "<window_sys>",
+                                              "<root_dir>",      "<bpl_dir>", "<dcp_dir>"};
 
 // The macro that the installer takes for the line, found as it finds it.
 std::string MacroTaken(const std::string& field2) {
@@ -123,7 +124,7 @@ std::optional<std::string> MacroReason(const std::string& field2) {
   if (kind.empty()) {
     return "the destination macro " + macro +
            " is none the installer knows ([installpath], [window], [window_sys], "
-           "[..._root_dir]); it takes [" +
+           "[..._root_dir], [bpl_dir], [dcp_dir]); it takes [" +
            taken + "] from further on";
   }
   if (kind != taken) {

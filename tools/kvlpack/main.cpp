@@ -30,14 +30,17 @@ const Command kCommands[] = {
     {"list", kvlpack::RunList, "list DATA", "the listing lines with entry and decoded sizes", ""},
     {"plan", kvlpack::RunPlan,
      "plan DATA --product delphi|builder --version V\n"
-     "       [--install-dir D] [--windows-dir W] [--system-dir S] [--root-dir R]",
+     "       [--install-dir D] [--windows-dir W] [--system-dir S] [--root-dir R]\n"
+     "       [--bpl-dir B] [--dcp-dir C]",
      "what an installation would do, without doing it",
      "  --product P, --version V   the IDE chosen in the wizard (delphi or builder,\n"
      "                             a version key of the README's table: 5, 7, xe2, 12)\n"
      "  --install-dir D            the install directory (default C:\\Program Files\\KVL)\n"
      "  --windows-dir W            the Windows directory (default C:\\WINDOWS)\n"
      "  --system-dir S             the system directory (default C:\\WINDOWS\\SYSTEM)\n"
-     "  --root-dir R               the IDE's root directory (default: none)\n"},
+     "  --root-dir R               the IDE's root directory (default: none)\n"
+     "  --bpl-dir B, --dcp-dir C   the IDE's package folders for [bpl_dir] and [dcp_dir]\n"
+     "                             (default: where the IDE keeps them on a typical machine)\n"},
     {"extract", kvlpack::RunExtract, "extract DATA DIR",
      "write every entry under DIR as GROUP/MACRO/relative/path", ""},
     {"verify", kvlpack::RunVerify, "verify DATA", "decode everything; status 0 for a sound file",
@@ -49,11 +52,12 @@ const Command kCommands[] = {
     {"stage", kvlpack::RunStage,
      "stage DATA DIR --product P --version V [--install-dir D] [--root-dir R]\n"
      "       [--windows-dir W] [--system-dir S] [--register-packages]\n"
-     "       [--package-description T] [--cancel-after N]",
+     "       [--package-description T] [--cancel-after N] [--bpl-dir B] [--dcp-dir C]",
      "install into a staging folder with the real engine",
      "  --product P, --version V   the IDE to install for\n"
      "  --install-dir D, --root-dir R, --windows-dir W, --system-dir S\n"
      "                             the Windows paths the folder stands for\n"
+     "  --bpl-dir B, --dcp-dir C   the IDE's package folders for [bpl_dir] and [dcp_dir]\n"
      "  --register-packages        enter the packages into the IDE's known packages\n"
      "  --package-description T    the description the packages are entered with\n"
      "  --cancel-after N           cancel the run before its N-th line\n"},

@@ -41,8 +41,6 @@ void CheckField2(const std::string& field2, const std::string& where) {
   if (const auto uncreatable = archive::UncreatableDestinationReason(destination.path)) {
     throw ToolError(where + ": " + quoted + ": " + *uncreatable);
   }
-  if (const auto problem = archive::IdeTargetProblem(field2))
-    throw ToolError(where + ": " + *problem);
 }
 
 }  // namespace
@@ -73,6 +71,12 @@ Manifest ParseManifest(const std::string& text, const std::string& name,
     if (entry.field2.empty()) throw ToolError(where + ": no destination before \"=\"");
     CheckField2(entry.field2, where);
     checker.Check(entry.field2, line_number, where, manifest.warnings);
+    // The tag's IDE, and the Win64 rule a tag must keep; `--allow tag` lets
+    // both through, as the check above.
+    if (!allowed.count(ListingCheck::Tag)) {
+      if (const auto problem = archive::IdeTargetProblem(entry.field2))
+        throw ToolError(where + ": " + *problem);
+    }
     manifest.lines.push_back(std::move(entry));
   }
   return manifest;

@@ -85,9 +85,11 @@ TEST_F(KvlpackIdesTest, CreateRefusesTagsNoIdeHasAndStrayWin64Lines) {
   } cases[] = {
       {"[common_files]\\[installpath]\\a.txt = a.txt\n"
        "[without_source_delphi5]\\[installpath]\\a.dcu = a.txt\n",
-       "m.manifest:2: the group tag \"[without_source_delphi5]\" has no known form"},
+       "m.manifest:2: \"[without_source_delphi5]\\[installpath]\\a.dcu\": the group tag "
+       "[without_source_delphi5] is none the installer knows"},
       {"[with_source_builder_2005]\\[installpath]\\a.obj = a.txt\n",
-       "m.manifest:1: the group tag \"[with_source_builder_2005]\" names builder 2005"},
+       "the group tag [with_source_builder_2005] names an IDE that the installer does not serve "
+       "(builder 2005)"},
       {"[with_source_delphi_files]\\[bpl_dir]\\win64\\g.bpl = a.txt\n",
        "m.manifest:1: the Win64 line"},
   };
