@@ -511,10 +511,21 @@ void Tfrm_wizard::RunInstallation() {
 
 // ---- Earlier installations and the installed-programs list -----------------------
 
+// Where an earlier installation into `directory` for the target could have
+// written.
+archive::RecordFolders Tfrm_wizard::FoldersOf(const std::string& directory,
+                                              const ide::TargetIde& target) const {
+  return {directory,
+          services_.environment.WindowsDirectory(),
+          services_.environment.SystemDirectory(),
+          {target.ide_root_dir, target.package_folders.bpl_dir, target.package_folders.dcp_dir}};
+}
+
 void Tfrm_wizard::AskAboutEarlierInstallation(const std::string& directory,
                                               const ide::TargetIde& target) {
   remove_earlier_ = false;
-  const archive::LoadedRecord record = archive::LoadInstallRecord(directory, services_.files);
+  const archive::LoadedRecord record = archive::LoadRecordForUninstall(
+      FoldersOf(directory, target), services_.files, services_.registry);
   if (record.status != archive::LoadedRecord::Status::Loaded ||
       !archive::FindInstallation(record.installations, target)) {
     return;
@@ -535,10 +546,13 @@ void Tfrm_wizard::RemoveEarlierInstallation() {
   lbl_inst_progress.SetCaption("Removing the earlier installation");
   lbl_inst_progress.Repaint();
   ProgressBarSink progress(inst_progress_bar);
-  const archive::UninstallRequest request{
-      directory, progress, {}, [&target](const archive::Installation& installation) {
-        return archive::IsInstallationFor(installation, target);
-      }};
+  const archive::UninstallRequest request{directory,
+                                          progress,
+                                          {},
+                                          [&target](const archive::Installation& installation) {
+                                            return archive::IsInstallationFor(installation, target);
+                                          },
+                                          FoldersOf(directory, target)};
   archive::UninstallResult result =
       archive::Uninstall(request, {services_.files, services_.registry});
   archive::UndoReport& report = result.report;

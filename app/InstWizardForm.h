@@ -14,6 +14,7 @@
 #include "app/app_services.h"
 #include "app/newer_ide_list.h"
 #include "archive/comp_archive_unit.h"
+#include "archive/record_check.h"
 #include "ide/detection.h"
 #include "ui/ui.h"
 
@@ -145,6 +146,8 @@ class Tfrm_wizard : public ui::Form {
   void RunInstallation();
   void RemoveCreatedDirectories();
   void AskAboutEarlierInstallation(const std::string& directory, const ide::TargetIde& target);
+  archive::RecordFolders FoldersOf(const std::string& directory,
+                                   const ide::TargetIde& target) const;
   void RemoveEarlierInstallation();
   void EnterInstallation();
   void NewerIdeChosen();

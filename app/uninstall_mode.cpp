@@ -12,6 +12,7 @@
 #include "app/undo_messages.h"
 #include "archive/install_record.h"
 #include "archive/installations.h"
+#include "archive/record_check.h"
 #include "archive/uninstall.h"
 #include "ide/detection.h"
 
@@ -137,7 +138,12 @@ int RunUninstallMode(ui::Backend* backend, const AppServices& services,
   const std::string install_dir = UninstallDirectory(settings, services.environment.ProgramPath(),
                                                      services.environment.CurrentDirectory());
   log.Write("Uninstall: install directory " + install_dir);
-  const archive::LoadedRecord record = archive::LoadInstallRecord(install_dir, services.files);
+  const archive::RecordFolders folders{install_dir,
+                                       services.environment.WindowsDirectory(),
+                                       services.environment.SystemDirectory(),
+                                       {}};
+  const archive::LoadedRecord record =
+      archive::LoadRecordForUninstall(folders, services.files, services.registry);
   const auto selects = UninstallSelection(settings, record.installations);
   std::vector<const archive::Installation*> selected;
   for (const archive::Installation& installation : record.installations) {
@@ -176,7 +182,7 @@ int RunUninstallMode(ui::Backend* backend, const AppServices& services,
   application.title = platform::kApplicationTitle;
   TfrmUninstall window(application, title);
   window.Show();
-  const archive::UninstallRequest request{install_dir, window.Progress(), {}, selects};
+  const archive::UninstallRequest request{install_dir, window.Progress(), {}, selects, folders};
   archive::UninstallResult result =
       archive::Uninstall(request, {services.files, services.registry});
   archive::UndoReport& report = result.report;

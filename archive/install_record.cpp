@@ -173,6 +173,10 @@ std::vector<std::string> SplitLines(const std::vector<std::uint8_t>& text) {
 }
 
 std::vector<std::string> SplitFields(const std::string& line) {
+  for (const char c : line) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 32 && c != '\t') || byte == 127) throw RecordDamaged("a raw control byte");
+  }
   std::vector<std::string> fields;
   std::size_t start = 0;
   while (true) {
@@ -267,6 +271,13 @@ LoadedRecord LoadInstallRecord(const std::string& install_dir, platform::FileSys
   if (!files.FileExists(path)) return LoadedRecord{};
   LoadedRecord loaded;
   try {
+    const std::optional<platform::FileStatus> status = files.StatFile(path);
+    if (status && status->size > kMaxInstallRecordSize) {
+      loaded.status = LoadedRecord::Status::Damaged;
+      loaded.problem = path + ": it is larger than " + std::to_string(kMaxInstallRecordSize) +
+                       " bytes, more than any installation writes";
+      return loaded;
+    }
     loaded = ParseInstallRecord(files.LoadFile(path));
   } catch (const platform::FileError& error) {
     loaded.status = LoadedRecord::Status::Damaged;

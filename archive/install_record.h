@@ -27,7 +27,9 @@
 // directly, then one end line. It loads as an installation whose IDE and title
 // are empty. The entry lines are the install log's entries in order; only
 // written files are recorded. A file whose end line is missing or disagrees,
-// an unknown version or kind, a wrong field count or a bad number is damaged.
+// an unknown version or kind, a wrong field count or a bad number is damaged,
+// and so is a raw control byte in a line (the writer escapes them all) and a
+// file larger than kMaxInstallRecordSize, which is refused unread.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +42,9 @@
 namespace archive {
 
 inline constexpr const char* kInstallRecordFileName = "inst.rec";
+// Far above the record of the largest library (about 200 bytes a file), far
+// below what a 32-bit program can hold in memory at once.
+inline constexpr std::uint64_t kMaxInstallRecordSize = 8ULL * 1024 * 1024;
 
 // One installation in an install directory.
 struct Installation {

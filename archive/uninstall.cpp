@@ -13,7 +13,9 @@ bool FileChangedSinceInstallation(platform::FileSystem& files, const FileWritten
 
 UninstallResult Uninstall(const UninstallRequest& request, const UninstallServices& services) {
   UninstallResult result;
-  LoadedRecord record = LoadInstallRecord(request.install_dir, services.files);
+  RecordFolders folders = request.folders;
+  folders.install_dir = request.install_dir;
+  LoadedRecord record = LoadRecordForUninstall(folders, services.files, services.registry);
   result.record = record.status;
   result.record_problem = record.problem;
   if (record.status != LoadedRecord::Status::Loaded) return result;

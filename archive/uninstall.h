@@ -12,7 +12,8 @@
 // last installation has gone, `inst.rec` and `inst.log` are deleted from the
 // install directory; the directory itself is left to the caller (the program
 // that runs the uninstall may lie in it). A missing or damaged record removes
-// nothing.
+// nothing, and so does one that reaches outside its installations
+// (archive/record_check.h): it counts as damaged.
 #pragma once
 
 #include <functional>
@@ -21,6 +22,7 @@
 #include "archive/install_log.h"
 #include "archive/install_record.h"
 #include "archive/progress.h"
+#include "archive/record_check.h"
 #include "archive/rollback.h"
 #include "platform/file_system.h"
 #include "platform/registry.h"
@@ -40,6 +42,9 @@ struct UninstallRequest {
   std::function<bool(const FileWritten&)> changed_since_installation;
   // Which installations go; unset: every installation in the directory.
   std::function<bool(const Installation&)> selects;
+  // The Windows and system directories and any IDE folders the caller knows;
+  // its install_dir is taken from install_dir above.
+  RecordFolders folders;
 };
 
 struct UninstallResult {

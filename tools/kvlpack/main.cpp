@@ -61,10 +61,15 @@ const Command kCommands[] = {
      "  --register-packages        enter the packages into the IDE's known packages\n"
      "  --package-description T    the description the packages are entered with\n"
      "  --cancel-after N           cancel the run before its N-th line\n"},
-    {"unstage", kvlpack::RunUnstage, "unstage DIR INSTALL_DIR [--product P --version V]",
+    {"unstage", kvlpack::RunUnstage,
+     "unstage DIR INSTALL_DIR [--product P --version V] [--root-dir R] [--bpl-dir B] "
+     "[--dcp-dir C] [--windows-dir W] [--system-dir S]",
      "take out again what stage installed there",
      "  --product P, --version V   only the installation for this IDE (default: every\n"
-     "                             installation in INSTALL_DIR)\n"},
+     "                             installation in INSTALL_DIR)\n"
+     "  --root-dir R, --bpl-dir B, --dcp-dir C, --windows-dir W, --system-dir S\n"
+     "                             the folders stage was given: the record may reach\n"
+     "                             nothing outside them and the install directory\n"},
     {"bundle", kvlpack::RunBundle,
      "bundle MANIFEST (OUT_DIR | --setup OUT.exe) --title T --licence FILE\n"
      "       [--info FILE] [--install-path P] [--install-dir D] [--program FILE]\n"

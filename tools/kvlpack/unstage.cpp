@@ -2,8 +2,13 @@
 // `kvlpack stage` installed into, so that a vendor sees an installation taken
 // out again without a Windows machine.
 //
-//   kvlpack unstage DIR INSTALL_DIR [--product P --version V]
+//   kvlpack unstage DIR INSTALL_DIR [--product P --version V] [--root-dir R]
+//                   [--bpl-dir B] [--dcp-dir C] [--windows-dir W] [--system-dir S]
 //
+// The record may reach only the install directory and the folders the
+// options give (as `stage` took them, with its defaults for the Windows and
+// system directories), and the IDE folders the staging registry names; a
+// record that reaches further is damaged.
 // INSTALL_DIR is the Windows path that was the install directory (as given to
 // `stage --install-dir`). With --product and --version only that IDE's
 // installation goes and the others in INSTALL_DIR stay; without them every
@@ -41,15 +46,26 @@ class ConsoleProgress : public archive::ProgressSink {
 int RunUnstage(int argc, char** argv) {
   std::vector<std::string> positional;
   ide::TargetIde target;
+  archive::RecordFolders folders{{}, "C:\\WINDOWS", "C:\\WINDOWS\\SYSTEM", {}};
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg != "--product" && arg != "--version") {
+    std::string* const value = arg == "--product"       ? &target.product_key
+                               : arg == "--version"     ? &target.version_key
+                               : arg == "--windows-dir" ? &folders.windows_dir
+                               : arg == "--system-dir"  ? &folders.system_dir
+                                                        : nullptr;
+    const bool ide_folder = arg == "--root-dir" || arg == "--bpl-dir" || arg == "--dcp-dir";
+    if (value == nullptr && !ide_folder) {
       if (arg.rfind("--", 0) == 0) throw UsageError("unknown option " + arg);
       positional.push_back(arg);
       continue;
     }
     if (i + 1 >= argc) throw UsageError(arg + " needs a value");
-    (arg == "--product" ? target.product_key : target.version_key) = argv[++i];
+    if (ide_folder) {
+      folders.ide.push_back(argv[++i]);
+    } else {
+      *value = argv[++i];
+    }
   }
   if (positional.size() != 2) throw UsageError("needs a staging folder and the install directory");
   if (target.product_key.empty() != target.version_key.empty()) {
@@ -71,7 +87,7 @@ int RunUnstage(int argc, char** argv) {
   archive::UninstallResult result;
   {
     ConsoleProgress progress;
-    archive::UninstallRequest request{install_dir, progress, {}, {}};
+    archive::UninstallRequest request{install_dir, progress, {}, {}, folders};
     if (!target.product_key.empty()) {
       request.selects = [&](const archive::Installation& installation) {
         return archive::IsInstallationFor(installation, target);

@@ -1,0 +1,267 @@
+#include "archive/record_check.h"
+
+#include <cctype>
+
+#include "archive/overloaded.h"
+#include "ide/detection.h"
+#include "ide/ide_keys.h"
+#include "ide/registry_updates.h"
+#include "platform/path_text.h"
+
+namespace archive {
+namespace {
+
+using Segments = std::vector<std::string>;
+
+bool HasControlCharacter(const std::string& text) {
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 32 || byte == 127) return true;
+  }
+  return false;
+}
+
+// Windows drops a segment's trailing dots and blanks.
+std::string TrimmedSegment(const std::string& segment) {
+  std::size_t end = segment.size();
+  while (end > 0 && (segment[end - 1] == '.' || segment[end - 1] == ' ')) --end;
+  return platform::LowerAscii(segment.substr(0, end));
+}
+
+Segments SplitAtBackslash(const std::string& text) {
+  Segments parts;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t end = text.find('\\', start);
+    parts.push_back(text.substr(start, end == std::string::npos ? end : end - start));
+    if (end == std::string::npos) return parts;
+    start = end + 1;
+  }
+}
+
+bool StartsWith(const Segments& whole, const Segments& head) {
+  if (head.size() > whole.size()) return false;
+  for (std::size_t i = 0; i < head.size(); ++i) {
+    if (whole[i] != head[i]) return false;
+  }
+  return true;
+}
+
+Segments KeyLevels(const std::string& key) {
+  Segments levels;
+  for (const std::string& level : platform::SplitKeyPath(key)) {
+    levels.push_back(platform::LowerAscii(level));
+  }
+  return levels;
+}
+
+// What one installation may touch.
+struct Bounds {
+  std::vector<Segments> folders;
+  std::vector<Segments> keys;
+
+  void AddFolder(const std::string& folder) {
+    if (folder.empty()) return;
+    if (std::optional<Segments> canonical = CanonicalPath(folder)) folders.push_back(*canonical);
+  }
+  void AddKey(const std::string& key) {
+    if (!key.empty()) keys.push_back(KeyLevels(key));
+  }
+  void AddProduct(const ide::Product& product, const ide::DetectionResult& found) {
+    AddKey(product.root_key);
+    AddKey(product.search_path_key);
+    AddKey(product.win64_library_key);
+    for (const ide::Platform platform : {ide::Platform::Win32, ide::Platform::Win64}) {
+      AddKey(ide::PackagesKeyFor(product.product_key, product.version_key, platform)
+                 .value_or(std::string()));
+    }
+    if (!found.root_found) return;
+    AddFolder(found.root_directory);
+    AddFolder(found.package_folders.bpl_dir);
+    AddFolder(found.package_folders.dcp_dir);
+  }
+};
+
+bool LiesIn(const Segments& path, const std::vector<Segments>& folders) {
+  for (const Segments& folder : folders) {
+    if (StartsWith(path, folder)) return true;
+  }
+  return false;
+}
+
+// A created directory level may also be a parent of a folder.
+bool IsParentOfOne(const Segments& path, const std::vector<Segments>& folders) {
+  for (const Segments& folder : folders) {
+    if (StartsWith(folder, path)) return true;
+  }
+  return false;
+}
+
+Bounds BoundsOf(const Installation& installation, const RecordFolders& given,
+                const ide::DetectionResults& found) {
+  Bounds bounds;
+  for (const std::string* folder : {&given.install_dir, &given.windows_dir, &given.system_dir}) {
+    bounds.AddFolder(*folder);
+  }
+  for (const std::string& folder : given.ide) bounds.AddFolder(folder);
+  const std::string ide = platform::LowerAscii(installation.ide);
+  bool in_table = false;
+  for (std::size_t i = 0; i < ide::kProducts.size(); ++i) {
+    if (!ide.empty() && platform::LowerAscii(ide::SwitchValue(ide::kProducts[i])) != ide) continue;
+    bounds.AddProduct(ide::kProducts[i], found[i]);
+    in_table = true;
+  }
+  if (in_table) return bounds;
+  // An IDE chosen by /IDE= that the table does not hold: the keys are composed.
+  for (const char* product_key : {"delphi", "builder"}) {
+    if (ide.rfind(product_key, 0) != 0) continue;
+    const std::string version_key = ide.substr(std::string(product_key).size());
+    bounds.AddKey(ide::KnownPackagesKey(product_key, version_key));
+    bounds.AddKey(ide::LibraryKey(product_key, version_key));
+  }
+  return bounds;
+}
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+std::optional<std::string> PathProblem(const std::string& path, const Bounds& bounds,
+                                       bool may_be_parent) {
+  const std::optional<Segments> canonical = CanonicalPath(path);
+  if (!canonical) return Quoted(path) + " is not a plain full path";
+  if (LiesIn(*canonical, bounds.folders)) return std::nullopt;
+  if (may_be_parent && IsParentOfOne(*canonical, bounds.folders)) return std::nullopt;
+  return Quoted(path) + " lies outside the installation's folders";
+}
+
+bool IsKeptOriginalName(const std::string& kept, const std::string& file) {
+  const std::string lowered = platform::LowerAscii(kept);
+  const std::string stem = platform::LowerAscii(file) + kKeptOriginalSuffix;
+  if (lowered.compare(0, stem.size(), stem) != 0) return false;
+  const std::string number = lowered.substr(stem.size());
+  if (number.empty()) return true;
+  if (number[0] == '0' || number.size() > 9) return false;
+  for (const char c : number) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
+std::optional<std::string> FileProblem(const FileWritten& file, const Bounds& bounds) {
+  if (std::optional<std::string> problem = PathProblem(file.path, bounds, false)) return problem;
+  if (file.kept_original.empty() && file.original_path.empty()) return std::nullopt;
+  if (platform::LowerAscii(file.original_path) != platform::LowerAscii(file.path)) {
+    return "the original of " + Quoted(file.path) + " would go back to " +
+           Quoted(file.original_path);
+  }
+  if (!IsKeptOriginalName(file.kept_original, file.path)) {
+    return Quoted(file.kept_original) + " is not the kept original of " + Quoted(file.path);
+  }
+  return PathProblem(file.kept_original, bounds, false);
+}
+
+std::optional<std::string> KeyProblem(const std::string& key, const std::string& name,
+                                      const Bounds& bounds) {
+  if (HasControlCharacter(key) || HasControlCharacter(name)) {
+    return "a registry name holds a control character";
+  }
+  if (LiesIn(KeyLevels(key), bounds.keys)) return std::nullopt;
+  return "the key " + Quoted(key) + " is not one of the IDE's";
+}
+
+std::optional<std::string> EntryProblem(const LogEntry& entry, const Bounds& bounds) {
+  return std::visit(Overloaded{
+                        [&](const DirectoryCreated& directory) {
+                          return PathProblem(directory.path, bounds, true);
+                        },
+                        [&](const FileWritten& file) { return FileProblem(file, bounds); },
+                        [&](const ide::SearchPathChange& change) {
+                          return KeyProblem(change.key, change.value_name, bounds);
+                        },
+                        [&](const ide::PackageChange& change) -> std::optional<std::string> {
+                          if (auto problem = KeyProblem(change.key, change.value_name, bounds))
+                            return problem;
+                          if (change.replaced && HasControlCharacter(change.replaced->name)) {
+                            return "a registry name holds a control character";
+                          }
+                          // A created level lies on the way to the package key, or below it.
+                          const Segments key = KeyLevels(change.key);
+                          for (const std::string& created : change.created_keys) {
+                            const Segments levels = KeyLevels(created);
+                            if (HasControlCharacter(created) ||
+                                !(StartsWith(key, levels) || LiesIn(levels, bounds.keys))) {
+                              return "the created key " + Quoted(created) +
+                                     " is not one of the IDE's";
+                            }
+                          }
+                          return std::optional<std::string>();
+                        },
+                    },
+                    entry);
+}
+
+}  // namespace
+
+std::optional<Segments> CanonicalPath(const std::string& path) {
+  if (HasControlCharacter(path)) return std::nullopt;
+  std::string text = path;
+  for (char& c : text) {
+    if (c == '/') c = '\\';
+  }
+  Segments canonical;
+  std::size_t rest = 0;
+  if (text.size() >= 3 && std::isalpha(static_cast<unsigned char>(text[0])) && text[1] == ':' &&
+      text[2] == '\\') {
+    canonical.push_back(platform::LowerAscii(text.substr(0, 2)));
+    rest = 3;
+  } else if (text.rfind("\\\\", 0) == 0) {
+    const Segments parts = SplitAtBackslash(text.substr(2));
+    if (parts.size() < 2 || TrimmedSegment(parts[0]).empty() || TrimmedSegment(parts[1]).empty()) {
+      return std::nullopt;
+    }
+    canonical.push_back("\\\\" + TrimmedSegment(parts[0]) + "\\" + TrimmedSegment(parts[1]));
+    rest = 2 + parts[0].size() + 1 + parts[1].size();
+  } else {
+    return std::nullopt;
+  }
+  for (const std::string& segment : SplitAtBackslash(text.substr(std::min(rest, text.size())))) {
+    if (segment.empty() || segment == ".") continue;
+    if (segment == "..") {
+      if (canonical.size() == 1) return std::nullopt;
+      canonical.pop_back();
+      continue;
+    }
+    const std::string trimmed = TrimmedSegment(segment);
+    if (trimmed.empty() || trimmed.find(':') != std::string::npos) return std::nullopt;
+    canonical.push_back(trimmed);
+  }
+  return canonical;
+}
+
+std::optional<std::string> RecordOutsideItsInstallation(const Installations& installations,
+                                                        const RecordFolders& folders,
+                                                        platform::Registry& registry) {
+  const ide::DetectionResults found = ide::DetectInstalledIdes(registry);
+  for (const Installation& installation : installations) {
+    if (HasControlCharacter(installation.ide)) return "the IDE's name holds a control character";
+    const Bounds bounds = BoundsOf(installation, folders, found);
+    for (const LogEntry& entry : installation.log.Entries()) {
+      if (std::optional<std::string> problem = EntryProblem(entry, bounds)) return problem;
+    }
+  }
+  return std::nullopt;
+}
+
+LoadedRecord LoadRecordForUninstall(const RecordFolders& folders, platform::FileSystem& files,
+                                    platform::Registry& registry) {
+  LoadedRecord record = LoadInstallRecord(folders.install_dir, files);
+  if (record.status != LoadedRecord::Status::Loaded) return record;
+  if (std::optional<std::string> problem =
+          RecordOutsideItsInstallation(record.installations, folders, registry)) {
+    record.status = LoadedRecord::Status::Damaged;
+    record.problem = folders.install_dir + kInstallRecordFileName + ": " + *problem;
+    record.installations.clear();
+  }
+  return record;
+}
+
+}  // namespace archive
