@@ -23,6 +23,8 @@
 
 #include "archive/installations.h"
 #include "archive/uninstall.h"
+#include "ide/package_folders.h"
+#include "ide/products.h"
 #include "platform/inproc/dir_file_system.h"
 #include "platform/inproc/memory_registry.h"
 #include "tools/kvlpack/kvlpack.h"
@@ -40,6 +42,20 @@ class ConsoleProgress : public archive::ProgressSink {
  private:
   Progress bar_{"uninstalling", 100};
 };
+
+// The package folders `stage` takes by default for any IDE, from the root
+// directory given (the first of the IDE folders) and a typical machine's
+// document folders.
+void AddTypicalPackageFolders(archive::RecordFolders& folders) {
+  const std::string root = folders.ide.empty() ? std::string() : folders.ide.front();
+  for (const ide::Product& product : ide::kProducts) {
+    const ide::PackageFolders typical =
+        ide::PackageFoldersOf(product, root, ide::TypicalDocumentFolders());
+    for (const std::string* folder : {&typical.bpl_dir, &typical.dcp_dir}) {
+      if (!folder->empty()) folders.ide.push_back(*folder);
+    }
+  }
+}
 
 }  // namespace
 
@@ -61,13 +77,16 @@ int RunUnstage(int argc, char** argv) {
       continue;
     }
     if (i + 1 >= argc) throw UsageError(arg + " needs a value");
-    if (ide_folder) {
+    if (arg == "--root-dir") {
+      folders.ide.insert(folders.ide.begin(), argv[++i]);
+    } else if (ide_folder) {
       folders.ide.push_back(argv[++i]);
     } else {
       *value = argv[++i];
     }
   }
   if (positional.size() != 2) throw UsageError("needs a staging folder and the install directory");
+  AddTypicalPackageFolders(folders);
   if (target.product_key.empty() != target.version_key.empty()) {
     throw UsageError("--product and --version go together");
   }
