@@ -1,5 +1,6 @@
 #include "archive/record_check.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "archive/overloaded.h"
