@@ -114,7 +114,15 @@ class KvlpackUnstageTest : public KvlpackProcessTest {
     return Run(args);
   }
   Outcome Unstage(const std::string& version = "") {
-    std::vector<std::string> args = {"unstage", stage_.string(), "D:\\Components"};
+    // unstage is given the IDE folders stage was given: a record reaching
+    // anywhere else is refused.
+    std::vector<std::string> args = {"unstage",
+                                     stage_.string(),
+                                     "D:\\Components",
+                                     "--root-dir",
+                                     "C:\\Program Files\\Borland\\Delphi5",
+                                     "--root-dir",
+                                     "C:\\Program Files\\Borland\\Delphi6"};
     if (!version.empty()) args.insert(args.end(), {"--product", "delphi", "--version", version});
     return Run(args);
   }
