@@ -2,7 +2,8 @@
 // information text, loads the licence, checks for the data file, detects the
 // installed IDEs and lays out four pages (licence agreement, install
 // directory, product, progress); leaving the product page runs the
-// installation.
+// installation. The handlers ask the questions and show the messages; the
+// installation's work and its outcome are app::Installation's.
 #pragma once
 
 #include <array>
