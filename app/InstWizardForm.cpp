@@ -465,8 +465,10 @@ void Tfrm_wizard::LeaveProductPage() {
   btn_next.SetEnabled(false);
 }
 
-// An installation error is not caught for good: it leaves the handler for the
-// toolkit's failure box, and the wizard stays on the progress page with Cancel.
+// The engine's failure comes back as the installation's outcome and leaves the
+// handler again as the installation error, for the toolkit's failure box: the
+// wizard stays on the progress page with Cancel. The listener hears the
+// outcome once the user has been told, or before that box.
 void Tfrm_wizard::RunInstallation() {
   installing_ = true;
   struct Ended {
