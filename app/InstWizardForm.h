@@ -45,7 +45,8 @@ class Tfrm_wizard : public ui::Form {
   // no window waits for the user, clears it before the creation.
   bool show_information = true;
   // How the engine treats window messages between entries. A run without any
-  // window clears the wizard's pause after each entry before installing.
+  // window clears the wizard's pause after each entry before the creation,
+  // which hands it to the installation.
   archive::MessagePump message_pump = archive::MessagePump::kPauseAfterLine;
 
   enum class Creation { Completed, EndProgram };
