@@ -5,12 +5,8 @@
 #include "app/MainUnit.h"
 #include "app/frmAdvert.h"
 #include "app/install_directory.h"
-#include "app/programs_entry.h"
 #include "app/settings.h"
 #include "app/undo_messages.h"
-#include "archive/install_record.h"
-#include "archive/installations.h"
-#include "archive/uninstall.h"
 #include "ide/products.h"
 
 namespace app {
@@ -102,7 +98,8 @@ Tfrm_wizard::Tfrm_wizard(ui::Application& application, const AppServices& servic
       backdrop_(backdrop),
       product_choices_{&rdbDelphi3,  &rdbDelphi4,  &rdbDelphi5, &rdbDelphi6, &rdbBuilder3,
                        &rdbBuilder4, &rdbBuilder5, &rdbDelphi7, &rdbBuilder6},
-      newer_ides_(cbNewerIdes) {
+      newer_ides_(cbNewerIdes),
+      installation_(services) {
   LayOutControls();
   WireHandlers();
 }
@@ -303,15 +300,14 @@ Tfrm_wizard::Creation Tfrm_wizard::FormCreate() {
   backdrop_.lblTitle.SetCaption(settings.title + " ");
   SetCaption(settings.title);
   package_description_ = settings.title;
-  publisher_ = settings.publisher;
-  version_ = settings.version;
 
-  install_log_.Clear();
+  installation_.Configure({data_file_path_, windows_dir_, system_dir_, package_description_,
+                           settings.publisher, settings.version, message_pump});
   CheckForDataFile();
   DetectIdes();
   de_install_dir.SetText(DefaultInstallDirectory(windows_dir_, install_path_, install_dir_name_));
   BuildPageList();
-  ide::CheckForRunningIde(services_.desktop, services_.dialogs);
+  ide_window_open_ = ide::CheckForRunningIde(services_.desktop, services_.dialogs);
   return Creation::Completed;
 }
 
@@ -354,10 +350,12 @@ bool Tfrm_wizard::LoadLicense(const std::string& path) {
 
 void Tfrm_wizard::CheckForDataFile() {
   close_request_ = false;
+  close_cause_ = CloseCause::None;
   if (!services_.files.FileExists(data_file_path_)) {
     services_.dialogs.Show(platform::DialogKind::Information, messages::kDataFileMissing,
                            platform::DialogButtons::Ok);
     close_request_ = true;
+    close_cause_ = CloseCause::DataFileMissing;
   }
 }
 
@@ -371,6 +369,7 @@ void Tfrm_wizard::DetectIdes() {
   if (choices.selected) ChooseProduct(*choices.selected);
   if (!choices.AnyEnabled() && ide::ConfirmCancelWhenNothingFound(services_.dialogs)) {
     close_request_ = true;
+    if (close_cause_ == CloseCause::None) close_cause_ = CloseCause::NoIdeFound;
   }
 }
 
@@ -430,47 +429,53 @@ void Tfrm_wizard::btn_backClick() {
 void Tfrm_wizard::btn_nextClick() {
   if (OnPage(pnl_install_dir)) {
     de_install_dir.SetText(WithTrailingBackslash(de_install_dir.Text()));
-    const std::string directory = de_install_dir.Text();
-    if (!IsValidDirectory(directory)) {
-      services_.dialogs.Show(platform::DialogKind::Error, messages::kInvalidDirectory,
-                             platform::DialogButtons::Ok);
-      return;
-    }
-    if (!services_.files.DirectoryExists(directory)) {
-      if (services_.dialogs.Ask(platform::Question::CreateDirectory, platform::DialogKind::Confirm,
-                                messages::kCreateDirectory,
-                                platform::DialogButtons::OkCancel) != platform::DialogAnswer::Ok) {
-        return;
-      }
-      for (std::string& level : CreateDirectoryWithParents(services_.files, directory)) {
-        created_directories_.push_back(std::move(level));
-      }
-    }
+    if (!LeaveDirectoryPage()) return;
   }
-  if (OnPage(pnl_product)) {
-    // Asked once the IDE is chosen: only an installation for the same IDE is
-    // an earlier one; the others in the directory stay beside the new one.
-    AskAboutEarlierInstallation(de_install_dir.Text(), TargetIde());
-    inst_progress_bar.SetPosition(0);
-    btn_back.SetEnabled(false);
-    btn_next.SetEnabled(false);
-  }
+  if (OnPage(pnl_product)) LeaveProductPage();
   if (btn_next.Caption() == kInstallCaption) return;
   ++page_index_;
   UpdatePage();
   if (btn_next.Caption() == kInstallCaption && !btn_next.Enabled()) RunInstallation();
 }
 
-// An installation error is not caught here: it leaves the handler for the
-// toolkit's failure box, and the wizard stays on the progress page with Cancel.
+// Whether the install directory may be left: the name is usable and the
+// directory is there, or made once the user agreed.
+bool Tfrm_wizard::LeaveDirectoryPage() {
+  const DirectoryCheck check = installation_.PrepareDirectory(de_install_dir.Text(), [this] {
+    return services_.dialogs.Ask(platform::Question::CreateDirectory, platform::DialogKind::Confirm,
+                                 messages::kCreateDirectory,
+                                 platform::DialogButtons::OkCancel) == platform::DialogAnswer::Ok;
+  });
+  if (check == DirectoryCheck::Invalid) {
+    services_.dialogs.Show(platform::DialogKind::Error, messages::kInvalidDirectory,
+                           platform::DialogButtons::Ok);
+  }
+  return check == DirectoryCheck::Ready;
+}
+
+void Tfrm_wizard::LeaveProductPage() {
+  const std::optional<std::size_t> product = SelectedProduct();
+  installation_.Choose({de_install_dir.Text(), TargetIde(),
+                        product ? ide::kProducts[*product].caption : std::string()});
+  // Asked once the IDE is chosen: only an installation for the same IDE is
+  // an earlier one; the others in the directory stay beside the new one.
+  AskAboutEarlierInstallation();
+  inst_progress_bar.SetPosition(0);
+  btn_back.SetEnabled(false);
+  btn_next.SetEnabled(false);
+}
+
+// The engine's failure comes back as the installation's outcome and leaves the
+// handler again as the installation error, for the toolkit's failure box: the
+// wizard stays on the progress page with Cancel. The listener hears the
+// outcome once the user has been told, or before that box.
 void Tfrm_wizard::RunInstallation() {
   installing_ = true;
   struct Ended {
     bool& installing;
     ~Ended() { installing = false; }
   } ended{installing_};
-  const ide::TargetIde target = TargetIde();
-  register_packages_ =
+  const bool register_packages =
       services_.dialogs.Ask(platform::Question::RegisterPackages, platform::DialogKind::Confirm,
                             messages::kRegisterPackages,
                             platform::DialogButtons::YesNo) == platform::DialogAnswer::Yes;
@@ -479,148 +484,55 @@ void Tfrm_wizard::RunInstallation() {
   lbl_inst_progress.Repaint();
 
   ProgressBarSink progress(inst_progress_bar);
-  const archive::InstallRequest request{
-      install_log_,
-      archive::DataFilePath(data_file_path_),
-      target,
-      {archive::InstallDir(de_install_dir.Text()), archive::WindowsDir(windows_dir_),
-       archive::SystemDir(system_dir_)},
-      progress,
-      register_packages_,
-      package_description_,
-      cancel_,
-      message_pump};
-  const archive::InstallServices engine_services{services_.files, services_.registry,
-                                                 services_.desktop, services_.dialogs};
-  last_run_ = archive::RunInstallation(request, engine_services);
-  const archive::RunOutcome& outcome = last_run_;
-  if (!cancel_.set && !outcome.cancelled) EnterInstallation();
+  const InstallationOutcome& outcome = installation_.Install(register_packages, progress);
+  if (const auto* failed = std::get_if<outcome::Failed>(&outcome)) {
+    installation_.Announce();
+    throw archive::InstallationError(failed->error);
+  }
+  const auto* installed = std::get_if<outcome::Installed>(&outcome);
+  if (installed != nullptr && installed->not_entered) {
+    services_.dialogs.Show(platform::DialogKind::Error,
+                           "The library was installed, but it cannot be entered in the list of "
+                           "installed programs, so it cannot be removed from there: " +
+                               *installed->not_entered,
+                           platform::DialogButtons::Ok);
+  }
 
   btnCancel.SetCaption(kDoneCaption);
   // A run that the user cancelled has undone its changes: say so rather than
   // claim an installation, and name what the rollback could not undo. The
   // wizard's pending close then takes effect.
   std::string message = messages::kInstalled;
-  if (cancel_.set) {
-    message = outcome.rollback.Complete() ? messages::kInstallCancelled
-                                          : CancelledMessage(outcome.rollback);
-    RemoveCreatedDirectories();
+  if (const auto* cancelled = std::get_if<outcome::Cancelled>(&outcome)) {
+    message = cancelled->rollback.Complete() ? messages::kInstallCancelled
+                                             : CancelledMessage(cancelled->rollback);
+    installation_.RemoveCreatedDirectories();
   }
   services_.dialogs.Show(platform::DialogKind::Plain, message, platform::DialogButtons::Ok);
+  installation_.Announce();
 }
 
-// ---- Earlier installations and the installed-programs list -----------------------
+// ---- Earlier installations ---------------------------------------------------------
 
-// Where an earlier installation into `directory` for the target could have
-// written.
-archive::RecordFolders Tfrm_wizard::FoldersOf(const std::string& directory,
-                                              const ide::TargetIde& target) const {
-  return {directory,
-          services_.environment.WindowsDirectory(),
-          services_.environment.SystemDirectory(),
-          {target.ide_root_dir, target.package_folders.bpl_dir, target.package_folders.dcp_dir}};
-}
-
-void Tfrm_wizard::AskAboutEarlierInstallation(const std::string& directory,
-                                              const ide::TargetIde& target) {
+void Tfrm_wizard::AskAboutEarlierInstallation() {
   remove_earlier_ = false;
-  const archive::LoadedRecord record = archive::LoadRecordForUninstall(
-      FoldersOf(directory, target), services_.files, services_.registry);
-  if (record.status != archive::LoadedRecord::Status::Loaded ||
-      !archive::FindInstallation(record.installations, target)) {
-    return;
-  }
+  if (!installation_.HoldsEarlier()) return;
   remove_earlier_ =
       services_.dialogs.Ask(platform::Question::RemoveEarlier, platform::DialogKind::Confirm,
                             messages::kRemoveEarlier,
                             platform::DialogButtons::YesNo) == platform::DialogAnswer::Yes;
 }
 
-// The earlier installation for the same IDE goes as an uninstall takes it,
-// with its entry in the installed-programs list; the program copy stays when
-// other installations are left, and the directory stays for the installation
-// that follows.
 void Tfrm_wizard::RemoveEarlierInstallation() {
-  const std::string directory = de_install_dir.Text();
-  const ide::TargetIde target = TargetIde();
   lbl_inst_progress.SetCaption("Removing the earlier installation");
   lbl_inst_progress.Repaint();
   ProgressBarSink progress(inst_progress_bar);
-  const archive::UninstallRequest request{directory,
-                                          progress,
-                                          {},
-                                          [&target](const archive::Installation& installation) {
-                                            return archive::IsInstallationFor(installation, target);
-                                          },
-                                          FoldersOf(directory, target)};
-  archive::UninstallResult result =
-      archive::Uninstall(request, {services_.files, services_.registry});
-  archive::UndoReport& report = result.report;
-  for (const archive::Installation& installation : result.removed) {
-    const ProgramsEntryId entry{installation.title, directory, installation.ide};
-    if (!RemoveProgramsEntry(services_.registry, entry)) {
-      report.stayed.push_back({ProgramsEntryKey(entry),
-                               archive::StayedItem::Reason::RegistryRefused,
-                               "the installed-programs entry cannot be deleted"});
-    }
-  }
-  const std::string copy = directory + kUninstallerFileName;
-  if (!result.installations_remain && services_.files.FileExists(copy) &&
-      !services_.files.DeleteFile(copy)) {
-    report.stayed.push_back({copy, archive::StayedItem::Reason::CannotDelete, "cannot be deleted"});
-  }
+  const archive::UndoReport report = installation_.RemoveEarlier(progress);
   if (!report.Complete()) {
     services_.dialogs.Show(platform::DialogKind::Information, EarlierInstallationMessage(report),
                            platform::DialogButtons::Ok);
   }
   inst_progress_bar.SetPosition(0);
-}
-
-// After an installation that kept its changes: the program copy that can take
-// it out again, and its entry in the installed-programs list. An installation
-// of the older form that this one took over leaves its entry, which named no
-// IDE.
-void Tfrm_wizard::EnterInstallation() {
-  const std::string directory = de_install_dir.Text();
-  std::uint64_t size = 0;
-  for (const archive::LogEntry& entry : install_log_.Entries()) {
-    const auto* file = std::get_if<archive::FileWritten>(&entry);
-    if (file != nullptr && file->stamp) size += file->stamp->size;
-  }
-  const auto not_entered = [this](const std::string& cause) {
-    services_.dialogs.Show(platform::DialogKind::Error,
-                           "The library was installed, but it cannot be entered in the list of "
-                           "installed programs, so it cannot be removed from there: " +
-                               cause,
-                           platform::DialogButtons::Ok);
-  };
-  const std::optional<std::size_t> product = SelectedProduct();
-  const ide::TargetIde target = TargetIde();
-  const ProgramsEntryId id{package_description_, directory, archive::IdeIdentity(target)};
-  const std::string ide_name = product ? ide::kProducts[*product].caption : id.ide;
-  try {
-    CopyUninstaller(services_.files, services_.environment.ProgramPath(), directory);
-    if (const auto copy = services_.files.StatFile(directory + kUninstallerFileName)) {
-      size += copy->size;
-    }
-    WriteProgramsEntry(services_.registry, {id, ProgramsDisplayName(package_description_, ide_name),
-                                            version_, publisher_, size});
-    if (!HoldsOlderFormInstallation(directory)) {
-      RemoveProgramsEntry(services_.registry, ProgramsEntryId{{}, directory, {}});
-    }
-  } catch (const platform::FileError& error) {
-    not_entered(error.what());
-  } catch (const platform::RegistryError& error) {
-    not_entered(error.what());
-  }
-}
-
-bool Tfrm_wizard::HoldsOlderFormInstallation(const std::string& directory) const {
-  const archive::LoadedRecord record = archive::LoadInstallRecord(directory, services_.files);
-  for (const archive::Installation& installation : record.installations) {
-    if (installation.ide.empty()) return true;
-  }
-  return false;
 }
 
 void Tfrm_wizard::btnCancelClick() {
@@ -631,18 +543,13 @@ void Tfrm_wizard::btnCancelClick() {
   if (services_.dialogs.Ask(platform::Question::ConfirmCancel, platform::DialogKind::Confirm,
                             messages::kAreYouSure,
                             platform::DialogButtons::OkCancel) == platform::DialogAnswer::Ok) {
-    cancel_.set = true;
-    // A run in progress stops at its next line and then removes them itself.
-    if (!installing_) RemoveCreatedDirectories();
+    installation_.Cancel();
+    // The directories that the wizard created and that nothing has been put
+    // into go with a cancel. A run in progress stops at its next line, and
+    // then removes them itself once its rollback has taken out what it wrote.
+    if (!installing_) installation_.RemoveCreatedDirectories();
     Close();
   }
-}
-
-// The directories that the wizard created and that nothing has been put into
-// go with a cancel; a run's rollback has taken out what it wrote there.
-void Tfrm_wizard::RemoveCreatedDirectories() {
-  app::RemoveCreatedDirectories(services_.files, created_directories_);
-  created_directories_.clear();
 }
 
 void Tfrm_wizard::de_install_dirAfterDialog(std::string& Name, bool& Action) {

@@ -2,7 +2,8 @@
 // information text, loads the licence, checks for the data file, detects the
 // installed IDEs and lays out four pages (licence agreement, install
 // directory, product, progress); leaving the product page runs the
-// installation.
+// installation. The handlers ask the questions and show the messages; the
+// installation's work and its outcome are app::Installation's.
 #pragma once
 
 #include <array>
@@ -12,9 +13,9 @@
 #include <vector>
 
 #include "app/app_services.h"
+#include "app/installation.h"
 #include "app/newer_ide_list.h"
 #include "archive/comp_archive_unit.h"
-#include "archive/record_check.h"
 #include "ide/detection.h"
 #include "ui/ui.h"
 
@@ -44,13 +45,17 @@ class Tfrm_wizard : public ui::Form {
   // no window waits for the user, clears it before the creation.
   bool show_information = true;
   // How the engine treats window messages between entries. A run without any
-  // window clears the wizard's pause after each entry before installing.
+  // window clears the wizard's pause after each entry before the creation,
+  // which hands it to the installation.
   archive::MessagePump message_pump = archive::MessagePump::kPauseAfterLine;
 
   enum class Creation { Completed, EndProgram };
   // The creation sequence. EndProgram: the licence file is missing or cannot be
   // read; the fatal message has been shown and neither window may be shown.
   Creation FormCreate();
+  // Why the creation asked the wizard to close; the missing data file counts
+  // first, as it is found first.
+  enum class CloseCause { None, DataFileMissing, NoIdeFound };
 
   void Timer1Timer();
   void UpdatePage();
@@ -70,16 +75,20 @@ class Tfrm_wizard : public ui::Form {
   const std::string& PackageDescription() const { return package_description_; }
   const std::string& InstallDirectoryName() const { return install_dir_name_; }
   bool CloseRequest() const { return close_request_; }
+  CloseCause CloseRequestCause() const { return close_cause_; }
+  // Whether the creation warned of an open IDE window.
+  bool IdeWindowOpen() const { return ide_window_open_; }
   int PageIndex() const { return page_index_; }
   const std::vector<ui::Panel*>& Pages() const { return pages_; }
   // Whether the wizard shows `page`.
   bool OnPage(const ui::Panel& page) const;
-  const archive::InstallLog& InstallLog() const { return install_log_; }
-  // How the last run that returned ended (after a cancel: what its rollback
-  // could not undo).
-  const archive::RunOutcome& LastRunOutcome() const { return last_run_; }
-  const archive::CancelFlag& CancelFlag() const { return cancel_; }
-  bool RegisterPackages() const { return register_packages_; }
+  // The installation that the pages prepare and the progress page runs, and
+  // how it ended.
+  const app::Installation& Installation() const { return installation_; }
+  app::Installation& Installation() { return installation_; }
+  const archive::InstallLog& InstallLog() const { return installation_.Log(); }
+  const archive::CancelFlag& CancelFlag() const { return installation_.CancelFlag(); }
+  bool RegisterPackages() const { return installation_.RegisterPackages(); }
   // Whether the user chose to remove the earlier installation for the chosen
   // IDE in the install directory before installing.
   bool RemoveEarlier() const { return remove_earlier_; }
@@ -143,15 +152,12 @@ class Tfrm_wizard : public ui::Form {
   void CheckForDataFile();
   void DetectIdes();
   void BuildPageList();
+  bool LeaveDirectoryPage();
+  void LeaveProductPage();
   void RunInstallation();
-  void RemoveCreatedDirectories();
-  void AskAboutEarlierInstallation(const std::string& directory, const ide::TargetIde& target);
-  archive::RecordFolders FoldersOf(const std::string& directory,
-                                   const ide::TargetIde& target) const;
+  void AskAboutEarlierInstallation();
   void RemoveEarlierInstallation();
-  void EnterInstallation();
   void NewerIdeChosen();
-  bool HoldsOlderFormInstallation(const std::string& directory) const;
   std::optional<std::string> ReadDocument(const std::string& path) const;
 
   const AppServices& services_;
@@ -165,18 +171,12 @@ class Tfrm_wizard : public ui::Form {
   std::string install_path_;
   std::string install_dir_name_;
   std::string package_description_;
-  archive::InstallLog install_log_;
-  archive::RunOutcome last_run_;
-  archive::CancelFlag cancel_;
+  app::Installation installation_;
   bool close_request_ = false;
-  bool register_packages_ = false;
+  CloseCause close_cause_ = CloseCause::None;
+  bool ide_window_open_ = false;
   bool remove_earlier_ = false;
   bool installing_ = false;  // inside RunInstallation
-  // The directory levels the wizard created, outermost first: a cancel
-  // removes those that are still empty.
-  std::vector<std::string> created_directories_;
-  std::string publisher_;
-  std::string version_;
   std::vector<ui::Panel*> pages_;
   int page_index_ = 0;
   ide::DetectionResults detection_;

@@ -1,7 +1,5 @@
 #include "app/box_answers.h"
 
-#include <algorithm>
-
 #include "app/InstWizardForm.h"
 #include "app/undo_messages.h"
 #include "app/uninstall_mode.h"
@@ -109,7 +107,6 @@ DialogAnswer SwitchedDialogs::Ask(Question question, DialogKind kind, const std:
 
 DialogAnswer SwitchedDialogs::Box(std::optional<Question> question, DialogKind kind,
                                   const std::string& text, DialogButtons buttons) {
-  seen_.push_back(text);
   std::string how;
   const DialogAnswer answer = Decide(question, kind, text, buttons, how);
   log_.Write(std::string("Box (") + KindName(kind) + "): \"" + Trimmed(text) + "\" -> " +
@@ -134,10 +131,6 @@ DialogAnswer SwitchedDialogs::Decide(std::optional<Question> question, DialogKin
   }
   how = "shown";
   return screen_.Show(kind, text, buttons);
-}
-
-bool SwitchedDialogs::Saw(const std::string& text) const {
-  return std::find(seen_.begin(), seen_.end(), text) != seen_.end();
 }
 
 }  // namespace app

@@ -49,9 +49,6 @@ class SwitchedDialogs : public platform::Dialogs {
   platform::DialogAnswer Ask(platform::Question question, platform::DialogKind kind,
                              const std::string& text, platform::DialogButtons buttons) override;
 
-  // Whether a box with exactly this text came up (shown or not).
-  bool Saw(const std::string& text) const;
-
  private:
   platform::DialogAnswer Box(std::optional<platform::Question> question, platform::DialogKind kind,
                              const std::string& text, platform::DialogButtons buttons);
@@ -62,7 +59,6 @@ class SwitchedDialogs : public platform::Dialogs {
   platform::Dialogs& screen_;
   const CommandLineSettings& settings_;
   DiagnosticLog& log_;
-  std::vector<std::string> seen_;
 };
 
 }  // namespace app

@@ -123,82 +123,55 @@ std::string DescribeDamage(const archive::ChecksumMismatch& damage) {
 
 }  // namespace
 
-InstallWatch::InstallWatch(Tfrm_wizard& wizard, platform::FileSystem& files, DiagnosticLog& log)
-    : wizard_(wizard), files_(files), log_(log) {
-  std::function<void()> next = wizard_.btn_next.on_click;
-  wizard_.btn_next.on_click = [this, next] { Next(next); };
+InstallWatch::InstallWatch(Installation& installation, DiagnosticLog& log)
+    : installation_(installation), log_(log) {
+  installation_.SetListener(this);
 }
 
-bool InstallWatch::OnLastPage() const {
-  return wizard_.PageIndex() == static_cast<int>(wizard_.Pages().size()) - 1;
-}
-
-void InstallWatch::Next(const std::function<void()>& next) {
-  if (wizard_.OnPage(wizard_.pnl_install_dir)) {
-    NextOnDirectoryPage(next);
-    return;
-  }
-  const bool may_install = wizard_.OnPage(wizard_.pnl_product);
-  if (may_install) BeforeRun();
-  try {
-    next();
-  } catch (const archive::InstallationError& error) {
-    outcome_.ran = true;
-    outcome_.failed = true;
-    outcome_.cause = error.cause();
-    outcome_.checksum = error.checksum();
-    outcome_.failed_line = error.line();
-    outcome_.rollback = error.rollback();
-    AfterRun();
-    throw;  // the toolkit shows it, as without the watch
-  }
-  if (may_install && OnLastPage()) {
-    outcome_.ran = true;
-    outcome_.cancelled = wizard_.CancelFlag().set;
-    outcome_.rollback = wizard_.LastRunOutcome().rollback;
-    AfterRun();
-  }
-}
+InstallWatch::~InstallWatch() { installation_.SetListener(nullptr); }
 
 // The wizard makes the install directory itself once the user agrees to it:
 // a change of the machine that the install log does not hold.
-void InstallWatch::NextOnDirectoryPage(const std::function<void()>& next) {
-  const bool existed = files_.DirectoryExists(wizard_.de_install_dir.Text());
-  next();
-  const std::string directory = wizard_.de_install_dir.Text();
-  if (!existed && !wizard_.OnPage(wizard_.pnl_install_dir) && files_.DirectoryExists(directory)) {
-    log_.Write("Directory made: " + directory + " (the install directory)");
-  }
+void InstallWatch::DirectoryMade(const std::string& directory) {
+  log_.Write("Directory made: " + directory + " (the install directory)");
 }
 
-void InstallWatch::BeforeRun() {
-  const ide::TargetIde target = wizard_.TargetIde();
+void InstallWatch::Starting(const InstallationChoice& choice) {
+  const ide::TargetIde& target = choice.target;
   log_.Write({"Target IDE: product \"" + target.product_key + "\", version \"" +
                   target.version_key + "\", root directory \"" + target.ide_root_dir + "\"",
-              "Install directory: " + wizard_.de_install_dir.Text()});
+              "Install directory: " + choice.directory});
 }
 
-void InstallWatch::AfterRun() {
+void InstallWatch::Ended(const Installation& installation) {
+  const archive::InstallLog& install_log = installation.Log();
   std::vector<std::string> lines;
   lines.push_back(std::string("Packages entered into the IDE: ") +
-                  (wizard_.RegisterPackages() ? "yes" : "no"));
-  for (std::string& line : DescribeChanges(wizard_.InstallLog(), wizard_.PackageDescription())) {
+                  (installation.RegisterPackages() ? "yes" : "no"));
+  for (std::string& line :
+       DescribeChanges(install_log, installation.Settings().package_description)) {
     lines.push_back(std::move(line));
   }
-  if (outcome_.failed || outcome_.cancelled) {
-    lines.push_back(outcome_.failed ? "The installation failed; rollback:"
-                                    : "The installation was cancelled; rollback:");
-    for (std::string& line : DescribeRollback(wizard_.InstallLog(), outcome_.rollback)) {
+  const InstallationOutcome& outcome = installation.Outcome();
+  const auto* failed = std::get_if<outcome::Failed>(&outcome);
+  const auto* cancelled = std::get_if<outcome::Cancelled>(&outcome);
+  if (failed != nullptr || cancelled != nullptr) {
+    lines.push_back(failed != nullptr ? "The installation failed; rollback:"
+                                      : "The installation was cancelled; rollback:");
+    const archive::UndoReport& rollback =
+        failed != nullptr ? failed->error.rollback() : cancelled->rollback;
+    for (std::string& line : DescribeRollback(install_log, rollback)) {
       lines.push_back(std::move(line));
     }
   }
-  if (outcome_.failed) {
-    if (const auto& line = outcome_.failed_line) {
+  if (failed != nullptr) {
+    const archive::InstallationError& error = failed->error;
+    if (const auto& line = error.line()) {
       lines.push_back("Failed entry: listing line " + std::to_string(line->number) + ": " +
                       line->text);
     }
-    if (outcome_.checksum) lines.push_back(DescribeDamage(*outcome_.checksum));
-    lines.push_back("Cause: " + outcome_.cause);
+    if (error.checksum()) lines.push_back(DescribeDamage(*error.checksum()));
+    lines.push_back("Cause: " + error.cause());
   }
   log_.Write(lines);
 }

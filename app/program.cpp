@@ -74,8 +74,8 @@ class SwitchedRun {
       return kExitStartupFailed;
     }
     log_.Write(DescribeDetection(wizard));
-    InstallWatch watch(wizard, services_.files, log_);
-    WizardAutopilot autopilot(wizard, settings_, boxes_, watch, services_.files, log_);
+    InstallWatch watch(wizard.Installation(), log_);
+    WizardAutopilot autopilot(wizard, settings_, log_);
 
     switch (settings_.display) {
       case Display::VerySilent:
@@ -95,7 +95,7 @@ class SwitchedRun {
     }
     frmMain.SetWizard(&wizard);
     application_.Run(frmMain);
-    return ExitCodeAfterWizard(wizard, watch, services_.files);
+    return ExitCodeAfterWizard(wizard);
   }
 
  private:

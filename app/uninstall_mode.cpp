@@ -8,6 +8,7 @@
 #include "app/frmUninstall.h"
 #include "app/install_directory.h"
 #include "app/programs_entry.h"
+#include "app/removal.h"
 #include "app/settings.h"
 #include "app/undo_messages.h"
 #include "archive/install_record.h"
@@ -38,12 +39,8 @@ void RemoveProgramCopy(const std::string& install_dir, const AppServices& servic
                        archive::UndoReport& report, DiagnosticLog& log) {
   platform::ProgramRemoval* removal = services.program_removal;
   const std::string program_path = services.environment.ProgramPath();
-  const std::string copy = install_dir + kUninstallerFileName;
   if (!IsUninstallerOf(program_path, install_dir)) {
-    if (services.files.FileExists(copy) && !services.files.DeleteFile(copy)) {
-      report.stayed.push_back(
-          {copy, archive::StayedItem::Reason::CannotDelete, "cannot be deleted"});
-    }
+    DeleteProgramCopy(services.files, install_dir, report);
     services.files.RemoveDirectory(install_dir);
     return;
   }
@@ -183,18 +180,11 @@ int RunUninstallMode(ui::Backend* backend, const AppServices& services,
   TfrmUninstall window(application, title);
   window.Show();
   const archive::UninstallRequest request{install_dir, window.Progress(), {}, selects, folders};
-  archive::UninstallResult result =
-      archive::Uninstall(request, {services.files, services.registry});
+  archive::UninstallResult result = TakeOutInstallations(services, request);
   archive::UndoReport& report = result.report;
   for (const archive::Installation& installation : result.removed) {
     log.Write("Uninstall: the installation for " +
               (installation.ide.empty() ? std::string("its IDE") : installation.ide));
-    const ProgramsEntryId entry{installation.title, install_dir, installation.ide};
-    if (!RemoveProgramsEntry(services.registry, entry)) {
-      report.stayed.push_back({ProgramsEntryKey(entry),
-                               archive::StayedItem::Reason::RegistryRefused,
-                               "the installed-programs entry cannot be deleted"});
-    }
   }
   // The program copy serves the installations that stay.
   if (!result.installations_remain) RemoveProgramCopy(install_dir, services, report, log);

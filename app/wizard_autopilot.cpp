@@ -2,8 +2,10 @@
 
 #include <exception>
 
+#include <variant>
+
 #include "archive/comp_archive_unit.h"
-#include "ide/detection.h"
+#include "archive/overloaded.h"
 
 namespace app {
 void ApplyInstallDirectory(Tfrm_wizard& wizard, const CommandLineSettings& settings) {
@@ -25,28 +27,27 @@ bool ChooseIde(Tfrm_wizard& wizard, const CommandLineSettings& settings, Diagnos
   return true;
 }
 
-ExitCode ExitCodeOfCloseRequest(Tfrm_wizard& wizard, platform::FileSystem& files) {
-  return files.FileExists(wizard.DataFilePath()) ? kExitNoIde : kExitStartupFailed;
+ExitCode ExitCodeOfCloseRequest(const Tfrm_wizard& wizard) {
+  return wizard.CloseRequestCause() == Tfrm_wizard::CloseCause::DataFileMissing ? kExitStartupFailed
+                                                                                : kExitNoIde;
 }
 
-ExitCode ExitCodeAfterWizard(Tfrm_wizard& wizard, const InstallWatch& watch,
-                             platform::FileSystem& files) {
-  const InstallOutcome& outcome = watch.Outcome();
-  if (outcome.failed) return kExitInstallFailed;
-  if (outcome.ran) return outcome.cancelled ? kExitCancelledDuringInstall : kExitInstalled;
-  if (wizard.CloseRequest()) return ExitCodeOfCloseRequest(wizard, files);
-  return kExitCancelledBeforeInstall;
+ExitCode ExitCodeAfterWizard(const Tfrm_wizard& wizard) {
+  return std::visit(archive::Overloaded{
+                        [&wizard](const outcome::NotRun&) {
+                          return wizard.CloseRequest() ? ExitCodeOfCloseRequest(wizard)
+                                                       : kExitCancelledBeforeInstall;
+                        },
+                        [](const outcome::Installed&) { return kExitInstalled; },
+                        [](const outcome::Cancelled&) { return kExitCancelledDuringInstall; },
+                        [](const outcome::Failed&) { return kExitInstallFailed; },
+                    },
+                    wizard.Installation().Outcome());
 }
 
 WizardAutopilot::WizardAutopilot(Tfrm_wizard& wizard, const CommandLineSettings& settings,
-                                 const SwitchedDialogs& boxes, const InstallWatch& watch,
-                                 platform::FileSystem& files, DiagnosticLog& log)
-    : wizard_(wizard),
-      settings_(settings),
-      boxes_(boxes),
-      watch_(watch),
-      files_(files),
-      log_(log) {}
+                                 DiagnosticLog& log)
+    : wizard_(wizard), settings_(settings), log_(log) {}
 
 ExitCode WizardAutopilot::StopWith(ExitCode code, const std::string& reason) {
   log_.Write("Stopped before the installation: " + reason);
@@ -55,11 +56,10 @@ ExitCode WizardAutopilot::StopWith(ExitCode code, const std::string& reason) {
 
 ExitCode WizardAutopilot::Drive() {
   if (wizard_.CloseRequest()) {
-    const ExitCode code = ExitCodeOfCloseRequest(wizard_, files_);
+    const ExitCode code = ExitCodeOfCloseRequest(wizard_);
     return StopWith(code, code == kExitNoIde ? "no IDE was detected" : "the data file is missing");
   }
-  if ((boxes_.Saw(ide::kDelphiRunningMessage) || boxes_.Saw(ide::kBuilderRunningMessage)) &&
-      !settings_.ignore_ide) {
+  if (wizard_.IdeWindowOpen() && !settings_.ignore_ide) {
     return StopWith(kExitIdeRunning, "an IDE window is open (/IGNOREIDE goes on all the same)");
   }
 
@@ -81,8 +81,9 @@ ExitCode WizardAutopilot::Drive() {
   // Install-directory page: the wizard's own checks and questions.
   ApplyInstallDirectory(wizard_, settings_);
   wizard_.btn_next.Click();
-  if (wizard_.OnPage(wizard_.pnl_install_dir)) {
-    const bool invalid = boxes_.Saw(messages::kInvalidDirectory);
+  const DirectoryCheck check = wizard_.Installation().LastDirectoryCheck();
+  if (check == DirectoryCheck::Invalid || check == DirectoryCheck::Refused) {
+    const bool invalid = check == DirectoryCheck::Invalid;
     return StopWith(invalid ? kExitStartupFailed : kExitCancelledBeforeInstall,
                     (invalid ? "the install directory is not usable: "
                              : "the install directory was not created: ") +
@@ -98,7 +99,7 @@ ExitCode WizardAutopilot::Drive() {
     // up as in the wizard, unless boxes are suppressed.
     wizard_.App().ShowException(error);
   }
-  return ExitCodeAfterWizard(wizard_, watch_, files_);
+  return ExitCodeAfterWizard(wizard_);
 }
 
 }  // namespace app

@@ -6,12 +6,9 @@
 #pragma once
 
 #include "app/InstWizardForm.h"
-#include "app/box_answers.h"
 #include "app/command_line.h"
 #include "app/diagnostic_log.h"
 #include "app/exit_codes.h"
-#include "app/install_watch.h"
-#include "platform/file_system.h"
 
 namespace app {
 
@@ -27,18 +24,15 @@ bool ChooseIde(Tfrm_wizard& wizard, const CommandLineSettings& settings, Diagnos
 
 // Why the wizard's creation asked to close: a missing data file ends the
 // start-up (1), a machine without IDEs leaves nothing to install into (3).
-ExitCode ExitCodeOfCloseRequest(Tfrm_wizard& wizard, platform::FileSystem& files);
+ExitCode ExitCodeOfCloseRequest(const Tfrm_wizard& wizard);
 
-// How a wizard that the user worked (a run with switches but without /SILENT)
-// ended, once its modal display is over.
-ExitCode ExitCodeAfterWizard(Tfrm_wizard& wizard, const InstallWatch& watch,
-                             platform::FileSystem& files);
+// How a wizard ended, once its installation has run or its modal display is
+// over: from the installation's outcome, or else why it closed.
+ExitCode ExitCodeAfterWizard(const Tfrm_wizard& wizard);
 
 class WizardAutopilot {
  public:
-  WizardAutopilot(Tfrm_wizard& wizard, const CommandLineSettings& settings,
-                  const SwitchedDialogs& boxes, const InstallWatch& watch,
-                  platform::FileSystem& files, DiagnosticLog& log);
+  WizardAutopilot(Tfrm_wizard& wizard, const CommandLineSettings& settings, DiagnosticLog& log);
 
   // From the licence page to the end of the installation, or to the first
   // reason to stop; the exit code. Call after the wizard's creation.
@@ -49,9 +43,6 @@ class WizardAutopilot {
 
   Tfrm_wizard& wizard_;
   const CommandLineSettings& settings_;
-  const SwitchedDialogs& boxes_;
-  const InstallWatch& watch_;
-  platform::FileSystem& files_;
   DiagnosticLog& log_;
 };
 

@@ -146,10 +146,10 @@ std::optional<std::string> RunningIdeWarning(const std::vector<std::string>& tit
   return std::nullopt;
 }
 
-void CheckForRunningIde(platform::Desktop& desktop, platform::Dialogs& dialogs) {
-  if (auto warning = RunningIdeWarning(desktop.TopLevelWindowTitles())) {
-    dialogs.Show(platform::DialogKind::Plain, *warning, platform::DialogButtons::Ok);
-  }
+bool CheckForRunningIde(platform::Desktop& desktop, platform::Dialogs& dialogs) {
+  const std::optional<std::string> warning = RunningIdeWarning(desktop.TopLevelWindowTitles());
+  if (warning) dialogs.Show(platform::DialogKind::Plain, *warning, platform::DialogButtons::Ok);
+  return warning.has_value();
 }
 
 }  // namespace ide

@@ -76,7 +76,7 @@ TargetIde TargetIdeOf(std::optional<std::size_t> selected, const DetectionResult
 extern const char* const kDelphiRunningMessage;
 extern const char* const kBuilderRunningMessage;
 std::optional<std::string> RunningIdeWarning(const std::vector<std::string>& titles);
-// Shows that warning, if any, as a plain message.
-void CheckForRunningIde(platform::Desktop& desktop, platform::Dialogs& dialogs);
+// Shows that warning, if any, as a plain message; whether it did.
+bool CheckForRunningIde(platform::Desktop& desktop, platform::Dialogs& dialogs);
 
 }  // namespace ide

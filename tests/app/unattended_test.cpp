@@ -710,8 +710,6 @@ TEST(SwitchedBoxes, WhatIsShownAndWhatIsAnswered) {
                          : boxes.Show(DialogKind::Confirm, c.text, c.buttons),
               c.answer);
     EXPECT_EQ(screen.Transcript().size(), c.shown ? 1u : 0u);
-    EXPECT_TRUE(boxes.Saw(c.text));
-    EXPECT_FALSE(boxes.Saw("something else"));
   }
 }
 

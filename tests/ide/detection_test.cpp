@@ -301,8 +301,9 @@ TEST_P(RunningIdeCheck, WarnsAboutTheFirstIdeWindowBelowTheTopmost) {
   desktop.SetWindowTitles(c.titles);
   platform::ScriptedDialogs dialogs;
 
-  ide::CheckForRunningIde(desktop, dialogs);
+  const bool warned = ide::CheckForRunningIde(desktop, dialogs);
 
+  EXPECT_EQ(warned, c.warning != nullptr);
   if (c.warning == nullptr) {
     EXPECT_TRUE(dialogs.Transcript().empty()) << dialogs.FormatTranscript();
   } else {

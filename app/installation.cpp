@@ -1,0 +1,163 @@
+#include "app/installation.h"
+
+#include <cstdint>
+#include <utility>
+
+#include "app/install_directory.h"
+#include "app/programs_entry.h"
+#include "app/removal.h"
+#include "archive/install_record.h"
+#include "archive/installations.h"
+#include "archive/record_check.h"
+
+namespace app {
+
+Installation::Installation(const AppServices& services) : services_(services) {}
+
+void Installation::Configure(InstallationSettings settings) {
+  settings_ = std::move(settings);
+  log_.Clear();
+}
+
+DirectoryCheck Installation::PrepareDirectory(const std::string& directory,
+                                              const std::function<bool()>& agree_to_create) {
+  directory_check_ = DirectoryCheck::Invalid;
+  if (!IsUsableInstallDirectory(services_.files, directory)) return directory_check_;
+  if (!services_.files.DirectoryExists(directory)) {
+    directory_check_ = DirectoryCheck::Refused;
+    if (!agree_to_create()) return directory_check_;
+    for (std::string& level : CreateDirectoryWithParents(services_.files, directory)) {
+      created_directories_.push_back(std::move(level));
+    }
+    // A creation that failed is not reported here: the engine's first write says so.
+    if (listener_ && services_.files.DirectoryExists(directory)) {
+      listener_->DirectoryMade(directory);
+    }
+  }
+  directory_check_ = DirectoryCheck::Ready;
+  return directory_check_;
+}
+
+void Installation::Choose(InstallationChoice choice) {
+  choice_ = std::move(choice);
+  if (listener_) listener_->Starting(choice_);
+}
+
+// Where an earlier installation into the chosen directory for the chosen IDE
+// could have written: its record may reach nothing else.
+archive::RecordFolders Installation::EarlierFolders() const {
+  const ide::TargetIde& target = choice_.target;
+  return {choice_.directory,
+          services_.environment.WindowsDirectory(),
+          services_.environment.SystemDirectory(),
+          {target.ide_root_dir, target.package_folders.bpl_dir, target.package_folders.dcp_dir}};
+}
+
+bool Installation::HoldsEarlier() const {
+  const archive::LoadedRecord record =
+      archive::LoadRecordForUninstall(EarlierFolders(), services_.files, services_.registry);
+  return record.status == archive::LoadedRecord::Status::Loaded &&
+         archive::FindInstallation(record.installations, choice_.target);
+}
+
+archive::UndoReport Installation::RemoveEarlier(archive::ProgressSink& progress) {
+  const ide::TargetIde& target = choice_.target;
+  const archive::UninstallRequest request{choice_.directory,
+                                          progress,
+                                          {},
+                                          [&target](const archive::Installation& installation) {
+                                            return archive::IsInstallationFor(installation, target);
+                                          },
+                                          EarlierFolders()};
+  archive::UninstallResult result = TakeOutInstallations(services_, request);
+  if (!result.installations_remain) {
+    DeleteProgramCopy(services_.files, choice_.directory, result.report);
+  }
+  return std::move(result.report);
+}
+
+const InstallationOutcome& Installation::Install(bool register_packages,
+                                                 archive::ProgressSink& progress) {
+  register_packages_ = register_packages;
+  const archive::InstallRequest request{
+      log_,
+      archive::DataFilePath(settings_.data_file_path),
+      choice_.target,
+      {archive::InstallDir(choice_.directory), archive::WindowsDir(settings_.windows_dir),
+       archive::SystemDir(settings_.system_dir)},
+      progress,
+      register_packages,
+      settings_.package_description,
+      cancel_,
+      settings_.message_pump};
+  const archive::InstallServices engine_services{services_.files, services_.registry,
+                                                 services_.desktop, services_.dialogs};
+  archive::RunOutcome run;
+  try {
+    run = archive::RunInstallation(request, engine_services);
+  } catch (const archive::InstallationError& error) {
+    outcome_ = outcome::Failed{error};
+    return outcome_;
+  }
+  // The engine reads the flag after its last line, so a cancel that came in
+  // during the run has always stopped it.
+  if (cancel_.set || run.cancelled) {
+    outcome_ = outcome::Cancelled{std::move(run.rollback)};
+  } else {
+    outcome_ = outcome::Installed{EnterInstallation()};
+  }
+  return outcome_;
+}
+
+void Installation::Announce() const {
+  if (listener_) listener_->Ended(*this);
+}
+
+void Installation::RemoveCreatedDirectories() {
+  app::RemoveCreatedDirectories(services_.files, created_directories_);
+  created_directories_.clear();
+}
+
+// The program copy that can take the installation out again, and its entry in
+// the installed-programs list; what went wrong, if anything. An installation
+// of the older form that this one took over leaves its entry, which named no
+// IDE.
+std::optional<std::string> Installation::EnterInstallation() {
+  const std::string& directory = choice_.directory;
+  std::uint64_t size = 0;
+  for (const archive::LogEntry& entry : log_.Entries()) {
+    const auto* file = std::get_if<archive::FileWritten>(&entry);
+    if (file != nullptr && file->stamp) size += file->stamp->size;
+  }
+  const ProgramsEntryId id{settings_.package_description, directory,
+                           archive::IdeIdentity(choice_.target)};
+  const std::string ide_name = choice_.ide_name.empty() ? id.ide : choice_.ide_name;
+  try {
+    CopyUninstaller(services_.files, services_.environment.ProgramPath(), directory);
+    if (const auto copy = services_.files.StatFile(directory + kUninstallerFileName)) {
+      size += copy->size;
+    }
+    WriteProgramsEntry(services_.registry,
+                       {id, ProgramsDisplayName(settings_.package_description, ide_name),
+                        settings_.version, settings_.publisher, size});
+    if (!HoldsOlderFormInstallation()) {
+      RemoveProgramsEntry(services_.registry, ProgramsEntryId{{}, directory, {}});
+    }
+  } catch (const platform::FileError& error) {
+    return std::string(error.what());
+  } catch (const platform::RegistryError& error) {
+    return std::string(error.what());
+  }
+  return std::nullopt;
+}
+
+bool Installation::HoldsOlderFormInstallation() const {
+  const archive::LoadedRecord record =
+      archive::LoadInstallRecord(choice_.directory, services_.files);
+  for (const archive::Installation& installation : record.installations) {
+    if (installation.ide.empty()) return true;
+  }
+  return false;
+}
+
+}  // namespace app

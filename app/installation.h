@@ -1,0 +1,154 @@
+// Installation: one installation into an install directory, from the
+// settings and the user's choices through the install engine to the program
+// copy and the entry in the installed-programs list, with a typed account of
+// how it ended that the wizard, the unattended mode and the diagnostic log
+// read. It asks nothing and shows nothing: the wizard asks its questions and
+// shows its messages between the steps, which it takes in this order:
+//
+//   PrepareDirectory  leaving the install-directory page: usable, and there or made
+//   Choose            leaving the product page (the listener hears Starting)
+//   HoldsEarlier      whether the directory holds an installation for that IDE
+//   RemoveEarlier     the user chose to remove it first
+//   Install           the engine's run; after a run that kept its changes the
+//                     program copy and the installed-programs entry
+//   Announce          the user has been told: the listener hears the outcome
+//
+// Cancel() sets the flag the engine reads before each listing line; after a
+// cancel, RemoveCreatedDirectories takes out the levels PrepareDirectory made.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "app/app_services.h"
+#include "archive/comp_archive_unit.h"
+#include "archive/install_log.h"
+#include "archive/progress.h"
+#include "archive/record_check.h"
+#include "archive/rollback.h"
+#include "ide/detection.h"
+
+namespace app {
+
+// What the wizard's creation read from the settings and the machine.
+struct InstallationSettings {
+  std::string data_file_path;
+  std::string windows_dir;          // no trailing backslash
+  std::string system_dir;           // no trailing backslash
+  std::string package_description;  // the Title: packages are entered under it
+  std::string publisher;            // for the installed-programs entry; may be empty
+  std::string version;              // for the installed-programs entry; may be empty
+  archive::MessagePump message_pump = archive::MessagePump::kPauseAfterLine;
+};
+
+// What the user chose on the pages.
+struct InstallationChoice {
+  std::string directory;  // the install directory, ends with a backslash
+  ide::TargetIde target;
+  // The IDE as the installed-programs list names it; empty: as /IDE= spells it.
+  std::string ide_name;
+};
+
+// How leaving the install-directory page went.
+enum class DirectoryCheck {
+  NotChecked,
+  Ready,    // the directory is there, or its creation was tried once the user agreed
+  Invalid,  // the name cannot be the install directory
+  Refused,  // the directory is not there and the user did not agree to create it
+};
+
+// How an installation ended.
+namespace outcome {
+struct NotRun {};  // the engine has not been called
+struct Installed {
+  // Why the program copy or its installed-programs entry could not be made.
+  std::optional<std::string> not_entered;
+};
+struct Cancelled {
+  archive::UndoReport rollback;  // what the rollback could not undo
+};
+struct Failed {
+  archive::InstallationError error;  // after the engine's rollback
+};
+}  // namespace outcome
+using InstallationOutcome =
+    std::variant<outcome::NotRun, outcome::Installed, outcome::Cancelled, outcome::Failed>;
+
+class Installation;
+
+// Hears an installation's steps as they happen: the diagnostic log of a run
+// with switches.
+class InstallationListener {
+ public:
+  virtual ~InstallationListener() = default;
+  // PrepareDirectory made the install directory (a change the install log
+  // does not hold).
+  virtual void DirectoryMade(const std::string& directory) = 0;
+  virtual void Starting(const InstallationChoice& choice) = 0;
+  virtual void Ended(const Installation& installation) = 0;
+};
+
+class Installation {
+ public:
+  explicit Installation(const AppServices& services);
+  Installation(const Installation&) = delete;
+  Installation& operator=(const Installation&) = delete;
+
+  // Set by the wizard's creation; clears the install log.
+  void Configure(InstallationSettings settings);
+  const InstallationSettings& Settings() const { return settings_; }
+  void SetListener(InstallationListener* listener) { listener_ = listener; }
+
+  // Checks the directory (app/install_directory.h); one that is not there is
+  // made with its missing parents when `agree_to_create` says yes.
+  DirectoryCheck PrepareDirectory(const std::string& directory,
+                                  const std::function<bool()>& agree_to_create);
+  DirectoryCheck LastDirectoryCheck() const { return directory_check_; }
+
+  void Choose(InstallationChoice choice);
+  const InstallationChoice& Choice() const { return choice_; }
+
+  // Whether the chosen directory's record holds an installation for the chosen IDE.
+  bool HoldsEarlier() const;
+  // Takes that installation out as an uninstall does, with its entry; the
+  // program copy stays while other installations are left, the directory
+  // stays for the installation that follows. What stayed.
+  archive::UndoReport RemoveEarlier(archive::ProgressSink& progress);
+
+  // Runs the engine; the engine's failure becomes outcome::Failed, after its
+  // rollback (any other failure leaves the call). A run that kept its changes
+  // gets the program copy and its entry.
+  const InstallationOutcome& Install(bool register_packages, archive::ProgressSink& progress);
+  const InstallationOutcome& Outcome() const { return outcome_; }
+  void Announce() const;
+
+  void Cancel() { cancel_.set = true; }
+  const archive::CancelFlag& CancelFlag() const { return cancel_; }
+  // The directory levels PrepareDirectory made that are still empty.
+  void RemoveCreatedDirectories();
+
+  bool RegisterPackages() const { return register_packages_; }
+  const archive::InstallLog& Log() const { return log_; }
+
+ private:
+  archive::RecordFolders EarlierFolders() const;
+  std::optional<std::string> EnterInstallation();
+  bool HoldsOlderFormInstallation() const;
+
+  const AppServices& services_;
+  InstallationListener* listener_ = nullptr;
+  InstallationSettings settings_;
+  DirectoryCheck directory_check_ = DirectoryCheck::NotChecked;
+  // The directory levels PrepareDirectory created, outermost first.
+  std::vector<std::string> created_directories_;
+  InstallationChoice choice_;
+  bool register_packages_ = false;
+  archive::InstallLog log_;
+  archive::CancelFlag cancel_;
+  InstallationOutcome outcome_;
+};
+
+}  // namespace app
