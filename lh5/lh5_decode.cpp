@@ -473,9 +473,6 @@ bool Decoder::FastLoop() {
   // them are never looked at, so a literal/length entry, whose low byte is
   // its code length, is taken off whole.
   std::uint32_t bitcount = bitcount_;
-  const auto count_below = [&](unsigned n) KVL_ALWAYS_INLINE {
-    return static_cast<std::uint8_t>(bitcount) < n;
-  };
   const std::uint8_t* in = in_next_;
   std::uint8_t* const start = buf_ + pos_;
   std::uint8_t* dst = start;
@@ -487,17 +484,21 @@ bool Decoder::FastLoop() {
     in += (~bitcount & 63) >> 3;  // the whole bytes that fitted
     bitcount |= 56;
   };
-  // The next symbol's root entry is looked up as soon as its bits are at the
-  // top of the buffer, ahead of the writes of the symbol before it: a
-  // mispredicted branch in a match's copy then finds it loaded already.
+  // Each symbol starts on a refill, and its root entry is looked up as soon
+  // as its bits are at the top of the buffer, ahead of the writes of the
+  // symbol before it: a mispredicted branch in a match's copy then finds it
+  // loaded already. The refill is unconditional: a test of the count would be
+  // a branch on the data, often mispredicted, where a refill costs a few
+  // instructions.
   const auto preload = [&]() KVL_ALWAYS_INLINE {
-    if (count_below(detail::kMaxCodeLength)) refill();
+    refill();
     return litlen_.Root(bitbuf);
   };
   std::uint32_t next = preload();
-  // One symbol, whose root entry `next` holds. The buffer holds at least 16
-  // bits at its start and 28 before a position code and its extra bits, so a
-  // refill serves a few symbols.
+  // One symbol, whose root entry `next` holds. The buffer holds at least 56
+  // bits at its start: a literal/length code spends at most 16 of them, which
+  // leaves the 28 that a position code and its extra bits may need.
+  static_assert(56 - detail::kMaxCodeLength >= kMaxPositionBits, "one refill serves a symbol");
   const auto symbol = [&]() KVL_ALWAYS_INLINE {
     std::uint32_t entry = next;
     if (!IsLiteral(entry) && (entry & detail::kSubtableFlag)) entry = litlen_.Sub(entry, bitbuf);
@@ -510,7 +511,6 @@ bool Decoder::FastLoop() {
     }
     const std::size_t length = MatchLength(entry);
 
-    if (count_below(kMaxPositionBits)) refill();
     const std::uint32_t position_entry = position_.Lookup(bitbuf);
     const unsigned spent = EntryLength(position_entry);
     // Rotating moves the spent bits to the bottom, below the bits that stay.
