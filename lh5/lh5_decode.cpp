@@ -498,7 +498,8 @@ bool Decoder::FastLoop() {
   // One symbol, whose root entry `next` holds. The buffer holds at least 56
   // bits at its start: a literal/length code spends at most 16 of them, which
   // leaves the 28 that a position code and its extra bits may need.
-  static_assert(56 - detail::kMaxCodeLength >= kMaxPositionBits, "one refill serves a symbol");
+  static_assert(56 - static_cast<unsigned>(detail::kMaxCodeLength) >= kMaxPositionBits,
+                "one refill serves a symbol");
   const auto symbol = [&]() KVL_ALWAYS_INLINE {
     std::uint32_t entry = next;
     if (!IsLiteral(entry) && (entry & detail::kSubtableFlag)) entry = litlen_.Sub(entry, bitbuf);
