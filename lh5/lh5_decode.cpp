@@ -12,7 +12,7 @@
 // The bit reader is a left-aligned 64-bit buffer (see Decoder's members for
 // its invariants). The hot loop runs only where it provably cannot hit an end:
 // at least 8 input bytes beyond the refill point, room for a whole match plus
-// a 32-byte overshoot in the output, and symbols left in the block. Everything
+// a 16-byte overshoot in the output, and symbols left in the block. Everything
 // near an end goes through the careful path, which checks one symbol at a
 // time and refills a byte at a time.
 //
@@ -46,12 +46,12 @@ constexpr std::size_t kMaxMatch = 256;
 constexpr std::uint8_t kInitialWindowByte = 0x20;
 
 // One symbol uses at most 16 (literal/length) + 16 (position) + 12 (extra)
-// bits. A match is copied 8 bytes at a time, at least 32, so it may write up
-// to 32 bytes past its end.
+// bits. A match is copied 8 bytes at a time, at least 16, so it may write up
+// to 16 bytes past its end.
 constexpr unsigned kMaxPositionBits = 16 + 12;
 constexpr unsigned kMaxBitsPerSymbol = 16 + kMaxPositionBits;
 constexpr std::size_t kMaxBytesPerSymbol = (kMaxBitsPerSymbol + 7) / 8;
-constexpr std::size_t kCopyOvershoot = 32;
+constexpr std::size_t kCopyOvershoot = 16;
 constexpr std::size_t kMaxWritePerSymbol = kMaxMatch + kCopyOvershoot;
 
 // Matches reach at most kWindow bytes back. The output buffer holds a window
@@ -473,6 +473,9 @@ bool Decoder::FastLoop() {
   // them are never looked at, so a literal/length entry, whose low byte is
   // its code length, is taken off whole.
   std::uint32_t bitcount = bitcount_;
+  const auto count_below = [&](unsigned n) KVL_ALWAYS_INLINE {
+    return static_cast<std::uint8_t>(bitcount) < n;
+  };
   const std::uint8_t* in = in_next_;
   std::uint8_t* const start = buf_ + pos_;
   std::uint8_t* dst = start;
@@ -484,34 +487,21 @@ bool Decoder::FastLoop() {
     in += (~bitcount & 63) >> 3;  // the whole bytes that fitted
     bitcount |= 56;
   };
-  // Each symbol starts on a refill, and its root entry is looked up as soon
-  // as its bits are at the top of the buffer, ahead of the writes of the
-  // symbol before it: a mispredicted branch in a match's copy then finds it
-  // loaded already. The refill is unconditional: a test of the count would be
-  // a branch on the data, often mispredicted, where a refill costs a few
-  // instructions.
-  const auto preload = [&]() KVL_ALWAYS_INLINE {
-    refill();
-    return litlen_.Root(bitbuf);
-  };
-  std::uint32_t next = preload();
-  // One symbol, whose root entry `next` holds. The buffer holds at least 56
-  // bits at its start: a literal/length code spends at most 16 of them, which
-  // leaves the 28 that a position code and its extra bits may need.
-  static_assert(56 - static_cast<unsigned>(detail::kMaxCodeLength) >= kMaxPositionBits,
-                "one refill serves a symbol");
+  // One symbol. The buffer holds at least 16 bits at its start and 28 before
+  // a position code and its extra bits, so a refill serves a few symbols.
   const auto symbol = [&]() KVL_ALWAYS_INLINE {
-    std::uint32_t entry = next;
+    if (count_below(detail::kMaxCodeLength)) refill();
+    std::uint32_t entry = litlen_.Root(bitbuf);
     if (!IsLiteral(entry) && (entry & detail::kSubtableFlag)) entry = litlen_.Sub(entry, bitbuf);
     bitbuf <<= entry & 63;  // bits 5 to 7 of a symbol's entry are clear
     bitcount -= entry;
     if (IsLiteral(entry)) {
-      next = preload();
       *dst++ = LiteralByte(entry);
       return;
     }
     const std::size_t length = MatchLength(entry);
 
+    if (count_below(kMaxPositionBits)) refill();
     const std::uint32_t position_entry = position_.Lookup(bitbuf);
     const unsigned spent = EntryLength(position_entry);
     // Rotating moves the spent bits to the bottom, below the bits that stay.
@@ -519,7 +509,6 @@ bool Decoder::FastLoop() {
     bitbuf <<= spent;
     bitcount -= spent;
     const std::size_t distance = PositionDistance(position_entry, rotated - bitbuf);
-    next = preload();
 
     // The buffer holds a whole window before the output, so src lies inside it.
     const std::uint8_t* src = dst - distance;
@@ -527,15 +516,12 @@ bool Decoder::FastLoop() {
     if (distance < 8) {
       CopyShortPeriod(dst, src, distance, length);
     } else {
-      // 8 bytes at a time: each load reads only bytes written before it. Most
-      // matches are short: 32 bytes go without a test of the length.
+      // 8 bytes at a time: each load reads only bytes written before it.
       Copy8(dst, src);
       Copy8(dst + 8, src + 8);
-      Copy8(dst + 16, src + 16);
-      Copy8(dst + 24, src + 24);
-      if (length > 32) {
-        dst += 32;
-        src += 32;
+      if (length > 16) {
+        dst += 16;
+        src += 16;
         do {
           Copy8(dst, src);
           dst += 8;
