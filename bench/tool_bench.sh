@@ -12,7 +12,12 @@
 # Inputs: text (licences and documentation) and binaries (/usr/bin and
 # libraries), 3 MB and 24 MB each. Times are the best of several runs; on a
 # busy machine processor time is the steadier figure.
+# The decoders run in rounds, each round one run of each program in turn, so
+# that a change in the machine's load falls on all of them alike; the last
+# column gives bsdtar's processor time over each program's.
 #   bash bench/tool_bench.sh [BUILD_DIR]    (default build/native)
+# KVL_BENCH_BASELINE=PATH adds another kvlpack (an earlier build, say) to the
+# decoders; KVL_BENCH_DECODE_ONLY=1 leaves the encoders out.
 # Needs lhasa and jlha (scripts/install-deps.sh), and bsdtar and 7zz, which
 # this script installs when missing (Debian's libarchive-tools and 7zip).
 set -euo pipefail
@@ -52,16 +57,22 @@ sized() {
   truncate -s "$1" "$3"
 }
 
-# Best wall and processor seconds (user + system) of $runs runs of a command,
-# run in the current folder: "wall cpu".
+# Wall and processor seconds (user + system) of one run of a command, run in
+# the current folder: "wall cpu".
+timed() {
+  local t w u s
+  t=$( { TIMEFORMAT='%R %U %S'; time "$@" >/dev/null 2>&1; } 2>&1 )
+  read -r w u s <<<"$t"
+  echo "$w $(awk -v u="$u" -v s="$s" 'BEGIN{print u + s}')"
+}
+smaller() { [ -z "$2" ] || awk -v a="$1" -v b="$2" 'BEGIN{exit !(a < b)}'; }
+# Best wall and processor seconds of $runs runs of a command: "wall cpu".
 best() {
-  local wall="" cpu="" t w u s c
+  local wall="" cpu="" w c
   for ((i = 0; i < runs; i++)); do
-    t=$( { TIMEFORMAT='%R %U %S'; time "$@" >/dev/null 2>&1; } 2>&1 )
-    read -r w u s <<<"$t"
-    c=$(awk -v u="$u" -v s="$s" 'BEGIN{print u + s}')
-    if [ -z "$wall" ] || awk "BEGIN{exit !($w < $wall)}"; then wall=$w; fi
-    if [ -z "$cpu" ] || awk "BEGIN{exit !($c < $cpu)}"; then cpu=$c; fi
+    read -r w c < <(timed "$@")
+    if smaller "$w" "$wall"; then wall=$w; fi
+    if smaller "$c" "$cpu"; then cpu=$c; fi
   done
   echo "$wall $cpu"
 }
@@ -71,7 +82,11 @@ printf 'x' >"$work/tiny"
 read -r jvm_wall jvm_cpu < <(cd "$work" && best sh -c 'rm -f tiny.lzh; jlha ao5q tiny.lzh tiny')
 echo "tool benchmark: $(nproc) processors, load $(cut -d' ' -f1-3 /proc/loadavg); best of $runs runs;" \
   "JVM start-up ${jvm_wall} s wall, ${jvm_cpu} s processor"
-printf '%-10s %-16s %9s %9s %9s  %s\n' input program "MB/s wall" "MB/s cpu" "x lhasa" check
+printf '%-10s %-16s %9s %9s %9s %9s  %s\n' input program "MB/s wall" "MB/s cpu" "x lhasa" "x bsdtar" check
+baseline=${KVL_BENCH_BASELINE:-}
+decoders=(kvlpack)
+if [ -n "$baseline" ]; then decoders+=(baseline); fi
+decoders+=(lhasa bsdtar 7zz)
 
 for kind in text binary; do
   for mb in 3 24; do
@@ -85,23 +100,32 @@ for kind in text binary; do
 
     cd "$dir/x"
     declare -A wall_of cpu_of check_of enc_wall_of enc_cpu_of j_wall_of j_cpu_of
-    for program in kvlpack lhasa bsdtar 7zz; do
-      case $program in
-        kvlpack) cmd=("$kvlpack" lh5-decode "$dir/$name.lh5" "$name") ;;
-        lhasa) cmd=(lhasa xqf "$dir/$name.lzh") ;;
-        bsdtar) cmd=(bsdtar -xf "$dir/$name.lzh") ;;
-        7zz) cmd=(7zz x -y "$dir/$name.lzh") ;;
-      esac
-      rm -f "$name"
-      read -r wall_of[$program] cpu_of[$program] < <(best "${cmd[@]}")
-      if cmp -s "$name" "$dir/$name"; then check_of[$program]=same; else check_of[$program]=DIFFERS; fi
+    for program in "${decoders[@]}"; do wall_of[$program]="" cpu_of[$program]="" check_of[$program]=same; done
+    for ((round = 0; round < runs; round++)); do
+      for program in "${decoders[@]}"; do
+        case $program in
+          kvlpack) cmd=("$kvlpack" lh5-decode "$dir/$name.lh5" "$name") ;;
+          baseline) cmd=("$baseline" lh5-decode "$dir/$name.lh5" "$name") ;;
+          lhasa) cmd=(lhasa xqf "$dir/$name.lzh") ;;
+          bsdtar) cmd=(bsdtar -xf "$dir/$name.lzh") ;;
+          7zz) cmd=(7zz x -y "$dir/$name.lzh") ;;
+        esac
+        rm -f "$name"
+        read -r w c < <(timed "${cmd[@]}")
+        if smaller "$w" "${wall_of[$program]}"; then wall_of[$program]=$w; fi
+        if smaller "$c" "${cpu_of[$program]}"; then cpu_of[$program]=$c; fi
+        cmp -s "$name" "$dir/$name" || check_of[$program]=DIFFERS
+      done
     done
-    for program in kvlpack lhasa bsdtar 7zz; do
-      printf '%-10s %-16s %9s %9s %9s  %s\n' "$name" "decode $program" \
+    for program in "${decoders[@]}"; do
+      printf '%-10s %-16s %9s %9s %9s %9s  %s\n' "$name" "decode $program" \
         "$(rate "$size" "${wall_of[$program]}")" "$(rate "$size" "${cpu_of[$program]}")" \
         "$(awk -v a="${wall_of[lhasa]}" -v b="${wall_of[$program]}" 'BEGIN{printf "%.2f", a / b}')" \
+        "$(awk -v a="${cpu_of[bsdtar]}" -v b="${cpu_of[$program]}" 'BEGIN{printf "%.2f", a / b}')" \
         "${check_of[$program]}"
     done
+    echo "  (load $(cut -d' ' -f1-3 /proc/loadavg))"
+    [ -z "${KVL_BENCH_DECODE_ONLY:-}" ] || continue
 
     cd "$dir"
     read -r enc_wall enc_cpu < <(best "$kvlpack" lh5-encode "$name" "$name.again")
@@ -110,13 +134,14 @@ for kind in text binary; do
     enc_wall_of[$mb]=$enc_wall enc_cpu_of[$mb]=$enc_cpu j_wall_of[$mb]=$j_wall j_cpu_of[$mb]=$j_cpu
     ours=$(( $(stat -c %s "$name.again") - 4 ))
     theirs=$(lhasa v j.lzh | awk -v n="$name" '$NF == n { print $(NF-8) }')
-    printf '%-10s %-16s %9s %9s %9s  %s\n' "$name" "encode kvlpack" "$(rate "$size" "$enc_wall")" \
-      "$(rate "$size" "$enc_cpu")" "" "$ours bytes"
-    printf '%-10s %-16s %9s %9s %9s  %s\n' "$name" "encode jlha warm" "$(rate "$size" "$j_warm")" \
+    printf '%-10s %-16s %9s %9s %9s %9s  %s\n' "$name" "encode kvlpack" "$(rate "$size" "$enc_wall")" \
+      "$(rate "$size" "$enc_cpu")" "" "" "$ours bytes"
+    printf '%-10s %-16s %9s %9s %9s %9s  %s\n' "$name" "encode jlha warm" "$(rate "$size" "$j_warm")" \
       "$(rate "$size" "$(awk -v a="$j_cpu" -v b="$jvm_cpu" 'BEGIN{ d = a - b; print (d > 0 ? d : 0.001) }')")" \
-      "" "$theirs bytes; whole run $(rate "$size" "$j_wall") MB/s wall"
+      "" "" "$theirs bytes; whole run $(rate "$size" "$j_wall") MB/s wall"
     cd - >/dev/null
   done
+  [ -z "${KVL_BENCH_DECODE_ONLY:-}" ] || continue
   extra=21000000
   marginal() { awk -v n="$extra" -v a="$1" -v b="$2" 'BEGIN{ d = b - a; if (d <= 0) print "inf"; else printf "%.1f", n / 1e6 / d }'; }
   printf '%-10s %-16s %9s %9s\n' "$kind+21" "encode kvlpack" "$(marginal "${enc_wall_of[3]}" "${enc_wall_of[24]}")" \
