@@ -210,8 +210,8 @@ std::optional<Segments> CanonicalPath(const std::string& path) {
   }
   Segments canonical;
   std::size_t rest = 0;
-  if (text.size() >= 3 && std::isalpha(static_cast<unsigned char>(text[0])) && text[1] == ':' &&
-      text[2] == '\\') {
+  if (text.size() >= 3 && platform::LowerAscii(text[0]) >= 'a' &&
+      platform::LowerAscii(text[0]) <= 'z' && text[1] == ':' && text[2] == '\\') {
     canonical.push_back(platform::LowerAscii(text.substr(0, 2)));
     rest = 3;
   } else if (text.rfind("\\\\", 0) == 0) {
