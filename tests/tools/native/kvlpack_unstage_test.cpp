@@ -304,3 +304,41 @@ TEST_F(KvlpackUnstageTest, ARecordOfTheOlderFormStillUninstalls) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stage whose process ends part-way (no rollback, no record, no registry
+// written) is put back by the next unstage or stage, whichever comes first;
+// the folder is then as if the ended run had never been.
+TEST_F(KvlpackUnstageTest, ARunEndedPartWayIsPutBackByTheNextUnstageOrStage) {
+  for (const std::string next : {"unstage", "stage"}) {
+    for (const char* lines : {"1", "4", "12"}) {
+      SCOPED_TRACE(next + " after a run ended after " + lines + " lines");
+      fs::remove_all(stage_);
+      SeedMachine();
+      const auto before = Snapshot(stage_);
+
+      const Outcome ended = Stage(data_, {"--end-after", lines});
+      ASSERT_EQ(ended.status, 9) << ended.err;
+      ASSERT_TRUE(fs::exists(stage_ / "D" / "Components" / "inst.jnl"));
+      ASSERT_NE(Snapshot(stage_), before);
+
+      const Outcome recovered = next == "stage" ? Stage(data_) : Unstage();
+      EXPECT_NE(recovered.err.find("an interrupted run in D:\\Components\\ was put back first"),
+                std::string::npos)
+          << recovered.err;
+      if (next == "stage") {
+        ASSERT_EQ(recovered.status, 0) << recovered.err;
+        const Outcome unstaged = Unstage();
+        EXPECT_EQ(unstaged.status, 0) << unstaged.err;
+        EXPECT_EQ(unstaged.err.find("interrupted"), std::string::npos) << unstaged.err;
+      } else {
+        // Nothing was installed to take out: the record never came to be.
+        EXPECT_NE(recovered.status, 0);
+      }
+      EXPECT_EQ(Snapshot(stage_), before);
+    }
+  }
+}
+
+}  // namespace
