@@ -10,6 +10,7 @@
 #include "app/undo_messages.h"
 #include "archive/install_record.h"
 #include "archive/installations.h"
+#include "archive/journal.h"
 #include "archive/uninstall.h"
 #include "ide/products.h"
 
@@ -474,6 +475,12 @@ void Tfrm_wizard::RunInstallation() {
       services_.dialogs.Ask(platform::Question::RegisterPackages, platform::DialogKind::Confirm,
                             messages::kRegisterPackages,
                             platform::DialogButtons::YesNo) == platform::DialogAnswer::Yes;
+  // A run ended from outside (its journal is still there) is undone first.
+  if (const std::optional<archive::UndoReport> recovered = archive::RecoverInterruptedRun(
+          de_install_dir.Text(), services_.files, services_.registry)) {
+    services_.dialogs.Show(platform::DialogKind::Plain, InterruptedRunMessage(*recovered),
+                           platform::DialogButtons::Ok);
+  }
   if (remove_earlier_) RemoveEarlierInstallation();
   lbl_inst_progress.SetCaption("Installing archive");
   lbl_inst_progress.Repaint();
