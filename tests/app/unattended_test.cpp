@@ -4,6 +4,7 @@
 // each; then the boxes' default answers and the log file itself.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,10 +13,12 @@
 #include "app/diagnostic_log.h"
 #include "app/exit_codes.h"
 #include "app/program.h"
+#include "app/undo_messages.h"
 #include "app/uninstall_mode.h"
 #include "archive/checksums.h"
 #include "archive/crc32.h"
 #include "archive/data_file.h"
+#include "archive/journal.h"
 #include "ide/detection.h"
 #include "ide/registry_updates.h"
 #include "lh5/lh5.h"
@@ -802,3 +805,30 @@ TEST(ExitCodes, EachWayARunEndsHasItsDocumentedNumber) {
 }
 
 }  // namespace
+
+// A run into the install directory that was ended before it finished left its
+// journal: the next run undoes it first and says so in the log.
+TEST(VerySilent, ARunEndedPartWayIsUndoneFirstAndTheLogSaysSo) {
+  Unattended run;
+  run.app.InstallDelphi5();
+  run.app.world.MakeDirectories("Components\\KVL\\GridPack");
+  const std::string install = run.Install();
+  const std::string leftover = install + "half written.dcu";
+  run.app.world.WriteText(leftover, "half");
+  {
+    archive::Journal ended(run.app.world.Files(), install + archive::kJournalFileName);
+    ended.Record({"new", leftover});
+  }
+
+  EXPECT_EQ(run.Run(kFullRun), app::kExitInstalled);
+
+  EXPECT_FALSE(run.app.world.Files().FileExists(leftover));
+  EXPECT_FALSE(run.app.world.Files().FileExists(install + archive::kJournalFileName));
+  const std::vector<std::string> lines = run.LogLines();
+  const auto says_so = [](const std::string& line) {
+    return line.rfind("Box (message): ", 0) == 0 &&
+           line.find(app::kInterruptedRunUndone) != std::string::npos;
+  };
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), says_so), 1)
+      << "the log does not say that the ended run was undone";
+}
