@@ -52,8 +52,10 @@ std::string UninstallSummary(const std::string& title, const archive::UndoReport
   return text;
 }
 
-std::string InterruptedRunMessage(const archive::UndoReport& report) {
+std::string InterruptedRunMessage(const archive::UndoReport& report, const std::string& folder) {
   std::string text = kInterruptedRunUndone;
+  const std::string this_folder = "this folder";
+  if (!folder.empty()) text.replace(text.find(this_folder), this_folder.size(), folder);
   const std::string failed = FailureLines(report);
   if (!failed.empty()) text += "\r\n\r\nCould not be undone:" + failed;
   return text;

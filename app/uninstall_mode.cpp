@@ -7,11 +7,13 @@
 #include "app/exit_codes.h"
 #include "app/frmUninstall.h"
 #include "app/install_directory.h"
+#include "app/interrupted_runs.h"
 #include "app/programs_entry.h"
 #include "app/settings.h"
 #include "app/undo_messages.h"
 #include "archive/install_record.h"
 #include "archive/installations.h"
+#include "archive/journal.h"
 #include "archive/uninstall.h"
 #include "ide/detection.h"
 
@@ -137,6 +139,11 @@ int RunUninstallMode(ui::Backend* backend, const AppServices& services,
   const std::string install_dir = UninstallDirectory(settings, services.environment.ProgramPath(),
                                                      services.environment.CurrentDirectory());
   log.Write("Uninstall: install directory " + install_dir);
+  // A run into this directory that was ended from outside is put back first:
+  // the record then is the one from before it.
+  const std::optional<archive::UndoReport> interrupted =
+      archive::RecoverInterruptedRun(install_dir, services.files, services.registry);
+  if (interrupted) TellInterruptedRun(install_dir, *interrupted, boxes, &log);
   const archive::LoadedRecord record = archive::LoadInstallRecord(install_dir, services.files);
   const auto selects = UninstallSelection(settings, record.installations);
   std::vector<const archive::Installation*> selected;
@@ -180,6 +187,11 @@ int RunUninstallMode(ui::Backend* backend, const AppServices& services,
   archive::UninstallResult result =
       archive::Uninstall(request, {services.files, services.registry});
   archive::UndoReport& report = result.report;
+  // What the interrupted run left counts as not removed.
+  if (interrupted) {
+    report.stayed.insert(report.stayed.end(), interrupted->stayed.begin(),
+                         interrupted->stayed.end());
+  }
   for (const archive::Installation& installation : result.removed) {
     log.Write("Uninstall: the installation for " +
               (installation.ide.empty() ? std::string("its IDE") : installation.ide));

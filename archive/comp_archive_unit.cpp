@@ -309,7 +309,8 @@ void PumpMessages(platform::Desktop& desktop) {
 RunOutcome RunInstallation(const InstallRequest& request, const InstallServices& raw_services) {
   // Every change goes through the journal (archive/journal.h); the run
   // settles it once its outcome stands, and the copies it made go after that.
-  Journal journal(raw_services.files, request.directories.install.path + kJournalFileName);
+  Journal journal(raw_services.files, request.directories.install.path + kJournalFileName,
+                  &raw_services.registry);
   JournalingFileSystem files(raw_services.files, journal);
   JournalingRegistry registry(raw_services.registry, journal);
   const InstallServices services{files, registry, raw_services.desktop, raw_services.dialogs};

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "archive/crc32.h"
+#include "archive/runs_in_progress.h"
 #include "platform/path_text.h"
 
 namespace archive {
@@ -179,11 +180,18 @@ class Replay {
 
 }  // namespace
 
-Journal::Journal(platform::FileSystem& files, std::string path)
-    : files_(files), path_(std::move(path)), folder_(path_.substr(0, path_.rfind('\\') + 1)) {}
+Journal::Journal(platform::FileSystem& files, std::string path, platform::Registry* runs)
+    : files_(files),
+      runs_(runs),
+      path_(std::move(path)),
+      folder_(path_.substr(0, path_.rfind('\\') + 1)) {}
 
 void Journal::Record(const std::vector<std::string>& fields) {
   if (settled_) return;
+  if (runs_ && !listed_) {
+    EnterRunInProgress(*runs_, folder_);
+    listed_ = true;
+  }
   std::string line;
   for (const std::string& field : fields) line += Escape(field) + '\t';
   line += CheckOf(line) + "\r\n";
@@ -201,6 +209,7 @@ void Journal::Settle() {
   if (settled_) return;
   settled_ = true;
   if (files_.FileExists(path_)) files_.DeleteFile(path_);
+  if (listed_) LeaveRunInProgress(*runs_, folder_);
 }
 
 std::vector<std::uint8_t> JournalingFileSystem::LoadFile(const std::string& path) {
@@ -431,6 +440,7 @@ std::optional<UndoReport> RecoverInterruptedRun(const std::string& install_dir,
   }
   UndoReport report = ReplayJournal(JournalLines(text), files, registry);
   files.DeleteFile(path);
+  LeaveRunInProgress(registry, install_dir);
   return report;
 }
 

@@ -49,10 +49,12 @@ inline constexpr const char* kJournalCopySuffix = ".kvljnl";
 // The open journal of one run. Lines go through `files` (never a journaling
 // file system). Once settled it records nothing more. A caller that wants
 // every change covered makes the install directory before the run (the wizard
-// and `kvlpack stage` do); until it exists, lines wait in memory.
+// and `kvlpack stage` do); until it exists, lines wait in memory. With
+// `runs`, the run is on the machine's list of runs in progress
+// (archive/runs_in_progress.h) from its first line until it is settled.
 class Journal {
  public:
-  Journal(platform::FileSystem& files, std::string path);
+  Journal(platform::FileSystem& files, std::string path, platform::Registry* runs = nullptr);
   // Appends one line and returns once it is on the disk; throws FileError.
   void Record(const std::vector<std::string>& fields);
   // Writes the lines that wait for the install directory, once it exists.
@@ -64,11 +66,13 @@ class Journal {
 
  private:
   platform::FileSystem& files_;
+  platform::Registry* runs_;
   std::string path_;
   std::string folder_;
   // Lines recorded while the install directory does not exist yet: they are
   // written the moment it does.
   std::string pending_;
+  bool listed_ = false;  // on the list of runs in progress
   bool settled_ = false;
 };
 
@@ -143,7 +147,8 @@ UndoReport ReplayJournal(const std::vector<std::vector<std::string>>& lines,
 // Looks for the journal of an interrupted run in the install directory
 // (ending with a backslash). nullopt when there is none; otherwise the run is
 // put back, the journal deleted (also when something stayed: the report
-// names it), and the report returned.
+// names it), the directory taken off the list of runs in progress, and the
+// report returned.
 std::optional<UndoReport> RecoverInterruptedRun(const std::string& install_dir,
                                                 platform::FileSystem& files,
                                                 platform::Registry& registry);

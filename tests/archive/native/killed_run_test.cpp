@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "archive/journal.h"
+#include "archive/runs_in_progress.h"
 #include "platform/inproc/reg_file.h"
 #include "tests/archive/engine_fixture.h"
 #include "tests/common/case_names.h"
@@ -231,6 +232,8 @@ TEST_P(KilledRunTest, RecoveryPutsBackFilesAttributesAndTheIdesKeys) {
   ASSERT_EQ(ended, "killed");
   ASSERT_TRUE(world.Files().FileExists(i + archive::kJournalFileName));
   EXPECT_NE(SnapshotFiles(world), files_before);
+  // The next start of the program finds the run without knowing where it went.
+  EXPECT_EQ(archive::RunsInProgress(world.Registry()), std::vector<std::string>{i});
 
   const std::optional<archive::UndoReport> recovered =
       archive::RecoverInterruptedRun(i, world.Files(), world.Registry());
@@ -273,7 +276,44 @@ TEST_F(EngineTest, ARunThatEndsByItselfLeavesNoJournal) {
     EXPECT_FALSE(world.Files().FileExists(i + "inst.log.kvljnl"));
     EXPECT_FALSE(world.Files().FileExists(i + "inst.rec.kvljnl"));
     EXPECT_FALSE(archive::RecoverInterruptedRun(i, world.Files(), world.Registry()).has_value());
+    EXPECT_FALSE(
+        world.Registry().KeyExists(platform::RootKey::CurrentUser, "\\Software\\KVL Installer"));
   }
+}
+
+// The machine's list leads the next start to each interrupted run, wherever it
+// installed; a name whose journal is gone is dropped; afterwards the registry
+// is exactly as before the runs.
+TEST_F(EngineTest, TheListOfRunsInProgressLeadsToEachInterruptedRunAndEmptiesItself) {
+  world.SeedString(platform::RootKey::CurrentUser, kLibrary, "Search Path", "$(DELPHI)\\Lib");
+  const std::string registry_before = platform::SaveRegFile(*world.MemoryRegistry(), "snapshot");
+  const std::vector<std::string> dirs = {world.Path("A\\"), world.Path("B\\"), world.Path("C\\")};
+  for (const std::string& dir : dirs) {
+    ASSERT_TRUE(world.Files().CreateDirectory(dir));
+    archive::Journal ended(world.Files(), dir + archive::kJournalFileName, &world.Registry());
+    archive::JournalingFileSystem files(world.Files(), ended);
+    archive::JournalingRegistry registry(world.Registry(), ended);
+    files.WriteFile(dir + "half.dcu", {'h'});
+    registry.WriteString(platform::RootKey::CurrentUser, kLibrary, "Search Path", dir);
+  }
+  // C's run ended after its journal was gone, before its name was taken out.
+  ASSERT_TRUE(world.Files().DeleteFile(dirs[2] + archive::kJournalFileName));
+  world.WriteText(dirs[2] + "half.dcu", "kept: no journal names it");
+
+  const std::vector<archive::RecoveredRun> recovered =
+      archive::RecoverRunsInProgress(world.Files(), world.Registry());
+
+  // The newer run first: the older one's journal holds the value from before both.
+  ASSERT_EQ(recovered.size(), 2u);
+  for (std::size_t n = 0; n < 2; ++n) {
+    EXPECT_EQ(recovered[1 - n].install_dir, dirs[n]);
+    EXPECT_TRUE(recovered[n].report.Complete()) << archive::DescribeStayed(recovered[n].report);
+    EXPECT_FALSE(world.Files().FileExists(dirs[n] + "half.dcu"));
+    EXPECT_FALSE(world.Files().FileExists(dirs[n] + archive::kJournalFileName));
+  }
+  EXPECT_TRUE(world.Files().FileExists(dirs[2] + "half.dcu"));
+  EXPECT_EQ(platform::SaveRegFile(*world.MemoryRegistry(), "snapshot"), registry_before);
+  EXPECT_TRUE(archive::RecoverRunsInProgress(world.Files(), world.Registry()).empty());
 }
 
 }  // namespace
