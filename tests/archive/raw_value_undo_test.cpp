@@ -1,0 +1,208 @@
+// A registry value that an installation replaced comes back with its type and
+// every byte of its data, whatever kind it was: after a cancel's rollback,
+// after the uninstall (through the install record on disk), and after a run
+// ended from outside is recovered from its journal.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "archive/install_record.h"
+#include "archive/journal.h"
+#include "archive/uninstall.h"
+#include "tests/archive/engine_fixture.h"
+#include "tests/common/case_names.h"
+#include "tests/common/raw_values.h"
+
+namespace {
+
+using engine_test::EngineTest;
+using platform::RawRegistryValue;
+using platform::RootKey;
+
+constexpr RootKey kUser = RootKey::CurrentUser;
+const std::string kKnown = "\\Software\\Borland\\Delphi\\5.0\\Known packages";
+const std::string kLibrary = "\\Software\\Borland\\Delphi\\5.0\\Library";
+const std::string kReplaced = "D:\\Old\\GridPack50.BPL";  // the package the run enters replaces it
+
+enum class Ending { RolledBack, Uninstalled, RecoveredAfterAKill };
+
+struct RawUndoCase {
+  std::string name;
+  RawRegistryValue value;
+  Ending ending;
+};
+
+void PrintTo(const RawUndoCase& c, std::ostream* out) { *out << c.name; }
+
+std::vector<RawUndoCase> EveryKindAndEnding() {
+  const std::pair<Ending, const char*> endings[] = {{Ending::RolledBack, "RolledBack"},
+                                                    {Ending::Uninstalled, "Uninstalled"},
+                                                    {Ending::RecoveredAfterAKill, "Recovered"}};
+  std::vector<RawUndoCase> cases;
+  for (const kvl_test::RawValueCase& value : kvl_test::RawValueCases()) {
+    for (const auto& [ending, name] : endings) {
+      cases.push_back({std::string(value.name) + "_" + name, value.value, ending});
+    }
+  }
+  return cases;
+}
+
+// What the end of the process does to the run: nothing after it happens.
+struct ProcessKilled {};
+
+// A disk on which the process ends when it is about to write a file whose
+// path holds `target`: that write and every change after it never happen.
+class FilesUntilKilled : public platform::FileSystem {
+ public:
+  FilesUntilKilled(platform::FileSystem& inner, std::string target)
+      : inner_(inner), target_(std::move(target)) {}
+  std::vector<std::uint8_t> LoadFile(const std::string& path) override {
+    return inner_.LoadFile(path);
+  }
+  void WriteFile(const std::string& path, const std::vector<std::uint8_t>& data) override {
+    killed_ = killed_ || path.find(target_) != std::string::npos;
+    Change();
+    inner_.WriteFile(path, data);
+  }
+  void AppendFile(const std::string& path, const std::vector<std::uint8_t>& data) override {
+    Change();
+    inner_.AppendFile(path, data);
+  }
+  bool DeleteFile(const std::string& path) override { return Change(), inner_.DeleteFile(path); }
+  bool MoveFile(const std::string& from, const std::string& to) override {
+    return Change(), inner_.MoveFile(from, to);
+  }
+  bool CreateDirectory(const std::string& path) override {
+    return Change(), inner_.CreateDirectory(path);
+  }
+  bool RemoveDirectory(const std::string& path) override {
+    return Change(), inner_.RemoveDirectory(path);
+  }
+  bool DirectoryExists(const std::string& path) override { return inner_.DirectoryExists(path); }
+  bool FileExists(const std::string& path) override { return inner_.FileExists(path); }
+  std::optional<platform::FileStatus> StatFile(const std::string& path) override {
+    return inner_.StatFile(path);
+  }
+  bool SetAttributes(const std::string& path, bool read_only, bool hidden) override {
+    return Change(), inner_.SetAttributes(path, read_only, hidden);
+  }
+
+ private:
+  void Change() const {
+    if (killed_) throw ProcessKilled{};
+  }
+  platform::FileSystem& inner_;
+  std::string target_;
+  bool killed_ = false;
+};
+
+class NullProgress : public archive::ProgressSink {
+ public:
+  void SetPosition(int) override {}
+};
+
+// Every value of the two keys the run changes, raw, by name.
+using RegistryState = std::map<std::string, RawRegistryValue>;
+
+class RawValueUndoTest : public EngineTest, public ::testing::WithParamInterface<RawUndoCase> {
+ protected:
+  RegistryState Take() {
+    RegistryState state;
+    for (const std::string& key : {kKnown, kLibrary}) {
+      for (const std::string& name : world.Registry().ValueNames(kUser, key)) {
+        if (auto raw = world.Registry().ReadRaw(kUser, key, name)) state[key + "\\" + name] = *raw;
+      }
+    }
+    return state;
+  }
+
+  // The value kept in the record for what the run replaced: raw unless plain text.
+  void ExpectKeptInTheRecord(const RawRegistryValue& value, bool search_path_too) {
+    const archive::LoadedRecord record = archive::LoadInstallRecord(InstallDir(), world.Files());
+    ASSERT_EQ(record.status, archive::LoadedRecord::Status::Loaded) << record.problem;
+    const std::optional<RawRegistryValue> kept =
+        platform::IsPlainText(value) ? std::nullopt : std::optional<RawRegistryValue>(value);
+    bool package_seen = false;
+    for (const archive::LogEntry& entry : record.installations.back().log.Entries()) {
+      if (const auto* package = std::get_if<ide::PackageChange>(&entry)) {
+        package_seen = true;
+        ASSERT_TRUE(package->replaced.has_value());
+        EXPECT_EQ(package->replaced->name, kReplaced);
+        EXPECT_EQ(package->replaced->raw, kept);
+        EXPECT_EQ(package->replaced->data, platform::ValueOf(value).text);
+      }
+      const auto* search = std::get_if<ide::SearchPathChange>(&entry);
+      if (search != nullptr && search_path_too) {
+        EXPECT_EQ(search->old_raw, kept);
+      }
+    }
+    EXPECT_TRUE(package_seen);
+  }
+};
+
+TEST_P(RawValueUndoTest, TheReplacedValueComesBackWithItsTypeAndEveryByte) {
+  const RawUndoCase& c = GetParam();
+  register_packages = true;
+  platform::Registry& registry = world.Registry();
+  registry.CreateKey(kUser, kKnown);
+  registry.CreateKey(kUser, kLibrary);
+  registry.WriteString(kUser, kKnown, "C:\\Delphi5\\Bin\\dclstd50.bpl", "Standard Components");
+  registry.WriteRaw(kUser, kKnown, kReplaced, c.value);
+  // The search path takes the value too when it is text: the run extends it.
+  const bool text = platform::ValueOf(c.value).IsText();
+  registry.WriteRaw(kUser, kLibrary, "Search Path",
+                    text ? c.value : platform::PlainTextValue("$(DELPHI)\\Lib"));
+  WriteDataFile({{"[common_files]\\[installpath]\\Bin\\GridPack50.bpl", "package"},
+                 {"[common_files]\\[installpath]\\Lib\\searchpathadd", ""}});
+  const RegistryState before = Take();
+
+  switch (c.ending) {
+    case Ending::RolledBack: {
+      std::optional<RegistryState> during;
+      world.Desktop().on_process_messages = [&] {
+        if (progress.positions.size() < 2 || cancel.set) return;
+        during = Take();
+        cancel.set = true;
+      };
+      const archive::RunOutcome outcome = archive::RunInstallation(Request(), Services());
+      ASSERT_TRUE(outcome.cancelled);
+      EXPECT_TRUE(outcome.rollback.Complete()) << archive::DescribeStayed(outcome.rollback);
+      ASSERT_TRUE(during.has_value());
+      EXPECT_EQ(during->count(kKnown + "\\" + kReplaced), 0u) << "the run replaced nothing";
+      break;
+    }
+    case Ending::Uninstalled: {
+      Run();
+      EXPECT_EQ(Take().count(kKnown + "\\" + kReplaced), 0u) << "the run replaced nothing";
+      ExpectKeptInTheRecord(c.value, text);
+      NullProgress bar;
+      const archive::UninstallResult result =
+          archive::Uninstall({InstallDir(), bar, {}}, {world.Files(), world.Registry()});
+      EXPECT_TRUE(result.Done());
+      EXPECT_TRUE(result.report.Complete()) << archive::DescribeStayed(result.report);
+      break;
+    }
+    case Ending::RecoveredAfterAKill: {
+      // Ended as the record is about to be written: every change of the run is made.
+      FilesUntilKilled files(world.Files(), archive::kInstallRecordFileName);
+      EXPECT_THROW(archive::RunInstallation(
+                       Request(), {files, world.Registry(), world.Desktop(), world.Dialogs()}),
+                   ProcessKilled);
+      EXPECT_EQ(Take().count(kKnown + "\\" + kReplaced), 0u) << "the run replaced nothing";
+      const std::optional<archive::UndoReport> recovered =
+          archive::RecoverInterruptedRun(InstallDir(), world.Files(), world.Registry());
+      ASSERT_TRUE(recovered.has_value());
+      EXPECT_TRUE(recovered->Complete()) << archive::DescribeStayed(*recovered);
+      break;
+    }
+  }
+  EXPECT_EQ(Take(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, RawValueUndoTest, ::testing::ValuesIn(EveryKindAndEnding()),
+                         kvl_test::CaseName());
+
+}  // namespace
