@@ -205,4 +205,71 @@ TEST_P(RawValueUndoTest, TheReplacedValueComesBackWithItsTypeAndEveryByte) {
 INSTANTIATE_TEST_SUITE_P(EveryKind, RawValueUndoTest, ::testing::ValuesIn(EveryKindAndEnding()),
                          kvl_test::CaseName());
 
+// The journal keeps a replaced value as text when WriteString would store it
+// again byte for byte (as journals always did), and raw otherwise.
+TEST_F(EngineTest, TheJournalKeepsPlainTextAsTextAndAnyOtherValueRaw) {
+  platform::Registry& registry = world.Registry();
+  registry.CreateKey(kUser, kKnown);
+  registry.WriteString(kUser, kKnown, "Plain", "text");
+  registry.WriteRaw(kUser, kKnown, "Blob",
+                    kvl_test::RawValue(platform::reg_type::kBinary, "\x01%"));
+  registry.WriteRaw(kUser, kKnown, "Number",
+                    kvl_test::RawValue(platform::reg_type::kDword, std::string("\x2a\0\0\0", 4)));
+  {
+    archive::Journal journal(world.Files(), InstallDir() + archive::kJournalFileName);
+    archive::JournalingRegistry journaling(registry, journal);
+    for (const char* name : {"Plain", "Blob", "Number", "New"}) {
+      journaling.WriteString(kUser, kKnown, name, "replaced");
+    }
+    journaling.DeleteValue(kUser, kKnown, "New");
+  }
+  const auto lines =
+      archive::JournalLines(world.Files().LoadFile(InstallDir() + archive::kJournalFileName));
+  std::vector<std::string> old_values;
+  for (const auto& line : lines) old_values.push_back(line.back());
+  EXPECT_EQ(old_values, (std::vector<std::string>{"stext", "r3:\x01%", std::string("r4:*\0\0\0", 7),
+                                                  "-", "sreplaced"}));
+
+  const archive::UndoReport report = archive::ReplayJournal(lines, world.Files(), registry);
+  EXPECT_TRUE(report.Complete()) << archive::DescribeStayed(report);
+  EXPECT_EQ(registry.ReadRaw(kUser, kKnown, "Plain"), platform::PlainTextValue("text"));
+  EXPECT_EQ(registry.ReadRaw(kUser, kKnown, "Blob"),
+            kvl_test::RawValue(platform::reg_type::kBinary, "\x01%"));
+  EXPECT_EQ(registry.ReadRaw(kUser, kKnown, "Number"),
+            kvl_test::RawValue(platform::reg_type::kDword, std::string("\x2a\0\0\0", 4)));
+  EXPECT_EQ(registry.ReadRaw(kUser, kKnown, "New"), std::nullopt);
+}
+
+// Old values as journal lines give them: the number form of journals written
+// before raw values still replays; a damaged old value is named, not guessed.
+TEST_F(EngineTest, JournalOldValuesReplayInEveryFormAndDamagedOnesStay) {
+  struct Case {
+    std::string old;
+    std::optional<RawRegistryValue> restored;  // nullopt: the value stays as the run left it
+  };
+  const Case cases[] = {
+      {"sC:\\Lib", platform::PlainTextValue("C:\\Lib")},
+      {"d42", kvl_test::RawValue(platform::reg_type::kDword, std::string("\x2a\0\0\0", 4))},
+      {std::string("r2:%x%\0", 7),
+       kvl_test::RawValue(platform::reg_type::kExpandString, std::string("%x%\0", 4))},
+      {"r3:", kvl_test::RawValue(platform::reg_type::kBinary, "")},
+      {"r:ab", std::nullopt},
+      {"r3", std::nullopt},
+      {"rx:ab", std::nullopt},
+      {"r99999999999:ab", std::nullopt},
+      {"?", std::nullopt},
+  };
+  platform::Registry& registry = world.Registry();
+  registry.CreateKey(kUser, kKnown);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.old);
+    registry.WriteString(kUser, kKnown, "Value", "the run's");
+    const archive::UndoReport report = archive::ReplayJournal(
+        {{"value", "HKCU", kKnown, "Value", c.old}}, world.Files(), registry);
+    EXPECT_EQ(report.Complete(), c.restored.has_value()) << archive::DescribeStayed(report);
+    EXPECT_EQ(registry.ReadRaw(kUser, kKnown, "Value"),
+              c.restored.value_or(platform::PlainTextValue("the run's")));
+  }
+}
+
 }  // namespace
