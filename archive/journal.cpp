@@ -80,6 +80,26 @@ std::vector<std::string> MissingKeyLevels(platform::Registry& registry, RootKey 
   return missing;
 }
 
+// A value about to be replaced, as its journal line keeps it: "-" when there
+// is none, "s<text>" when WriteString stores it again byte for byte, else
+// "r<type>:<bytes>".
+std::string OldValueField(const std::optional<platform::RawRegistryValue>& old) {
+  if (!old) return "-";
+  if (platform::IsPlainText(*old)) return "s" + platform::ValueOf(old).text;
+  return "r" + std::to_string(old->type) + ":" + std::string(old->bytes.begin(), old->bytes.end());
+}
+
+// "r<type>:<bytes>" back to the value; nullopt when it is damaged.
+std::optional<platform::RawRegistryValue> RawOf(const std::string& field) {
+  const std::size_t colon = field.find(':');
+  if (colon == std::string::npos) return std::nullopt;
+  platform::RawRegistryValue raw;
+  const auto [end, error] = std::from_chars(field.data() + 1, field.data() + colon, raw.type);
+  if (colon == 1 || error != std::errc() || end != field.data() + colon) return std::nullopt;
+  raw.bytes.assign(field.begin() + static_cast<std::ptrdiff_t>(colon) + 1, field.end());
+  return raw;
+}
+
 class Replay {
  public:
   Replay(platform::FileSystem& files, platform::Registry& registry)
@@ -152,6 +172,11 @@ class Replay {
       } else if (!old.empty() && old[0] == 's') {
         if (!registry_.KeyExists(root, key)) registry_.CreateKey(root, key);
         registry_.WriteString(root, key, name, old.substr(1));
+      } else if (!old.empty() && old[0] == 'r') {
+        const std::optional<platform::RawRegistryValue> raw = RawOf(old);
+        if (!raw) return Stay(what, StayedItem::Reason::RegistryRefused, "a damaged old value");
+        if (!registry_.KeyExists(root, key)) registry_.CreateKey(root, key);
+        registry_.WriteRaw(root, key, name, *raw);
       } else if (!old.empty() && old[0] == 'd') {
         std::uint32_t number = 0;
         const auto [end, error] = std::from_chars(old.data() + 1, old.data() + old.size(), number);
@@ -161,8 +186,7 @@ class Replay {
         if (!registry_.KeyExists(root, key)) registry_.CreateKey(root, key);
         registry_.WriteDword(root, key, name, number);
       } else {
-        Stay(what, StayedItem::Reason::RegistryRefused,
-             "its old value was neither text nor a number and cannot be put back");
+        Stay(what, StayedItem::Reason::RegistryRefused, "a damaged old value");
       }
     } catch (const std::exception& failure) {
       Stay(what, StayedItem::Reason::RegistryRefused, failure.what());
@@ -333,17 +357,16 @@ std::optional<std::uint32_t> JournalingRegistry::ReadDword(RootKey root, const s
   return inner_.ReadDword(root, key, name);
 }
 
+std::optional<platform::RawRegistryValue> JournalingRegistry::ReadRaw(RootKey root,
+                                                                      const std::string& key,
+                                                                      const std::string& name) {
+  return inner_.ReadRaw(root, key, name);
+}
+
 void JournalingRegistry::RecordOldValue(RootKey root, const std::string& key,
                                         const std::string& name) {
-  const platform::RegistryValue old = inner_.ReadValue(root, key, name);
-  std::string state = "-";
-  if (old.kind == platform::RegistryValue::Kind::Text) {
-    state = "s" + old.text;
-  } else if (old.kind == platform::RegistryValue::Kind::NotText) {
-    const std::optional<std::uint32_t> number = inner_.ReadDword(root, key, name);
-    state = number ? "d" + std::to_string(*number) : "?";
-  }
-  journal_.Record({"value", RootName(root), key, name, state});
+  journal_.Record(
+      {"value", RootName(root), key, name, OldValueField(inner_.ReadRaw(root, key, name))});
 }
 
 bool JournalingRegistry::DeleteValue(RootKey root, const std::string& key,
@@ -374,6 +397,12 @@ void JournalingRegistry::WriteDword(RootKey root, const std::string& key, const 
                                     std::uint32_t value) {
   RecordOldValue(root, key, name);
   inner_.WriteDword(root, key, name, value);
+}
+
+void JournalingRegistry::WriteRaw(RootKey root, const std::string& key, const std::string& name,
+                                  const platform::RawRegistryValue& value) {
+  RecordOldValue(root, key, name);
+  inner_.WriteRaw(root, key, name, value);
 }
 
 std::vector<std::vector<std::string>> JournalLines(const std::vector<std::uint8_t>& text) {

@@ -20,7 +20,10 @@
 //                                         to be written over: it is set aside first)
 //   key    <root> <key>                   a registry key level is about to be made
 //   value  <root> <key> <name> <old>      a value is about to be set or deleted; <old> is
-//                                         "-" (none), "s<text>" or "d<decimal>"
+//                                         "-" (none), "s<text>" (REG_SZ as WriteString
+//                                         stores it), "r<type>:<bytes>" (any other value,
+//                                         type in decimal, bytes as stored) or, from
+//                                         earlier journals, "d<decimal>" (a REG_DWORD)
 //   dropkey <root> <key>                  an empty key is about to be deleted
 // clang-format on
 //
@@ -127,6 +130,10 @@ class JournalingRegistry : public platform::Registry {
                                          const std::string& name) override;
   void WriteDword(platform::RootKey root, const std::string& key, const std::string& name,
                   std::uint32_t value) override;
+  std::optional<platform::RawRegistryValue> ReadRaw(platform::RootKey root, const std::string& key,
+                                                    const std::string& name) override;
+  void WriteRaw(platform::RootKey root, const std::string& key, const std::string& name,
+                const platform::RawRegistryValue& value) override;
 
  private:
   void RecordOldValue(platform::RootKey root, const std::string& key, const std::string& name);

@@ -160,6 +160,16 @@ class KillableRegistry : public platform::Registry {
     inner_.WriteDword(root, key, name, value);
     if (kill_.Hits(Change::SetValue, key + "\\" + name)) kill_.Kill();
   }
+  std::optional<platform::RawRegistryValue> ReadRaw(platform::RootKey root, const std::string& key,
+                                                    const std::string& name) override {
+    return inner_.ReadRaw(root, key, name);
+  }
+  void WriteRaw(platform::RootKey root, const std::string& key, const std::string& name,
+                const platform::RawRegistryValue& value) override {
+    kill_.Before();
+    inner_.WriteRaw(root, key, name, value);
+    if (kill_.Hits(Change::SetValue, key + "\\" + name)) kill_.Kill();
+  }
 
  private:
   platform::Registry& inner_;

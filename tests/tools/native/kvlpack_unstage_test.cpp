@@ -341,4 +341,45 @@ TEST_F(KvlpackUnstageTest, ARunEndedPartWayIsPutBackByTheNextUnstageOrStage) {
   }
 }
 
+// The values the installation replaces, neither of them plain text: a search
+// path of REG_EXPAND_SZ and an earlier package entered with binary data. Each
+// comes back with its type and its bytes after a complete run; a run ended
+// part-way (which leaves registry.reg as it was) is replayed over them without
+// harm.
+TEST_F(KvlpackUnstageTest, ReplacedValuesThatAreNotPlainTextComeBackByteForByte) {
+  for (const bool ended : {false, true}) {
+    SCOPED_TRACE(ended ? "a run ended part-way" : "a complete run");
+    fs::remove_all(stage_);
+    SeedMachine();
+    platform::InMemoryRegistry registry;
+    platform::LoadRegFile(
+        "Windows Registry Editor Version 5.00\r\n\r\n"
+        "[HKEY_CURRENT_USER\\Software\\Borland\\Delphi\\5.0\\Library]\r\n"
+        "\"Search Path\"=hex(2):25,44,45,4c,50,48,49,25,5c,4c,69,62,00\r\n\r\n"
+        "[HKEY_CURRENT_USER\\Software\\Borland\\Delphi\\5.0\\Known packages]\r\n"
+        "\"C:\\\\Old\\\\KvlGrid50.bpl\"=hex:4b,56,4c,00,ff\r\n",
+        registry);
+    WriteText(
+        stage_ / "registry.reg",
+        platform::SaveRegFile(registry, "The registry of a staging folder of kvlpack stage."));
+    const auto before = Snapshot(stage_);
+
+    if (ended) {
+      const Outcome stopped = Stage(data_, {"--end-after", "12"});
+      ASSERT_EQ(stopped.status, 9) << stopped.err;
+    } else {
+      const Outcome staged = Stage(data_);
+      ASSERT_EQ(staged.status, 0) << staged.err;
+      const std::string changed = ReadText(stage_ / "registry.reg");
+      EXPECT_EQ(changed.find("hex:4b,56,4c,00,ff"), std::string::npos) << changed;
+      EXPECT_EQ(changed.find("hex(2):25,44"), std::string::npos) << changed;
+    }
+    const Outcome unstaged = Unstage();
+    if (!ended) {
+      EXPECT_EQ(unstaged.status, 0) << unstaged.err;
+    }
+    EXPECT_EQ(Snapshot(stage_), before);
+  }
+}
+
 }  // namespace
