@@ -7,6 +7,7 @@
 #include "app/install_directory.h"
 #include "app/settings.h"
 #include "app/undo_messages.h"
+#include "archive/journal.h"
 #include "ide/products.h"
 
 namespace app {
@@ -479,6 +480,12 @@ void Tfrm_wizard::RunInstallation() {
       services_.dialogs.Ask(platform::Question::RegisterPackages, platform::DialogKind::Confirm,
                             messages::kRegisterPackages,
                             platform::DialogButtons::YesNo) == platform::DialogAnswer::Yes;
+  // A run ended from outside (its journal is still there) is undone first.
+  if (const std::optional<archive::UndoReport> recovered = archive::RecoverInterruptedRun(
+          de_install_dir.Text(), services_.files, services_.registry)) {
+    services_.dialogs.Show(platform::DialogKind::Plain, InterruptedRunMessage(*recovered),
+                           platform::DialogButtons::Ok);
+  }
   if (remove_earlier_) RemoveEarlierInstallation();
   lbl_inst_progress.SetCaption("Installing archive");
   lbl_inst_progress.Repaint();

@@ -10,6 +10,7 @@
 #include "app/exit_codes.h"
 #include "app/install_watch.h"
 #include "app/installer.h"
+#include "app/interrupted_runs.h"
 #include "app/setup_payload.h"
 #include "app/uninstall_mode.h"
 #include "app/wizard_autopilot.h"
@@ -175,10 +176,12 @@ int RunWithSwitches(const std::string& command_line, const ParsedCommandLine& pa
     boxes.Show(platform::DialogKind::Information, SwitchesHelpText(), platform::DialogButtons::Ok);
     code = kExitInstalled;
   } else if (settings.uninstall) {
+    PutBackInterruptedRuns(services.files, services.registry, boxes, &log);
     code = RunUninstallMode(backend, services, settings, boxes, log);
   } else if (settings.Unattended() && !settings.accept_license) {
     boxes.Show(platform::DialogKind::Error, kLicenseNotAccepted, platform::DialogButtons::Ok);
   } else {
+    PutBackInterruptedRuns(services.files, services.registry, boxes, &log);
     code = SwitchedRun(backend, services, settings, boxes, log).Run();
   }
   const char* meaning = settings.uninstall && parsed.error.empty() && !settings.help
@@ -204,8 +207,10 @@ int RunProgram(const std::string& command_line, const ParsedCommandLine& parsed,
                             platform::DialogButtons::Ok);
       return kExitStartupFailed;
     }
+    const AppServices& world = setup.services();
+    PutBackInterruptedRuns(world.files, world.registry, world.dialogs, nullptr);
     ui::Application application(backend, services.dialogs);
-    return RunInstaller(application, setup.services());
+    return RunInstaller(application, world);
   }
   return RunWithSwitches(command_line, parsed, backend, setup);
 }

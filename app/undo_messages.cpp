@@ -6,6 +6,9 @@ const char* const kCancelledPartlyUndone =
     "The installation was cancelled, but not everything it had done could be undone. "
     "These stayed:";
 const char* const kEarlierPartlyRemoved = "The earlier installation was removed, except for these:";
+const char* const kInterruptedRunUndone =
+    "An installation into this folder was ended before it finished. What it had changed has "
+    "been undone.";
 
 namespace {
 
@@ -46,6 +49,15 @@ std::string UninstallSummary(const std::string& title, const archive::UndoReport
     text += "\r\n\r\nKept, as they were changed after the installation:" + changed;
   }
   if (!failed.empty()) text += "\r\n\r\nCould not be removed:" + failed;
+  return text;
+}
+
+std::string InterruptedRunMessage(const archive::UndoReport& report, const std::string& folder) {
+  std::string text = kInterruptedRunUndone;
+  const std::string this_folder = "this folder";
+  if (!folder.empty()) text.replace(text.find(this_folder), this_folder.size(), folder);
+  const std::string failed = FailureLines(report);
+  if (!failed.empty()) text += "\r\n\r\nCould not be undone:" + failed;
   return text;
 }
 

@@ -24,6 +24,13 @@ std::string UninstallSummary(const std::string& title, const archive::UndoReport
 extern const char* const kEarlierPartlyRemoved;
 std::string EarlierInstallationMessage(const archive::UndoReport& report);
 
+// Before an installation into a folder where an earlier run was ended before
+// it finished (its journal was found): its changes were undone first. With
+// `folder`, the text names it (at start-up, before an uninstall).
+extern const char* const kInterruptedRunUndone;
+std::string InterruptedRunMessage(const archive::UndoReport& report,
+                                  const std::string& folder = "");
+
 // Whether an item stayed because something went wrong (not a file kept on
 // purpose as it was changed after the installation).
 bool IsFailure(const archive::StayedItem& item);

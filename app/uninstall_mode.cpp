@@ -7,12 +7,14 @@
 #include "app/exit_codes.h"
 #include "app/frmUninstall.h"
 #include "app/install_directory.h"
+#include "app/interrupted_runs.h"
 #include "app/programs_entry.h"
 #include "app/removal.h"
 #include "app/settings.h"
 #include "app/undo_messages.h"
 #include "archive/install_record.h"
 #include "archive/installations.h"
+#include "archive/journal.h"
 #include "archive/record_check.h"
 #include "archive/uninstall.h"
 #include "ide/detection.h"
@@ -135,6 +137,11 @@ int RunUninstallMode(ui::Backend* backend, const AppServices& services,
   const std::string install_dir = UninstallDirectory(settings, services.environment.ProgramPath(),
                                                      services.environment.CurrentDirectory());
   log.Write("Uninstall: install directory " + install_dir);
+  // A run into this directory that was ended from outside is put back first:
+  // the record then is the one from before it.
+  const std::optional<archive::UndoReport> interrupted =
+      archive::RecoverInterruptedRun(install_dir, services.files, services.registry);
+  if (interrupted) TellInterruptedRun(install_dir, *interrupted, boxes, &log);
   const archive::RecordFolders folders{install_dir,
                                        services.environment.WindowsDirectory(),
                                        services.environment.SystemDirectory(),
@@ -182,6 +189,11 @@ int RunUninstallMode(ui::Backend* backend, const AppServices& services,
   const archive::UninstallRequest request{install_dir, window.Progress(), {}, selects, folders};
   archive::UninstallResult result = TakeOutInstallations(services, request);
   archive::UndoReport& report = result.report;
+  // What the interrupted run left counts as not removed.
+  if (interrupted) {
+    report.stayed.insert(report.stayed.end(), interrupted->stayed.begin(),
+                         interrupted->stayed.end());
+  }
   for (const archive::Installation& installation : result.removed) {
     log.Write("Uninstall: the installation for " +
               (installation.ide.empty() ? std::string("its IDE") : installation.ide));

@@ -6,6 +6,7 @@
 #include "archive/data_file.h"
 #include "archive/install_record.h"
 #include "archive/installations.h"
+#include "archive/journal.h"
 #include "archive/listing_line.h"
 #include "ide/registry_updates.h"
 #include "lh5/lh5.h"
@@ -111,7 +112,8 @@ std::vector<TakeOver> PlanTakeOver(const InstallLog& log, const InstallLog& earl
 // The record with this run's installation as the newest, beside the other
 // IDEs' installations; `log` becomes this installation's entries.
 void SaveRecordOverEarlier(InstallLog& log, Installations installations,
-                           const InstallRequest& request, platform::FileSystem& files) {
+                           const InstallRequest& request, platform::FileSystem& files,
+                           Journal& journal) {
   const std::optional<std::size_t> same_ide = FindInstallation(installations, request.target);
   InstallLog earlier;
   if (same_ide) {
@@ -138,6 +140,8 @@ void SaveRecordOverEarlier(InstallLog& log, Installations installations,
   installations.push_back(
       Installation{IdeIdentity(request.target), request.package_description, std::move(merged)});
   SaveInstallRecord(installations, request.directories.install.path, files);
+  // The run's outcome stands: a process ended from here on leaves it in place.
+  journal.Settle();
 
   // Only once the record stands: a failure before it rolls back over `log`.
   for (const TakeOver& take : plan) {
@@ -193,7 +197,8 @@ struct RunState {
 
 // Steps from clearing the cancel flag to saving inst.log: every failure in
 // here is a failure of the run.
-void Run(const InstallRequest& request, const InstallServices& services, RunState& state) {
+void Run(const InstallRequest& request, const InstallServices& services, Journal& journal,
+         RunState& state) {
   RunOutcome& outcome = state.outcome;
   request.cancel.set = false;
   request.log.Clear();
@@ -258,8 +263,10 @@ void Run(const InstallRequest& request, const InstallServices& services, RunStat
   SaveInstallLog(request.log, request.directories.install.path, services.files);
   state.log_saved = true;
   if (!outcome.cancelled) {
-    SaveRecordOverEarlier(request.log, std::move(earlier.installations), request, services.files);
+    SaveRecordOverEarlier(request.log, std::move(earlier.installations), request, services.files,
+                          journal);
   }
+  journal.Settle();
 }
 
 }  // namespace
@@ -299,12 +306,20 @@ void PumpMessages(platform::Desktop& desktop) {
   }
 }
 
-RunOutcome RunInstallation(const InstallRequest& request, const InstallServices& services) {
+RunOutcome RunInstallation(const InstallRequest& request, const InstallServices& raw_services) {
+  // Every change goes through the journal (archive/journal.h); the run
+  // settles it once its outcome stands, and the copies it made go after that.
+  Journal journal(raw_services.files, request.directories.install.path + kJournalFileName,
+                  &raw_services.registry);
+  JournalingFileSystem files(raw_services.files, journal);
+  JournalingRegistry registry(raw_services.registry, journal);
+  const InstallServices services{files, registry, raw_services.desktop, raw_services.dialogs};
   RunState state;
   std::string cause;
   std::optional<ChecksumMismatch> checksum;
   try {
-    Run(request, services, state);
+    Run(request, services, journal, state);
+    files.DeleteCopies();
     return state.outcome;
   } catch (const ChecksumError& failure) {
     cause = failure.what();
@@ -325,6 +340,8 @@ RunOutcome RunInstallation(const InstallRequest& request, const InstallServices&
   if (state.log_saved) {
     services.files.DeleteFile(request.directories.install.path + kInstallLogFileName);
   }
+  journal.Settle();
+  files.DeleteCopies();
   std::optional<FailedLine> line;
   if (state.line_number != 0) line = FailedLine{state.line_number, std::string(state.line)};
   throw InstallationError(cause, std::move(rollback), std::move(line), std::move(checksum));

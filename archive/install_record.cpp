@@ -1,6 +1,8 @@
 #include "archive/install_record.h"
 
 #include <charconv>
+#include <optional>
+#include <utility>
 #include <variant>
 
 #include "archive/overloaded.h"
@@ -53,6 +55,14 @@ std::optional<std::string> Unescape(std::string_view field) {
 
 std::string Flag(bool set) { return set ? "1" : "0"; }
 
+// A kept value's flag and data fields: "1" and its text, or, for a value kept
+// raw, "r" with its type and its bytes as they are.
+std::pair<std::string, std::string> KeptValueFields(
+    const std::string& text, const std::optional<platform::RawRegistryValue>& raw) {
+  if (!raw) return {"1", text};
+  return {"r" + std::to_string(raw->type), std::string(raw->bytes.begin(), raw->bytes.end())};
+}
+
 std::vector<std::string> FieldsOf(const LogEntry& entry) {
   return std::visit(
       Overloaded{
@@ -68,18 +78,24 @@ std::vector<std::string> FieldsOf(const LogEntry& entry) {
                                             file.original_path};
           },
           [](const ide::SearchPathChange& change) {
+            const auto [had, old] = change.had_value
+                                        ? KeptValueFields(change.old_path, change.old_raw)
+                                        : std::pair<std::string, std::string>{"0", change.old_path};
             return std::vector<std::string>{
-                "searchpath",    change.key,      change.value_name, Flag(change.had_value),
-                change.old_path, change.new_path, change.directory,  Flag(change.stored)};
+                "searchpath", change.key,      change.value_name, had,
+                old,          change.new_path, change.directory,  Flag(change.stored)};
           },
           [](const ide::PackageChange& change) {
+            const auto [replaced, data] =
+                change.replaced ? KeptValueFields(change.replaced->data, change.replaced->raw)
+                                : std::pair<std::string, std::string>{"0", ""};
             std::vector<std::string> fields{"package",
                                             change.key,
                                             change.value_name,
                                             Flag(change.stored),
-                                            Flag(change.replaced.has_value()),
+                                            replaced,
                                             change.replaced ? change.replaced->name : "",
-                                            change.replaced ? change.replaced->data : ""};
+                                            data};
             fields.insert(fields.end(), change.created_keys.begin(), change.created_keys.end());
             return fields;
           },
@@ -118,6 +134,22 @@ bool ParseFlag(const std::string& field) {
   throw RecordDamaged("\"" + field + "\" is neither 0 nor 1");
 }
 
+// A kept value's flag and data fields, as KeptValueFields writes them: not
+// kept ("0"), kept as text ("1"), or kept raw ("r<type>"), whose text is what
+// reading it as text gives.
+struct KeptValue {
+  bool kept = false;
+  std::string text;
+  std::optional<platform::RawRegistryValue> raw;
+};
+
+KeptValue ParseKeptValue(const std::string& flag, const std::string& data) {
+  if (flag.size() < 2 || flag[0] != 'r') return KeptValue{ParseFlag(flag), data, std::nullopt};
+  const platform::RawRegistryValue raw{ParseNumber<std::uint32_t>(flag.substr(1)),
+                                       std::vector<std::uint8_t>(data.begin(), data.end())};
+  return KeptValue{true, platform::ValueOf(raw).text, raw};
+}
+
 void ExpectFields(const std::vector<std::string>& fields, std::size_t count) {
   if (fields.size() != count) {
     throw RecordDamaged("a " + fields[0] + " line has " + std::to_string(fields.size()) +
@@ -139,8 +171,10 @@ LogEntry ParseEntry(const std::vector<std::string>& fields) {
   }
   if (kind == "searchpath") {
     ExpectFields(fields, 8);
-    return ide::SearchPathChange{fields[1], fields[2], ParseFlag(fields[3]), fields[4],
-                                 fields[5], fields[6], ParseFlag(fields[7])};
+    const KeptValue old = ParseKeptValue(fields[3], fields[4]);
+    return ide::SearchPathChange{
+        fields[1], fields[2], old.kept, old.text, fields[5], fields[6], ParseFlag(fields[7]),
+        old.raw};
   }
   if (kind == "package") {
     if (fields.size() < 7) ExpectFields(fields, 7);
@@ -148,7 +182,10 @@ LogEntry ParseEntry(const std::vector<std::string>& fields) {
     change.key = fields[1];
     change.value_name = fields[2];
     change.stored = ParseFlag(fields[3]);
-    if (ParseFlag(fields[4])) change.replaced = ide::PackageChange::Replaced{fields[5], fields[6]};
+    const KeptValue replaced = ParseKeptValue(fields[4], fields[6]);
+    if (replaced.kept) {
+      change.replaced = ide::PackageChange::Replaced{fields[5], replaced.text, replaced.raw};
+    }
     change.created_keys.assign(fields.begin() + 7, fields.end());
     return change;
   }

@@ -16,11 +16,20 @@
 //   dir                 <path>                            a directory level created
 //   file                <path> <size> <write time>        a file written, as it was left, and
 //                       <kept original> <original path>   the file it set aside (both may be empty)
-//   searchpath          <key> <value name> <had value 0|1> <old> <new> <directory> <stored 0|1>
-//   package             <key> <value name> <stored 0|1> <replaced 0|1> <replaced name>
+//   searchpath          <key> <value name> <had value 0|1|r<type>> <old> <new> <directory>
+//                       <stored 0|1>
+//   package             <key> <value name> <stored 0|1> <replaced 0|1|r<type>> <replaced name>
 //                       <replaced data> [<created key>...]
 //   end                 <number of entry lines>           ends the installation
 // clang-format on
+//
+// A registry value that a run replaced is kept as text when WriteString would
+// store it again byte for byte (REG_SZ, one terminating zero and no other):
+// its flag is 1 and its data field the text. Any other value (another type,
+// text with other bytes) is kept raw: the flag is "r" and the type as a decimal
+// number ("r2" for REG_EXPAND_SZ), the data field its bytes as stored,
+// terminating zeros included. Readers before this form take such a line for
+// damage.
 //
 // The older form (version 1, written by earlier releases) holds one
 // installation without an `installation` line: its entries follow the header

@@ -40,6 +40,11 @@ class CountingFileSystem : public platform::FileSystem {
     }
     files_[path] = data.size();
   }
+  // The run's journal: only its size is kept, like any other file.
+  void AppendFile(const std::string& path, const std::vector<std::uint8_t>& data) override {
+    if (!DirectoryExists(Parent(path))) throw platform::FileError("Cannot create file");
+    files_[path] += data.size();
+  }
   bool DeleteFile(const std::string& path) override { return files_.erase(path) != 0; }
   bool MoveFile(const std::string& from, const std::string& to) override {
     const auto found = files_.find(from);

@@ -46,6 +46,14 @@ std::optional<std::string> ForgetCachedPackage(platform::Registry& registry,
   return std::nullopt;
 }
 
+// A value read before it is replaced, kept raw when its text alone would not
+// put it back as it was.
+std::optional<platform::RawRegistryValue> KeptRaw(
+    const std::optional<platform::RawRegistryValue>& value) {
+  if (!value || platform::IsPlainText(*value)) return std::nullopt;
+  return value;
+}
+
 }  // namespace
 
 std::string KnownPackagesKey(std::string_view product_key, std::string_view version_key) {
@@ -103,9 +111,10 @@ void RegisterPackage(platform::Registry& registry, std::string_view product_key,
   const std::string file_name = platform::LowerAscii(FileNameOf(package_path));
   for (const std::string& name : registry.ValueNames(RootKey::CurrentUser, key)) {
     if (platform::LowerAscii(FileNameOf(name)) == file_name) {
-      const platform::RegistryValue old = registry.ReadValue(RootKey::CurrentUser, key, name);
+      const std::optional<platform::RawRegistryValue> old =
+          registry.ReadRaw(RootKey::CurrentUser, key, name);
       if (registry.DeleteValue(RootKey::CurrentUser, key, name)) {
-        change.replaced = PackageChange::Replaced{name, old.text};
+        change.replaced = PackageChange::Replaced{name, platform::ValueOf(old).text, KeptRaw(old)};
       }
       break;
     }
@@ -146,6 +155,10 @@ std::optional<SearchPathChange> UpdateSearchPath(platform::Registry& registry,
     }
     change.had_value = value.IsText();
     change.old_path = value.text;
+    if (change.had_value) {
+      change.old_raw =
+          KeptRaw(registry.ReadRaw(RootKey::CurrentUser, change.key, change.value_name));
+    }
   }
   if (SearchPathHasEntry(change.old_path, directory)) return std::nullopt;
 
@@ -193,8 +206,12 @@ std::optional<std::string> UndoPackageChange(platform::Registry& registry,
   }
   if (change.replaced) {
     try {
-      registry.WriteString(RootKey::CurrentUser, change.key, change.replaced->name,
-                           change.replaced->data);
+      const PackageChange::Replaced& replaced = *change.replaced;
+      if (replaced.raw) {
+        registry.WriteRaw(RootKey::CurrentUser, change.key, replaced.name, *replaced.raw);
+      } else {
+        registry.WriteString(RootKey::CurrentUser, change.key, replaced.name, replaced.data);
+      }
     } catch (const platform::RegistryError& error) {
       note(std::string("the former value cannot be put back: ") + error.what());
     }
@@ -216,7 +233,9 @@ std::optional<std::string> UndoSearchPathChange(platform::Registry& registry,
   if (!now.IsText() || !SearchPathHasEntry(now.text, change.directory)) return std::nullopt;
   try {
     if (now.text == change.new_path) {
-      if (change.had_value) {
+      if (change.old_raw) {
+        registry.WriteRaw(RootKey::CurrentUser, change.key, change.value_name, *change.old_raw);
+      } else if (change.had_value) {
         registry.WriteString(RootKey::CurrentUser, change.key, change.value_name, change.old_path);
       } else if (!registry.DeleteValue(RootKey::CurrentUser, change.key, change.value_name)) {
         return "the value " + change.value_name + " of " + change.key + " cannot be deleted";

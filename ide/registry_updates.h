@@ -42,10 +42,13 @@ bool SearchPathHasEntry(std::string_view search_path, std::string_view directory
 struct PackageChange {
   std::string key;         // the Known packages key as composed
   std::string value_name;  // the package's path
-  // The value that gave way to the new one (same file name), with its text.
+  // The value that gave way to the new one (same file name), with its text
+  // (empty when it was not text) and, when the text alone does not say what
+  // it was (another type, other bytes than WriteString stores), its raw value.
   struct Replaced {
     std::string name;
     std::string data;
+    std::optional<platform::RawRegistryValue> raw = std::nullopt;
   };
   std::optional<Replaced> replaced;
   // Key levels that did not exist and were created, outermost first.
@@ -75,6 +78,9 @@ struct SearchPathChange {
   std::string new_path;    // old_path + ";" + directory
   std::string directory;   // the added entry
   bool stored = false;     // false when the Library key did not open for writing
+  // The old value as stored, when old_path alone does not say what it was
+  // (REG_EXPAND_SZ, bytes after a zero, no terminating zero).
+  std::optional<platform::RawRegistryValue> old_raw = std::nullopt;
 };
 
 // Appends `directory` to the IDE's library search path for the platform
@@ -97,15 +103,15 @@ std::string WithoutEntry(std::string_view search_path, std::string_view director
 // else the reason it could not be.
 //
 // A package: the stored value is deleted, the value it replaced gets its name
-// and text back, and the created key levels are deleted while they are empty,
-// innermost first. For the BDS family the IDE's "Package Cache" entry for the
-// package goes too, and the cache key itself when nothing else is left in it.
+// and text back (its raw value, type and bytes, when it has one), and the created key levels are
+// deleted while they are empty, innermost first. For the BDS family the IDE's "Package Cache" entry
+// for the package goes too, and the cache key itself when nothing else is left in it.
 std::optional<std::string> UndoPackageChange(platform::Registry& registry,
                                              const PackageChange& change);
 // A search path: when the value still holds what the change stored, it gets
-// its old value back (or is deleted when there was none); otherwise only the
-// added entry is taken out, so that entries the user added later stay. A value
-// that no longer holds the entry is left alone.
+// its old value back, raw when it was kept so (or is deleted when there was none); otherwise only
+// the added entry is taken out, so that entries the user added later stay. A value that no longer
+// holds the entry is left alone.
 std::optional<std::string> UndoSearchPathChange(platform::Registry& registry,
                                                 const SearchPathChange& change);
 

@@ -59,6 +59,15 @@ class FileSystem {
   // that runs the program does (Wine for root), so callers that must not
   // write over such a file test the attributes themselves.
   virtual bool SetAttributes(const std::string& path, bool read_only, bool hidden) = 0;
+  // Adds `data` at the end of the file (creating it) and hands it to the disk
+  // before returning, so that a process ended right after finds it there;
+  // throws FileError on failure. The default rewrites the whole file.
+  virtual void AppendFile(const std::string& path, const std::vector<std::uint8_t>& data) {
+    std::vector<std::uint8_t> whole =
+        FileExists(path) ? LoadFile(path) : std::vector<std::uint8_t>{};
+    whole.insert(whole.end(), data.begin(), data.end());
+    WriteFile(path, whole);
+  }
 };
 
 }  // namespace platform

@@ -16,6 +16,16 @@ namespace platform {
 
 enum class RootKey { CurrentUser, LocalMachine };
 
+// Registry value types, numbered as the Windows registry numbers them.
+namespace reg_type {
+inline constexpr std::uint32_t kNone = 0;
+inline constexpr std::uint32_t kString = 1;        // REG_SZ
+inline constexpr std::uint32_t kExpandString = 2;  // REG_EXPAND_SZ
+inline constexpr std::uint32_t kBinary = 3;        // REG_BINARY
+inline constexpr std::uint32_t kDword = 4;         // REG_DWORD (little-endian)
+inline constexpr std::uint32_t kMultiString = 7;   // REG_MULTI_SZ
+}  // namespace reg_type
+
 class RegistryError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -31,6 +41,29 @@ struct RegistryValue {
 
   bool IsText() const { return kind == Kind::Text; }
 };
+
+// A value exactly as the registry holds it: its type (any number, not only
+// those above) and its data byte for byte. Text data is 8-bit, as the ANSI
+// functions give it, with the terminating zero(s) it was stored with: the text
+// "abc" stored by WriteString is REG_SZ 61 62 63 00.
+struct RawRegistryValue {
+  std::uint32_t type = reg_type::kNone;
+  std::vector<std::uint8_t> bytes;
+
+  bool operator==(const RawRegistryValue& other) const {
+    return type == other.type && bytes == other.bytes;
+  }
+  bool operator!=(const RawRegistryValue& other) const { return !(*this == other); }
+};
+
+// The text as WriteString stores it: REG_SZ, the text and one zero.
+RawRegistryValue PlainTextValue(const std::string& text);
+// Whether the value is exactly what WriteString stores for some text without
+// a zero in it, so that the text alone says everything about it.
+bool IsPlainText(const RawRegistryValue& value);
+// What ReadValue tells of a value read raw: text for REG_SZ and REG_EXPAND_SZ
+// (up to the first zero), NotText for any other type, Missing for none.
+RegistryValue ValueOf(const std::optional<RawRegistryValue>& raw);
 
 class Registry {
  public:
@@ -70,6 +103,15 @@ class Registry {
   // whatever its type. Throws RegistryError as WriteString does.
   virtual void WriteDword(RootKey root, const std::string& key, const std::string& name,
                           std::uint32_t data) = 0;
+  // The value as stored, type and bytes; nullopt when the key or the value is
+  // missing. Throws RegistryError when an existing value cannot be read.
+  virtual std::optional<RawRegistryValue> ReadRaw(RootKey root, const std::string& key,
+                                                  const std::string& name) = 0;
+  // Stores the value with exactly this type and these bytes in an existing
+  // key, replacing a value of that name whatever its type, so that ReadRaw
+  // gives it back unchanged. Throws RegistryError as WriteString does.
+  virtual void WriteRaw(RootKey root, const std::string& key, const std::string& name,
+                        const RawRegistryValue& value) = 0;
 };
 
 // Splits "\Software\Borland\Delphi" into its levels; empty levels (a leading,

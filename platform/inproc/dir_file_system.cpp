@@ -220,6 +220,22 @@ void DirFileSystem::WriteFile(const std::string& path, const std::vector<std::ui
   if (!out) Fail("Cannot write file", path, kAccessDenied);
 }
 
+void DirFileSystem::AppendFile(const std::string& path, const std::vector<std::uint8_t>& data) {
+  const std::optional<fs::path> host = HostPath(path);
+  if (!host) Fail("Cannot create file", path, kBadName);
+  if (!IsDirectory(host->parent_path())) Fail("Cannot create file", path, kPathNotFound);
+  if (IsDirectory(*host) || IsLink(*host)) Fail("Cannot create file", path, kAccessDenied);
+  if (Locked(*host)) Fail("Cannot create file", path, kSharingViolation);
+  if (IsFile(*host) && IsReadOnly(*host)) Fail("Cannot create file", path, kAccessDenied);
+  std::ofstream out(*host, std::ios::binary | std::ios::app);
+  NoteEntry(*host, IsFile(*host));
+  if (!out) Fail("Cannot create file", path, kAccessDenied);
+  out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+  // The bytes leave the process before the change they announce is made.
+  out.flush();
+  if (!out) Fail("Cannot write file", path, kAccessDenied);
+}
+
 bool DirFileSystem::DeleteFile(const std::string& path) {
   const std::optional<fs::path> host = HostPath(path);
   if (!host || NamesDirectory(path) || !IsFile(*host) || Locked(*host) || IsReadOnly(*host))

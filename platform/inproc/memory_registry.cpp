@@ -47,6 +47,11 @@ struct InMemoryRegistry::Key {
   }
 };
 
+bool IsTextType(std::uint32_t type) {
+  return type == reg_type::kString || type == reg_type::kExpandString ||
+         type == reg_type::kMultiString;
+}
+
 bool RegistryNamesEqual(const std::string& a, const std::string& b) {
   return EqualIgnoringAsciiCase(a, b);
 }
@@ -191,6 +196,29 @@ void InMemoryRegistry::WriteDword(RootKey root, const std::string& key, const st
   SeedValue(root, key, StoredValue{name, reg_type::kDword, LittleEndian(data)});
 }
 
+std::optional<RawRegistryValue> InMemoryRegistry::ReadRaw(RootKey root, const std::string& key,
+                                                          const std::string& name) {
+  const std::optional<StoredValue> value = FindValue(root, key, name);
+  if (!value) return std::nullopt;
+  RawRegistryValue raw{value->type,
+                       std::vector<std::uint8_t>(value->data.begin(), value->data.end())};
+  if (IsTextType(value->type) && value->zero_terminated) raw.bytes.push_back(0);
+  return raw;
+}
+
+void InMemoryRegistry::WriteRaw(RootKey root, const std::string& key, const std::string& name,
+                                const RawRegistryValue& value) {
+  Key* node = Find(root, key);
+  if (node == nullptr || WritesDenied(root, key)) Fail("Cannot open key", root, key);
+  if (ValueWritesDenied(root, key, name)) Fail("Cannot store value \"" + name + "\" in", root, key);
+  StoredValue stored{name, value.type, std::string(value.bytes.begin(), value.bytes.end())};
+  if (IsTextType(value.type)) {
+    stored.zero_terminated = !stored.data.empty() && stored.data.back() == '\0';
+    if (stored.zero_terminated) stored.data.pop_back();
+  }
+  SeedValue(root, key, stored);
+}
+
 void InMemoryRegistry::SeedKey(RootKey root, const std::string& key) {
   CreatePath(root, key, /*check_rights=*/false);
 }
@@ -216,6 +244,7 @@ void InMemoryRegistry::SeedValue(RootKey root, const std::string& key, const Sto
     // The stored name keeps its first spelling, as in the real registry.
     existing->type = value.type;
     existing->data = value.data;
+    existing->zero_terminated = value.zero_terminated;
   } else {
     node->values.push_back(value);
   }

@@ -20,24 +20,20 @@
 
 namespace platform {
 
-// Registry value types, numbered as the Windows registry numbers them.
-namespace reg_type {
-inline constexpr std::uint32_t kNone = 0;
-inline constexpr std::uint32_t kString = 1;        // REG_SZ
-inline constexpr std::uint32_t kExpandString = 2;  // REG_EXPAND_SZ
-inline constexpr std::uint32_t kBinary = 3;        // REG_BINARY
-inline constexpr std::uint32_t kDword = 4;         // REG_DWORD (little-endian)
-inline constexpr std::uint32_t kMultiString = 7;   // REG_MULTI_SZ
-}  // namespace reg_type
-
 // One value as stored: its name (empty for the default value), its type and
-// its raw data. For the text types the data is the text without a terminating
-// zero; reading stops at the first zero inside it.
+// its raw data. For the text types (REG_SZ, REG_EXPAND_SZ, REG_MULTI_SZ) the
+// data is the text without one terminating zero, which `zero_terminated` says
+// was there (false only for a value stored raw without it); reading text stops
+// at the first zero inside it.
 struct StoredValue {
   std::string name;
   std::uint32_t type = reg_type::kString;
   std::string data;
+  bool zero_terminated = true;
 };
+
+// Whether the type is one of the text types above.
+bool IsTextType(std::uint32_t type);
 
 // The deepest a key may be nested, counted in levels below its root: the
 // Windows registry's own limit. Deeper keys are refused when they are created,
@@ -66,6 +62,10 @@ class InMemoryRegistry : public Registry {
                                          const std::string& name) override;
   void WriteDword(RootKey root, const std::string& key, const std::string& name,
                   std::uint32_t data) override;
+  std::optional<RawRegistryValue> ReadRaw(RootKey root, const std::string& key,
+                                          const std::string& name) override;
+  void WriteRaw(RootKey root, const std::string& key, const std::string& name,
+                const RawRegistryValue& value) override;
 
   // Seeding, for tests and for loading registry files: creates the key with its
   // parents and stores the value, on either root, whatever is denied. A key

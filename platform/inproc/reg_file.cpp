@@ -45,11 +45,6 @@ std::string Shown(const std::string& text) {
   throw RegFileError("registry file, line " + std::to_string(line) + ": " + what);
 }
 
-bool IsTextType(std::uint32_t type) {
-  return type == reg_type::kString || type == reg_type::kExpandString ||
-         type == reg_type::kMultiString;
-}
-
 // UTF-16LE with its byte-order mark to 8-bit text; every character must fit.
 std::string NarrowUtf16(const std::string& bytes, bool skip_mark) {
   std::string text;
@@ -222,7 +217,8 @@ bool ParseData(const std::string& data, std::size_t line, bool utf16, StoredValu
     value.data = ParseHexBytes(data.substr(close + 2), line);
     if (IsTextType(value.type)) {
       if (utf16) value.data = NarrowUtf16(value.data, false);
-      if (!value.data.empty() && value.data.back() == '\0') value.data.pop_back();
+      value.zero_terminated = !value.data.empty() && value.data.back() == '\0';
+      if (value.zero_terminated) value.data.pop_back();
     }
     return true;
   }
@@ -260,7 +256,7 @@ std::string HexList(const std::string& prefix, const std::string& bytes) {
 std::string FormatValue(const StoredValue& value) {
   std::string line = value.name.empty() ? "@" : "\"" + Escape(value.name) + "\"";
   line += "=";
-  if (value.type == reg_type::kString && Quotable(value.data)) {
+  if (value.type == reg_type::kString && value.zero_terminated && Quotable(value.data)) {
     line += "\"" + Escape(value.data) + "\"";
   } else if (value.type == reg_type::kDword && value.data.size() == 4) {
     std::uint32_t number = 0;
@@ -272,7 +268,7 @@ std::string FormatValue(const StoredValue& value) {
     line += HexList("hex:", value.data);
   } else {
     std::string data = value.data;
-    if (IsTextType(value.type)) data.push_back('\0');
+    if (IsTextType(value.type) && value.zero_terminated) data.push_back('\0');
     char type[16];
     std::snprintf(type, sizeof type, "hex(%x):", static_cast<unsigned>(value.type));
     line += HexList(type, data);

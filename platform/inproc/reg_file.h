@@ -19,7 +19,8 @@
 // Text is 8-bit: files are read as bytes; a UTF-16LE file (with its byte-order
 // mark) is accepted when every character fits 8 bits, and the data of its
 // hex(1), hex(2) and hex(7) values is narrowed the same way. Text data in hex
-// form loses one terminating zero, as it is stored without it here.
+// form loses one terminating zero, as it is stored without it here; text data
+// that ends without one is kept as such, and written back in hex form.
 //
 // Writing is deterministic: the header, the caller's comment lines, then every
 // key of HKEY_CURRENT_USER and then HKEY_LOCAL_MACHINE in the registry's key

@@ -30,7 +30,7 @@ void SeedValueUnder(HKEY base, const std::string& key, const StoredValue& value)
   if (result != ERROR_SUCCESS) Fail("Cannot create key", key, result);
   std::string data = value.data;
   // Text types are stored with their terminating zero, as the system stores them.
-  if (value.type == REG_SZ || value.type == REG_EXPAND_SZ) data.push_back('\0');
+  if (IsTextType(value.type) && value.zero_terminated) data.push_back('\0');
   result =
       RegSetValueExA(created.Handle(), value.name.c_str(), 0, value.type,
                      reinterpret_cast<const BYTE*>(data.data()), static_cast<DWORD>(data.size()));

@@ -55,6 +55,23 @@ void Win32FileSystem::WriteFile(const std::string& path, const std::vector<std::
   if (!file.Close()) Fail("Cannot write file", path, GetLastError());
 }
 
+void Win32FileSystem::AppendFile(const std::string& path, const std::vector<std::uint8_t>& data) {
+  UniqueKernelHandle file(CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
+                                      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.IsOpen()) Fail("Cannot create file", path, GetLastError());
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(kChunk, data.size() - done));
+    DWORD written = 0;
+    if (!::WriteFile(file.Get(), data.data() + done, wanted, &written, nullptr) || written == 0)
+      Fail("Cannot write file", path, GetLastError());
+    done += written;
+  }
+  // On the disk before the change it announces is made.
+  if (!FlushFileBuffers(file.Get())) Fail("Cannot write file", path, GetLastError());
+  if (!file.Close()) Fail("Cannot write file", path, GetLastError());
+}
+
 bool Win32FileSystem::DeleteFile(const std::string& path) { return ::DeleteFileA(path.c_str()); }
 
 bool Win32FileSystem::MoveFile(const std::string& from, const std::string& to) {

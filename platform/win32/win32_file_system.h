@@ -11,6 +11,7 @@ class Win32FileSystem : public FileSystem {
  public:
   std::vector<std::uint8_t> LoadFile(const std::string& path) override;
   void WriteFile(const std::string& path, const std::vector<std::uint8_t>& data) override;
+  void AppendFile(const std::string& path, const std::vector<std::uint8_t>& data) override;
   bool DeleteFile(const std::string& path) override;
   bool MoveFile(const std::string& from, const std::string& to) override;
   bool CreateDirectory(const std::string& path) override;

@@ -40,32 +40,32 @@ bool Win32Registry::KeyOpensForWrite(RootKey root, const std::string& key) {
 
 RegistryValue Win32Registry::ReadValue(RootKey root, const std::string& key,
                                        const std::string& name) {
-  RegistryValue value;
+  return ValueOf(ReadRaw(root, key, name));
+}
+
+std::optional<RawRegistryValue> Win32Registry::ReadRaw(RootKey root, const std::string& key,
+                                                       const std::string& name) {
   RegKey opened;
-  if (OpenKey(opened, root, key, KEY_READ) != ERROR_SUCCESS) return value;
+  if (OpenKey(opened, root, key, KEY_READ) != ERROR_SUCCESS) return std::nullopt;
 
   // The value may change size between the two calls: ask again until it fits.
-  std::string data;
+  // The buffer has a byte to spare, for the zero the system may add to text
+  // that was stored without one (it is not counted in the size).
+  RawRegistryValue value;
   DWORD type = REG_NONE;
   LONG result = ERROR_MORE_DATA;
   for (int attempt = 0; attempt < 8 && result == ERROR_MORE_DATA; ++attempt) {
     DWORD size = 0;
     result = RegQueryValueExA(opened.Handle(), name.c_str(), nullptr, &type, nullptr, &size);
     if (result != ERROR_SUCCESS) break;
-    data.assign(size + 1, '\0');
-    result = RegQueryValueExA(opened.Handle(), name.c_str(), nullptr, &type,
-                              reinterpret_cast<BYTE*>(&data[0]), &size);
-    if (result == ERROR_SUCCESS) data.resize(size);
+    value.bytes.assign(size + 1, 0);
+    result =
+        RegQueryValueExA(opened.Handle(), name.c_str(), nullptr, &type, value.bytes.data(), &size);
+    if (result == ERROR_SUCCESS) value.bytes.resize(size);
   }
-  if (result == ERROR_FILE_NOT_FOUND) return value;
+  if (result == ERROR_FILE_NOT_FOUND) return std::nullopt;
   if (result != ERROR_SUCCESS) Fail("Cannot read value \"" + name + "\" of", root, key, result);
-
-  if (type == REG_SZ || type == REG_EXPAND_SZ) {
-    value.kind = RegistryValue::Kind::Text;
-    value.text = data.substr(0, data.find('\0'));
-  } else {
-    value.kind = RegistryValue::Kind::NotText;
-  }
+  value.type = type;
   return value;
 }
 
@@ -172,6 +172,21 @@ void Win32Registry::WriteDword(RootKey root, const std::string& key, const std::
   const DWORD value = data;
   result = RegSetValueExA(opened.Handle(), name.c_str(), 0, REG_DWORD,
                           reinterpret_cast<const BYTE*>(&value), sizeof value);
+  if (result != ERROR_SUCCESS) Fail("Cannot store value \"" + name + "\" in", root, key, result);
+}
+
+void Win32Registry::WriteRaw(RootKey root, const std::string& key, const std::string& name,
+                             const RawRegistryValue& value) {
+  RegKey opened;
+  LONG result = OpenKey(opened, root, key, KEY_ALL_ACCESS);
+  if (result != ERROR_SUCCESS) Fail("Cannot open key", root, key, result);
+  // RegSetValueExA counts a zero that follows text stored without one, as if
+  // the caller had forgotten it: a byte after the data that is not zero keeps
+  // the value as given. The buffer is never null, also for no bytes at all.
+  std::vector<std::uint8_t> data = value.bytes;
+  data.push_back(0xFF);
+  result = RegSetValueExA(opened.Handle(), name.c_str(), 0, value.type, data.data(),
+                          static_cast<DWORD>(value.bytes.size()));
   if (result != ERROR_SUCCESS) Fail("Cannot store value \"" + name + "\" in", root, key, result);
 }
 

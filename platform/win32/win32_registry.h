@@ -3,7 +3,8 @@
 //   read-only   = KEY_READ          (KeyExists, ReadValue, ValueNames)
 //   full access = KEY_ALL_ACCESS    (KeyOpensForWrite, CreateKey, WriteString)
 // Text values (REG_SZ, REG_EXPAND_SZ) are read as stored, without expanding
-// references, up to the first zero; any other type is NotText.
+// references, up to the first zero; any other type is NotText. Raw values are
+// read and written as the ANSI functions give them: text types in 8-bit text.
 #pragma once
 
 #include "platform/registry.h"
@@ -41,6 +42,10 @@ class Win32Registry : public Registry {
                                          const std::string& name) override;
   void WriteDword(RootKey root, const std::string& key, const std::string& name,
                   std::uint32_t data) override;
+  std::optional<RawRegistryValue> ReadRaw(RootKey root, const std::string& key,
+                                          const std::string& name) override;
+  void WriteRaw(RootKey root, const std::string& key, const std::string& name,
+                const RawRegistryValue& value) override;
 
  private:
   void* Root(RootKey root) const;  // the HKEY that keys are taken from

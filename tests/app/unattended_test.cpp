@@ -4,6 +4,7 @@
 // each; then the boxes' default answers and the log file itself.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,13 +13,17 @@
 #include "app/diagnostic_log.h"
 #include "app/exit_codes.h"
 #include "app/program.h"
+#include "app/undo_messages.h"
 #include "app/uninstall_mode.h"
 #include "archive/checksums.h"
 #include "archive/crc32.h"
 #include "archive/data_file.h"
+#include "archive/journal.h"
+#include "archive/runs_in_progress.h"
 #include "ide/detection.h"
 #include "ide/registry_updates.h"
 #include "lh5/lh5.h"
+#include "platform/inproc/reg_file.h"
 #include "tests/app/app_world.h"
 #include "tests/common/case_names.h"
 
@@ -796,6 +801,142 @@ TEST(ExitCodes, EachWayARunEndsHasItsDocumentedNumber) {
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(),
               "Exit code: " + std::to_string(c.number) + " (" + std::string(c.meaning) + ")");
+  }
+}
+
+}  // namespace
+
+// A run into the install directory that was ended before it finished left its
+// journal: the next run undoes it first and says so in the log.
+TEST(VerySilent, ARunEndedPartWayIsUndoneFirstAndTheLogSaysSo) {
+  Unattended run;
+  run.app.InstallDelphi5();
+  run.app.world.MakeDirectories("Components\\KVL\\GridPack");
+  const std::string install = run.Install();
+  const std::string leftover = install + "half written.dcu";
+  run.app.world.WriteText(leftover, "half");
+  {
+    archive::Journal ended(run.app.world.Files(), install + archive::kJournalFileName);
+    ended.Record({"new", leftover});
+  }
+
+  EXPECT_EQ(run.Run(kFullRun), app::kExitInstalled);
+
+  EXPECT_FALSE(run.app.world.Files().FileExists(leftover));
+  EXPECT_FALSE(run.app.world.Files().FileExists(install + archive::kJournalFileName));
+  const std::vector<std::string> lines = run.LogLines();
+  const auto says_so = [](const std::string& line) {
+    return line.rfind("Box (message): ", 0) == 0 &&
+           line.find(app::kInterruptedRunUndone) != std::string::npos;
+  };
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), says_so), 1)
+      << "the log does not say that the ended run was undone";
+}
+
+namespace {
+
+// A run into `dir` whose process ended part-way, as the engine leaves it (its
+// changes made through the journal, which is never settled): the user's file
+// in the folder written over, a folder and a file made, a package entered and
+// an older one taken out. Its journal stays, and so does its name on the
+// machine's list of runs in progress.
+void LeaveInterruptedRun(AppWorld& app, const std::string& dir) {
+  archive::Journal journal(app.world.Files(), dir + archive::kJournalFileName,
+                           &app.world.Registry());
+  archive::JournalingFileSystem files(app.world.Files(), journal);
+  archive::JournalingRegistry registry(app.world.Registry(), journal);
+  const std::string known = ide::KnownPackagesKey("delphi", "5");
+  files.WriteFile(dir + "notes.txt", BytesOf("half written"));
+  files.CreateDirectory(dir + "lib\\");
+  files.WriteFile(dir + "lib\\half.dcu", BytesOf("half"));
+  registry.WriteString(platform::RootKey::CurrentUser, known, "C:\\half.bpl", "KVL Grid Pack");
+  registry.DeleteValue(platform::RootKey::CurrentUser, known, "C:\\Old\\older.bpl");
+}
+
+struct StartCase {
+  const char* name;
+  const char* arguments;
+  bool windows;
+};
+
+void PrintTo(const StartCase& start, std::ostream* out) { *out << start.name; }
+
+class NextStart : public ::testing::TestWithParam<StartCase> {};
+
+// Wherever the interrupted run went, the next start of the program puts it
+// back before anything else, says so, and leaves the machine's list empty.
+TEST_P(NextStart, PutsBackARunEndedPartWayAnywhereAndSaysSo) {
+  Unattended run;
+  run.app.InstallDelphi5();
+  const std::string elsewhere = run.app.world.Path("Other\\");
+  run.app.world.MakeDirectories("Other");
+  run.app.world.WriteText(elsewhere + "notes.txt", "the user's notes");
+  run.app.world.SeedString(platform::RootKey::CurrentUser, ide::KnownPackagesKey("delphi", "5"),
+                           "C:\\Old\\older.bpl", "Older grid");
+  const std::string registry_before =
+      platform::SaveRegFile(*run.app.world.MemoryRegistry(), "snapshot");
+  LeaveInterruptedRun(run.app, elsewhere);
+  const std::string message = app::InterruptedRunMessage(archive::UndoReport{}, elsewhere);
+
+  const int code = run.Run(GetParam().arguments, GetParam().windows);
+
+  EXPECT_EQ(code, app::kExitInstalled);
+  EXPECT_EQ(run.app.world.ReadText(elsewhere + "notes.txt"), "the user's notes");
+  for (const char* gone : {"lib\\half.dcu", "lib", "inst.jnl", "notes.txt.kvljnl"}) {
+    EXPECT_FALSE(run.app.world.Files().FileExists(elsewhere + gone) ||
+                 run.app.world.Files().DirectoryExists(elsewhere + gone))
+        << gone;
+  }
+  EXPECT_TRUE(archive::RunsInProgress(run.app.world.Registry()).empty());
+  if (GetParam().windows) {
+    // Nothing else changed the machine: the wizard is only shown.
+    EXPECT_EQ(platform::SaveRegFile(*run.app.world.MemoryRegistry(), "snapshot"), registry_before);
+    ASSERT_FALSE(run.app.events.empty());
+    EXPECT_EQ(run.app.events.front(), app_test::Box(DialogKind::Plain, message));
+    return;
+  }
+  EXPECT_EQ(run.app.world.Registry()
+                .ReadValue(platform::RootKey::CurrentUser, ide::KnownPackagesKey("delphi", "5"),
+                           "C:\\Old\\older.bpl")
+                .text,
+            "Older grid");
+  EXPECT_EQ(run.app.world.Registry()
+                .ReadValue(platform::RootKey::CurrentUser, ide::KnownPackagesKey("delphi", "5"),
+                           "C:\\half.bpl")
+                .kind,
+            platform::RegistryValue::Kind::Missing);
+  EXPECT_TRUE(run.LogHas("An installation into " + elsewhere +
+                         " was ended before it finished; put back: 3 files and folders removed, "
+                         "0 stayed"));
+  EXPECT_TRUE(run.LogHas("Box (message): \"" + message + "\" -> OK (not shown)"));
+  EXPECT_EQ(run.KnownPackage(), "KVL Grid Pack");  // and the installation went on
+}
+
+INSTANTIATE_TEST_SUITE_P(EachWayTheProgramStarts, NextStart,
+                         ::testing::Values(StartCase{"WithoutSwitches", "", true},
+                                           StartCase{"VerySilentInstallIntoAnotherFolder", kFullRun,
+                                                     false}),
+                         kvl_test::CaseName());
+
+// Where nothing was interrupted, nothing of the list shows: no box, no line
+// in the log, and no key left after a run that completes or fails.
+TEST(NextStart, NothingInterruptedShowsNothingOfTheList) {
+  for (const bool damaged : {false, true}) {
+    SCOPED_TRACE(damaged ? "failed run" : "complete run");
+    Unattended run;
+    run.app.InstallDelphi5();
+    if (damaged) {
+      std::vector<std::uint8_t> data = archive::BuildDataFile(SampleEntries());
+      data.resize(data.size() - 3);
+      run.ShipData(data);
+    }
+
+    EXPECT_EQ(run.Run(kFullRun), damaged ? app::kExitInstallFailed : app::kExitInstalled);
+
+    EXPECT_FALSE(run.app.world.Registry().KeyExists(platform::RootKey::CurrentUser,
+                                                    "\\Software\\KVL Installer"));
+    EXPECT_FALSE(run.LogMentions("was ended before it finished"));
+    EXPECT_FALSE(run.app.world.Files().FileExists(run.Install() + archive::kJournalFileName));
   }
 }
 

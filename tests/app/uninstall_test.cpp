@@ -16,11 +16,14 @@
 #include "app/uninstall_mode.h"
 #include "archive/data_file.h"
 #include "archive/install_record.h"
+#include "archive/journal.h"
+#include "archive/runs_in_progress.h"
 #include "ide/detection.h"
 #include "ide/registry_updates.h"
 #include "lh5/lh5.h"
 #include "platform/inproc/recorded_program_removal.h"
 #include "tests/app/app_world.h"
+#include "tests/common/case_names.h"
 
 namespace {
 
@@ -450,6 +453,71 @@ TEST(UninstallMode, TheCommandLineLeadsThereAndVerySilentAsksNothing) {
   EXPECT_FALSE(app.world.Files().FileExists(InstallDir(app) + "readme.txt"));
   EXPECT_EQ(installed.removal.requests.size(), 1u);
 }
+
+// ---- A run over the installation that was ended part-way ---------------------
+
+// Where the uninstall learns of the interrupted run: the machine's list of
+// runs in progress (read at start-up), or only the journal in its directory
+// (the list could not be written).
+struct InterruptedCase {
+  const char* name;
+  bool listed;
+};
+
+void PrintTo(const InterruptedCase& c, std::ostream* out) { *out << c.name; }
+
+class UninstallAfterInterruptedRun : public ::testing::TestWithParam<InterruptedCase> {};
+
+// A second run into the installation's folder ended part-way: it had written
+// over an installed file and the record, made a folder, entered a package.
+// The uninstall puts it back first, then takes out the installation from
+// before it, exactly as without the interrupted run.
+TEST_P(UninstallAfterInterruptedRun, PutsItBackFirstThenRemovesTheInstallation) {
+  Installed installed;
+  AppWorld& app = installed.app;
+  const std::string dir = InstallDir(app);
+  {
+    archive::Journal journal(app.world.Files(), dir + archive::kJournalFileName,
+                             &app.world.Registry());
+    archive::JournalingFileSystem files(app.world.Files(), journal);
+    archive::JournalingRegistry registry(app.world.Registry(), journal);
+    files.WriteFile(dir + "readme.txt", BytesOf("half"));
+    files.CreateDirectory(dir + "demo\\");
+    files.WriteFile(dir + "demo\\half.pas", BytesOf("half"));
+    files.WriteFile(dir + "inst.rec", BytesOf("half a record"));
+    registry.WriteString(RootKey::CurrentUser, kKnownPackages, "C:\\half.bpl", "half");
+  }
+  if (!GetParam().listed) archive::LeaveRunInProgress(app.world.Registry(), dir);
+  app.environment.SetProgramPath(dir + app::kUninstallerFileName);
+  const std::string log = app.world.Path("uninstall.log");
+  const std::string command = "\"kvluninst.exe\" /UNINSTALL /VERYSILENT /LOG=\"" + log + "\"";
+
+  EXPECT_EQ(app::RunProgram(command, app::ParseCommandLine(command), nullptr, app.services), 0);
+
+  EXPECT_EQ(IdeKeys(app), installed.before);
+  for (const char* name : {"readme.txt", "demo\\half.pas", "inst.rec", "inst.jnl",
+                           "readme.txt.kvljnl", "inst.rec.kvljnl"}) {
+    EXPECT_FALSE(app.world.Files().FileExists(dir + name)) << name;
+  }
+  EXPECT_FALSE(app.world.Files().DirectoryExists(dir + "demo"));
+  EXPECT_TRUE(archive::RunsInProgress(app.world.Registry()).empty());
+  const std::string text = app.world.ReadText(log);
+  const std::string told = "An installation into " + dir + " was ended before it finished";
+  // Told once: a line of the log, and the box (logged, as /VERYSILENT shows none).
+  std::size_t times = 0;
+  for (std::size_t at = text.find(told); at != std::string::npos; at = text.find(told, at + 1)) {
+    ++times;
+  }
+  EXPECT_EQ(times, 2u) << text;
+  EXPECT_NE(text.find("Box (message): \"" + told), std::string::npos) << text;
+  EXPECT_NE(text.find("Removed: 6 files and folders"), std::string::npos) << text;
+  EXPECT_NE(text.find("Exit code: 0 (uninstalled)"), std::string::npos) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(WhereItIsFound, UninstallAfterInterruptedRun,
+                         ::testing::Values(InterruptedCase{"OnTheListOfRunsInProgress", true},
+                                           InterruptedCase{"OnlyInItsDirectory", false}),
+                         kvl_test::CaseName());
 
 // ---- An earlier installation in the install directory ---------------------------
 

@@ -9,6 +9,7 @@
 #include "archive/install_record.h"
 #include "tests/common/case_names.h"
 #include "tests/common/lha_read.h"
+#include "tests/common/raw_values.h"
 #include "tests/common/test_world.h"
 
 namespace {
@@ -17,6 +18,10 @@ using archive::LoadedRecord;
 
 std::vector<std::uint8_t> Bytes(const std::string& text) {
   return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+std::vector<std::uint8_t> Bytes(const char* bytes, std::size_t size) {
+  return std::vector<std::uint8_t>(bytes, bytes + size);
 }
 
 // One entry of each kind, with the characters the format must escape.
@@ -138,6 +143,74 @@ TEST(InstallRecordTest, TheOlderFormWithOneLineOfEachKindStillLoads) {
   ExpectEveryKindLoaded(loaded.installations[0].log);
 }
 
+// Values kept raw: the package line and the search-path line of that form,
+// pinned, with bytes that need escaping and terminating zeros.
+archive::InstallLog RawKeptValues() {
+  archive::InstallLog log;
+  ide::SearchPathChange path;
+  path.key = "\\Software\\Borland\\Delphi\\5.0\\Library";
+  path.value_name = "Search Path";
+  path.had_value = true;
+  path.old_path = "%DELPHI%\\Lib";
+  path.old_raw =
+      platform::RawRegistryValue{platform::reg_type::kExpandString, Bytes("%DELPHI%\\Lib\0", 13)};
+  path.new_path = "%DELPHI%\\Lib;D:\\Comp\\lib";
+  path.directory = "D:\\Comp\\lib";
+  path.stored = true;
+  log.Append(path);
+  ide::PackageChange package;
+  package.key = "\\Software\\Borland\\Delphi\\5.0\\Known packages";
+  package.value_name = "D:\\Comp\\kvl50.bpl";
+  package.replaced = ide::PackageChange::Replaced{
+      "C:\\Old\\KVL50.BPL", "",
+      platform::RawRegistryValue{platform::reg_type::kBinary, Bytes("\x00\xff%\t\r\n", 6)}};
+  package.stored = true;
+  log.Append(package);
+  return log;
+}
+
+const char* const kRawKeptLines =
+    "KVL install record\t2\r\n"
+    "installation\tdelphi5\tKVL Grid\r\n"
+    "searchpath\t\\Software\\Borland\\Delphi\\5.0\\Library\tSearch Path\tr2\t"
+    "%25DELPHI%25\\Lib%00\t%25DELPHI%25\\Lib;D:\\Comp\\lib\tD:\\Comp\\lib\t1\r\n"
+    "package\t\\Software\\Borland\\Delphi\\5.0\\Known packages\tD:\\Comp\\kvl50.bpl\t1\tr3\t"
+    "C:\\Old\\KVL50.BPL\t%00\xff%25%09%0D%0A\r\n"
+    "end\t2\r\n";
+
+TEST(InstallRecordTest, AValueKeptRawHasItsTypeAndBytesInThePlaceOfItsText) {
+  const std::vector<std::uint8_t> written =
+      archive::InstallRecordText({{"delphi5", "KVL Grid", RawKeptValues()}});
+  EXPECT_EQ(std::string(written.begin(), written.end()), kRawKeptLines);
+
+  const LoadedRecord loaded = archive::ParseInstallRecord(Bytes(kRawKeptLines));
+  ASSERT_EQ(loaded.status, LoadedRecord::Status::Loaded) << loaded.problem;
+  const archive::InstallLog& log = loaded.installations[0].log;
+  ASSERT_EQ(log.size(), 2u);
+  const auto& path = std::get<ide::SearchPathChange>(log.Entries()[0]);
+  EXPECT_TRUE(path.had_value);
+  EXPECT_EQ(path.old_path, "%DELPHI%\\Lib") << "its text is what reading it as text gives";
+  EXPECT_EQ(path.old_raw, std::get<ide::SearchPathChange>(RawKeptValues().Entries()[0]).old_raw);
+  const auto& package = std::get<ide::PackageChange>(log.Entries()[1]);
+  ASSERT_TRUE(package.replaced.has_value());
+  EXPECT_EQ(package.replaced->data, "") << "a binary value has no text";
+  EXPECT_EQ(package.replaced->raw,
+            std::get<ide::PackageChange>(RawKeptValues().Entries()[1]).replaced->raw);
+  EXPECT_EQ(archive::InstallRecordText(loaded.installations), written);
+}
+
+// A value kept as text, as records before raw values hold it, loads without
+// a raw value: it is put back as text, as it always was.
+TEST(InstallRecordTest, AValueKeptAsTextLoadsWithoutARawValue) {
+  const LoadedRecord loaded = archive::ParseInstallRecord(
+      Bytes(RecordText({"KVL install record\t2", "installation\tdelphi5\tKVL Grid"}, "end\t5")));
+  ASSERT_EQ(loaded.status, LoadedRecord::Status::Loaded) << loaded.problem;
+  const auto& package = std::get<ide::PackageChange>(loaded.installations[0].log.Entries()[4]);
+  EXPECT_EQ(package.replaced->raw, std::nullopt);
+  EXPECT_EQ(std::get<ide::SearchPathChange>(loaded.installations[0].log.Entries()[3]).old_raw,
+            std::nullopt);
+}
+
 TEST(InstallRecordTest, AFileWhoseWriteFailedIsNotRecorded) {
   archive::InstallLog log;
   log.Append(archive::FileWritten{"D:\\x.txt", "", "", std::nullopt});
@@ -221,6 +294,16 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"FlagNotABit",
                    "KVL install record\t1\r\nsearchpath\tk\tn\t2\t\t;d\td\t1\r\nend\t1\r\n",
                    "neither 0 nor 1"},
+        DamageCase{"RawFlagWithoutAType",
+                   "KVL install record\t1\r\nsearchpath\tk\tn\tr\t\t;d\td\t1\r\nend\t1\r\n",
+                   "neither 0 nor 1"},
+        DamageCase{"RawTypeNotANumber",
+                   "KVL install record\t1\r\npackage\tk\tn\t1\tr2x\tname\tdata\r\nend\t1\r\n",
+                   "no number"},
+        DamageCase{"RawTypeTooLarge",
+                   "KVL install record\t1\r\npackage\tk\tn\t1\tr4294967296\tname\tdata\r\n"
+                   "end\t1\r\n",
+                   "no number"},
         DamageCase{"BadEscape", "KVL install record\t1\r\ndir\tD:\\%4\r\nend\t1\r\n", "escape"}),
     kvl_test::CaseName());
 

@@ -203,6 +203,112 @@ u_row_uninstall() {
   [ ! -e "$u_inst_host" ] || { echo "  $u_inst stayed:"; ls -la "$u_inst_host"; return 1; }
 }
 
-for u_row in install no_accept_license unknown_switch damaged_data damaged_entry ide_missing no_ide_at_all uninstall; do
+# The files a run may touch, each with its bytes' checksum, read-only bit and
+# DOS attributes (Wine keeps hidden and system in an extended attribute).
+u_file_state() {
+  python3 - "$u_inst_host" "$drive_c/windows" "$drive_c/windows/syswow64" "$drive_c/windows/system32" <<'PY'
+import hashlib, os, sys
+for top in sys.argv[1:]:
+    deep = top == sys.argv[1]
+    for folder, dirs, files in os.walk(top) if deep else [(top, [], os.listdir(top))]:
+        dirs.sort()
+        for name in sorted(files):
+            path = os.path.join(folder, name)
+            if not deep and not name.lower().startswith("kvlgrid"):
+                continue
+            try:
+                attrib = os.getxattr(path, "user.DOSATTRIB").decode(errors="replace")
+            except OSError:
+                attrib = "-"
+            with open(path, "rb") as f:
+                digest = hashlib.md5(f.read()).hexdigest()
+            writable = os.stat(path).st_mode & 0o222 != 0
+            print(path, digest, "rw" if writable else "ro", attrib)
+        if deep:
+            for name in dirs:
+                print(os.path.join(folder, name), "folder")
+PY
+}
+u_key_state() {
+  local key
+  for key in 'HKCU\Software\Borland\Delphi\5.0\Known packages' 'HKCU\Software\Borland\Delphi\5.0\Library' \
+    'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall'; do
+    echo "[$key]"
+    wine reg query "$key" /s 2>/dev/null | tr -d '\r' | sort
+  done
+}
+
+# The process of an unattended installation ended from outside (kill -9)
+# part-way through a data file big enough to be caught in the middle: its
+# journal is there and the machine half changed. The next start of the
+# program (an uninstall of that folder) puts everything back first: the
+# files with their attributes, the original the run had renamed to .kvlbak,
+# the IDE's values; its log says so, and the uninstall then finds nothing.
+u_row_killed() {
+  u_seed ides-installed.inc || return 1
+  # The sample with many incompressible files at its end.
+  local big=$KVL_WINE_ROOT/e2e/killed data=$drive_c/kvl-e2e/setup/$data_name n
+  rm -rf "$big" && mkdir -p "$big/files" && cp -r "$sample"/. "$big/"
+  for n in $(seq -w 1 40); do
+    head -c 300000 /dev/urandom >"$big/files/big$n.bin"
+    echo "[common_files]\\[installpath]\\Big\\big$n.bin = files/big$n.bin" >>"$big/kvlgrid.manifest"
+  done
+  "$kvlpack" create "$big/kvlgrid.manifest" "$data" >/dev/null || { echo "  cannot pack the big sample"; return 1; }
+  # The user's readme where the library's goes, hidden (a read-only one fails
+  # the installation before anything is moved).
+  mkdir -p "$u_inst_host"
+  echo "the user's own readme" >"$u_inst_host/Readme.txt"
+  (cd "$drive_c" && wine cmd /c attrib +h "$u_inst\\Readme.txt" >/dev/null 2>&1)
+  local files_before keys_before
+  files_before=$(u_file_state)
+  keys_before=$(u_key_state)
+  grep -F "Readme.txt" <<<"$files_before" | grep -F " rw 0x2" >/dev/null ||
+    { echo "  the readme is not hidden:"; echo "$files_before"; return 1; }
+
+  local pid waited=0 jnl=$u_inst_host/inst.jnl
+  (cd "$drive_c/kvl-e2e/setup" && exec wine "$u_root\\setup\\kvlsetup.exe" /VERYSILENT /ACCEPTLICENSE \
+    "/DIR=$u_inst" /IDE=delphi5 /PACKAGES=yes >/dev/null 2>&1) &
+  pid=$!
+  # Ended once it has begun the big files: the readme, the package and the
+  # search path are changed by then.
+  until grep -aF 'big03.bin' "$jnl" >/dev/null 2>&1; do
+    kill -0 "$pid" 2>/dev/null || {
+      wait "$pid"
+      echo "  the run ended (exit code $?) before it could be ended:"
+      ls -la "$u_inst_host" "$u_inst_host/Big" 2>&1 | head -20
+      return 1
+    }
+    [ $waited -lt 2400 ] || { kill -9 "$pid"; echo "  the run never reached the big files"; return 1; }
+    sleep 0.05
+    waited=$((waited + 1))
+  done
+  kill -9 "$pid"
+  wait "$pid" 2>/dev/null
+  [ -f "$jnl" ] || { echo "  no journal after the end"; return 1; }
+  ls "$u_inst_host" | grep -ixF readme.txt.kvlbak >/dev/null || { echo "  the readme was not set aside"; ls -la "$u_inst_host"; return 1; }
+  [ "$(u_file_state)" != "$files_before" ] || { echo "  the run had changed no file"; return 1; }
+  [ "$(u_key_state)" != "$keys_before" ] || { echo "  the run had changed no value"; return 1; }
+  wine reg query 'HKCU\Software\KVL Installer\Runs in progress' 2>/dev/null | tr -d '\r' | grep -F "$u_inst\\" >/dev/null ||
+    { echo "  the run is not on the list of runs in progress"; return 1; }
+
+  local code
+  (cd "$drive_c" && timeout 120 wine "$u_root\\setup\\kvlsetup.exe" /UNINSTALL /VERYSILENT "/DIR=$u_inst" "/LOG=$u_log" >/dev/null 2>&1)
+  code=$?
+  if wine reg query 'HKCU\Software\KVL Installer' >/dev/null 2>&1; then
+    wine reg delete 'HKCU\Software\KVL Installer' /f >/dev/null 2>&1
+    echo "  the list of runs in progress stayed"
+    return 1
+  fi
+  u_log_crlf && u_log_mentions "An installation into $u_inst\\ was ended before it finished; put back: " &&
+    u_log_mentions "Box (message): \"An installation into $u_inst\\ was ended before it finished. What it had changed has been undone.\"" || return 1
+  [ "$code" -eq 1 ] || { echo "  /UNINSTALL: exit code $code, expected 1 (nothing left to remove)"; return 1; }
+  local files_after keys_after
+  files_after=$(u_file_state)
+  keys_after=$(u_key_state)
+  [ "$files_after" = "$files_before" ] || { echo "  files differ from before:"; diff <(echo "$files_before") <(echo "$files_after") | head -20; return 1; }
+  [ "$keys_after" = "$keys_before" ] || { echo "  keys differ from before:"; diff <(echo "$keys_before") <(echo "$keys_after") | head -20; return 1; }
+}
+
+for u_row in install no_accept_license unknown_switch damaged_data damaged_entry ide_missing no_ide_at_all uninstall killed; do
   ROW_PREPARE=prepare_setup_folder run_row "unattended-${u_row//_/-}" "u_row_$u_row" "$u_log_host"
 done

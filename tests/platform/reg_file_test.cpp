@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/inproc/reg_file.h"
+#include "tests/common/raw_values.h"
 
 namespace {
 
@@ -95,6 +96,29 @@ TEST(RegFile, ARoundTripKeepsEveryKeyValueTypeAndByte) {
   EXPECT_NE(saved.find(",\\\r\n  "), std::string::npos) << saved;
 }
 
+// Values stored raw come back from a file with their type and every byte:
+// text without its terminating zero too, which only the hex form can write.
+TEST(RegFile, RawValuesOfEveryKindSurviveASaveAndALoadByteForByte) {
+  InMemoryRegistry registry;
+  const std::string key = "\\Software\\KVL\\Raw";
+  registry.SeedKey(kUser, key);
+  for (const kvl_test::RawValueCase& c : kvl_test::RawValueCases()) {
+    registry.WriteRaw(kUser, key, c.name, c.value);
+  }
+  const std::string saved = platform::SaveRegFile(registry);
+  EXPECT_NE(saved.find("\"TextWithoutItsZero\"=hex(1):6e,6f,20,7a,65,72,6f\r\n"), std::string::npos)
+      << saved;
+  EXPECT_NE(saved.find("\"EmptyText\"=\"\"\r\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("\"TextWithNoBytes\"=hex(1):\r\n"), std::string::npos) << saved;
+
+  InMemoryRegistry loaded;
+  platform::LoadRegFile(saved, loaded);
+  for (const kvl_test::RawValueCase& c : kvl_test::RawValueCases()) {
+    EXPECT_EQ(loaded.ReadRaw(kUser, key, c.name), c.value) << c.name;
+  }
+  EXPECT_EQ(platform::SaveRegFile(loaded), saved);
+}
+
 TEST(RegFile, ReadsWhatOtherToolsWrite) {
   const std::string file =
       "\r\n"
@@ -118,6 +142,8 @@ TEST(RegFile, ReadsWhatOtherToolsWrite) {
             std::string("\xff\xff\0\0", 4));
   EXPECT_EQ(registry.FindValue(kUser, "\\Software\\A", "Wrapped")->data, "\x01\x02\x03\x04");
   EXPECT_EQ(registry.ReadValue(kUser, "\\Software\\A", "Expand").text, "%");
+  EXPECT_EQ(registry.ReadRaw(kUser, "\\Software\\A", "Expand"),
+            kvl_test::RawValue(reg_type::kExpandString, std::string("%\0", 2)));
   EXPECT_EQ(registry.ReadValue(kMachine, "\\Software\\B", "").text, "default");
 }
 

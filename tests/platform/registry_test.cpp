@@ -3,10 +3,13 @@
 
 #include <algorithm>
 
+#include "tests/common/case_names.h"
+#include "tests/common/raw_values.h"
 #include "tests/common/test_world.h"
 
 namespace {
 
+using platform::RawRegistryValue;
 using platform::RegistryValue;
 using platform::RootKey;
 
@@ -234,6 +237,74 @@ TEST(Registry, DeleteEmptyKeyDeletesOnlyAKeyWithNeitherValuesNorKeys) {
   EXPECT_TRUE(registry.DeleteEmptyKey(RootKey::CurrentUser, parent + "\\Valued"));
   EXPECT_TRUE(registry.DeleteEmptyKey(RootKey::CurrentUser, parent));
   EXPECT_FALSE(registry.KeyExists(RootKey::CurrentUser, parent));
+}
+
+class RawRegistryValueTest : public ::testing::TestWithParam<kvl_test::RawValueCase> {};
+
+TEST_P(RawRegistryValueTest, AValueWrittenRawReadsBackWithItsTypeAndEveryByte) {
+  TestWorld world;
+  auto& registry = world.Registry();
+  const RawRegistryValue& value = GetParam().value;
+  const std::string known = "\\Software\\Borland\\Delphi\\5.0\\Known Packages";
+  registry.CreateKey(kUser, known);
+  registry.WriteString(kUser, known, "C:\\Lib\\grid.bpl", "a value of another type first");
+  registry.WriteString(kUser, known, "Later", "stays");
+
+  // Stored over a value of another type, under another spelling of its name.
+  registry.WriteRaw(kUser, known, "c:\\lib\\GRID.bpl", value);
+  EXPECT_EQ(registry.ReadRaw(kUser, known, "C:\\Lib\\grid.bpl"), value);
+  EXPECT_EQ(registry.ValueNames(kUser, known).size(), 2u);
+  // Read as text, it says what reading it raw says.
+  const RegistryValue text = registry.ReadValue(kUser, known, "C:\\Lib\\grid.bpl");
+  EXPECT_EQ(text.kind, platform::ValueOf(value).kind);
+  EXPECT_EQ(text.text, platform::ValueOf(value).text);
+  // And text stored over it is plain text again.
+  registry.WriteString(kUser, known, "C:\\Lib\\grid.bpl", "again");
+  EXPECT_EQ(registry.ReadRaw(kUser, known, "C:\\Lib\\grid.bpl"), platform::PlainTextValue("again"));
+  EXPECT_EQ(registry.ReadRaw(kUser, known, "Later"), platform::PlainTextValue("stays"));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, RawRegistryValueTest,
+                         ::testing::ValuesIn(kvl_test::RawValueCases()), kvl_test::CaseName());
+
+TEST(Registry, ReadRawGivesWhatTheOtherWritesStoreAndNothingForWhatIsMissing) {
+  TestWorld world;
+  auto& registry = world.Registry();
+  const std::string entry = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kvl";
+  EXPECT_EQ(registry.ReadRaw(kUser, entry, "DisplayName"), std::nullopt);
+  EXPECT_THROW(registry.WriteRaw(kUser, entry, "DisplayName", platform::PlainTextValue("x")),
+               platform::RegistryError);
+  EXPECT_FALSE(registry.KeyExists(kUser, entry));
+
+  registry.CreateKey(kUser, entry);
+  registry.WriteString(kUser, entry, "DisplayName", "Grid 2.0");
+  registry.WriteDword(kUser, entry, "EstimatedSize", 0x12345678);
+  world.SeedString(kUser, entry, "Seeded", "seeded text");
+  world.SeedValue(kUser, entry, {"Expand", platform::reg_type::kExpandString, "%TEMP%"});
+  world.SeedBinary(kUser, entry, "Blob", {1, 2});
+
+  const std::pair<const char*, RawRegistryValue> expected[] = {
+      {"DisplayName", platform::PlainTextValue("Grid 2.0")},
+      {"EstimatedSize", kvl_test::RawValue(platform::reg_type::kDword, "\x78\x56\x34\x12")},
+      {"Seeded", platform::PlainTextValue("seeded text")},
+      {"Expand", kvl_test::RawValue(platform::reg_type::kExpandString, std::string("%TEMP%\0", 7))},
+      {"Blob", kvl_test::RawValue(platform::reg_type::kBinary, "\x01\x02")},
+  };
+  for (const auto& [name, value] : expected) {
+    EXPECT_EQ(registry.ReadRaw(kUser, entry, name), value) << name;
+  }
+  EXPECT_EQ(registry.ReadRaw(kUser, entry, "Absent"), std::nullopt);
+  EXPECT_EQ(registry.ReadRaw(kUser, entry + "\\Deeper", "DisplayName"), std::nullopt);
+}
+
+TEST(Registry, OnlyTextAsWriteStringStoresItIsPlainText) {
+  for (const kvl_test::RawValueCase& c : kvl_test::RawValueCases()) {
+    const std::string name = c.name;
+    const bool plain = name == "PlainText" || name == "EightBitText" || name == "EmptyText";
+    EXPECT_EQ(platform::IsPlainText(c.value), plain) << name;
+  }
+  EXPECT_TRUE(platform::IsPlainText(platform::PlainTextValue("")));
+  EXPECT_EQ(platform::PlainTextValue("ab").bytes, (std::vector<std::uint8_t>{'a', 'b', 0}));
 }
 
 }  // namespace

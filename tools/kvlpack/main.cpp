@@ -52,7 +52,8 @@ const Command kCommands[] = {
     {"stage", kvlpack::RunStage,
      "stage DATA DIR --product P --version V [--install-dir D] [--root-dir R]\n"
      "       [--windows-dir W] [--system-dir S] [--register-packages]\n"
-     "       [--package-description T] [--cancel-after N] [--bpl-dir B] [--dcp-dir C]",
+     "       [--package-description T] [--cancel-after N] [--end-after N]\n"
+     "       [--bpl-dir B] [--dcp-dir C]",
      "install into a staging folder with the real engine",
      "  --product P, --version V   the IDE to install for\n"
      "  --install-dir D, --root-dir R, --windows-dir W, --system-dir S\n"
@@ -60,7 +61,10 @@ const Command kCommands[] = {
      "  --bpl-dir B, --dcp-dir C   the IDE's package folders for [bpl_dir] and [dcp_dir]\n"
      "  --register-packages        enter the packages into the IDE's known packages\n"
      "  --package-description T    the description the packages are entered with\n"
-     "  --cancel-after N           cancel the run before its N-th line\n"},
+     "  --cancel-after N           cancel the run before its N-th line\n"
+     "  --end-after N              end the process after N installed lines, as if it\n"
+     "                             were killed (exit code 9): the next stage or unstage\n"
+     "                             puts the run back first\n"},
     {"unstage", kvlpack::RunUnstage,
      "unstage DIR INSTALL_DIR [--product P --version V] [--root-dir R] [--bpl-dir B] "
      "[--dcp-dir C] [--windows-dir W] [--system-dir S]",

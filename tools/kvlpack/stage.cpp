@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "archive/comp_archive_unit.h"
+#include "archive/journal.h"
 #include "archive/message_text.h"
 #include "ide/ide_keys.h"
 #include "ide/package_folders.h"
@@ -43,6 +44,7 @@ struct StageOptions {
   bool register_packages = false;
   std::string package_description = "KVL";
   std::optional<long> cancel_after;
+  std::optional<long> end_after;  // the process ends there, as if killed
 };
 
 // Throws UsageError for arguments that do not make a run.
@@ -83,13 +85,13 @@ StageOptions ParseOptions(int argc, char** argv) {
       options.system_dir = *v;
     } else if (arg == "--package-description") {
       options.package_description = *v;
-    } else if (arg == "--cancel-after") {
+    } else if (arg == "--cancel-after" || arg == "--end-after") {
       char* end = nullptr;
       const long n = std::strtol(v->c_str(), &end, 10);
       if (v->empty() || *end != '\0' || n < 1) {
-        throw UsageError("--cancel-after needs a positive number");
+        throw UsageError(arg + " needs a positive number");
       }
-      options.cancel_after = n;
+      (arg == "--cancel-after" ? options.cancel_after : options.end_after) = n;
     } else {
       throw UsageError("unknown option " + arg);
     }
@@ -157,18 +159,24 @@ class ConsoleProgress : public archive::ProgressSink {
   long calls_ = 0;
 };
 
+// The exit code of a run ended by --end-after.
+constexpr int kEndedExitCode = 9;
+
 // No window, so no message can come while the pump waits: its clock moves on
 // by each wait at once instead of sleeping through it. The pump can play the
 // user who cancels after the Nth installed entry.
 class StagingDesktop : public platform::Desktop {
  public:
   StagingDesktop(const ConsoleProgress& progress, archive::CancelFlag& cancel,
-                 std::optional<long> cancel_after)
-      : progress_(progress), cancel_(cancel), cancel_after_(cancel_after) {}
+                 std::optional<long> cancel_after, std::optional<long> end_after)
+      : progress_(progress), cancel_(cancel), cancel_after_(cancel_after), end_after_(end_after) {}
 
   std::uint32_t TickCount() override { return tick_; }
   void ProcessMessages() override {
     if (cancel_after_ && progress_.Calls() >= *cancel_after_) cancel_.set = true;
+    // Plays the process ended from outside: no rollback, no record, no
+    // registry.reg written; only the journal tells what was done.
+    if (end_after_ && progress_.Calls() >= *end_after_) std::_Exit(kEndedExitCode);
   }
   void WaitForMessages(std::uint32_t milliseconds) override { tick_ += milliseconds; }
   std::vector<std::string> TopLevelWindowTitles() override { return {}; }
@@ -177,6 +185,7 @@ class StagingDesktop : public platform::Desktop {
   const ConsoleProgress& progress_;
   archive::CancelFlag& cancel_;
   std::optional<long> cancel_after_;
+  std::optional<long> end_after_;
   std::uint32_t tick_ = 0;
 };
 
@@ -221,12 +230,13 @@ bool Install(const StageOptions& options, platform::InMemoryRegistry& registry) 
        {&options.install_dir, &options.windows_dir, &options.system_dir, &options.ide_root_dir}) {
     if (!dir->empty()) CreateDirectoryLevels(files, *dir);
   }
+  PutBackInterruptedRun(options.install_dir, files, registry);
 
   archive::InstallLog log;
   archive::CancelFlag cancel;
   ConsoleDialogs dialogs;
   std::optional<ConsoleProgress> progress(std::in_place);
-  StagingDesktop desktop(*progress, cancel, options.cancel_after);
+  StagingDesktop desktop(*progress, cancel, options.cancel_after, options.end_after);
   const archive::InstallRequest request{
       log,
       archive::DataFilePath(kDataFilePath),
@@ -274,6 +284,17 @@ void SaveStagingRegistry(const platform::InMemoryRegistry& registry,
   const std::string contents =
       platform::SaveRegFile(registry, "The registry of a staging folder of kvlpack stage.");
   WriteFileAtomically(registry_file.string(), Bytes(contents.begin(), contents.end()));
+}
+
+bool PutBackInterruptedRun(const std::string& install_dir, platform::FileSystem& files,
+                           platform::Registry& registry) {
+  const std::optional<archive::UndoReport> recovered =
+      archive::RecoverInterruptedRun(install_dir, files, registry);
+  if (!recovered) return false;
+  std::cerr << "an interrupted run in " << install_dir << " was put back first ("
+            << recovered->removed.size() << " files and directories removed)\n";
+  ReportStayed(*recovered);
+  return true;
 }
 
 void AddStagingDrives(platform::DirFileSystem& files, const fs::path& staging_dir) {

@@ -4,6 +4,7 @@
 //   kvlpack stage DATA DIR --product P --version V [--install-dir D]
 //                 [--root-dir R] [--windows-dir W] [--system-dir S]
 //                 [--register-packages] [--package-description T] [--cancel-after N]
+//                 [--end-after N]
 //
 // Each drive letter is a subfolder of DIR (D:\Components\ is DIR/D/Components/);
 // the registry is DIR/registry.reg in the registry export format, read before
@@ -12,8 +13,10 @@
 
 #include <filesystem>
 
+#include "platform/file_system.h"
 #include "platform/inproc/dir_file_system.h"
 #include "platform/inproc/memory_registry.h"
+#include "platform/registry.h"
 
 namespace kvlpack {
 
@@ -23,6 +26,12 @@ void LoadStagingRegistry(const std::filesystem::path& registry_file,
                          platform::InMemoryRegistry& registry);
 void SaveStagingRegistry(const platform::InMemoryRegistry& registry,
                          const std::filesystem::path& registry_file);
+
+// A run of stage that was ended from outside left its journal in the install
+// directory: its changes are put back, saying so on the error stream. False
+// when there was no such run.
+bool PutBackInterruptedRun(const std::string& install_dir, platform::FileSystem& files,
+                           platform::Registry& registry);
 
 // Every single-letter folder of the staging folder is a drive.
 void AddStagingDrives(platform::DirFileSystem& files, const std::filesystem::path& staging_dir);

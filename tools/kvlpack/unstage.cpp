@@ -102,6 +102,9 @@ int RunUnstage(int argc, char** argv) {
   LoadStagingRegistry(registry_file, registry);
   platform::DirFileSystem files(staging_dir);
   AddStagingDrives(files, staging_dir);
+  if (PutBackInterruptedRun(install_dir, files, registry)) {
+    SaveStagingRegistry(registry, registry_file);
+  }
 
   archive::UninstallResult result;
   {

@@ -312,3 +312,82 @@ TEST_F(KvlpackUnstageTest, ARecordOfTheOlderFormStillUninstalls) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stage whose process ends part-way (no rollback, no record, no registry
+// written) is put back by the next unstage or stage, whichever comes first;
+// the folder is then as if the ended run had never been.
+TEST_F(KvlpackUnstageTest, ARunEndedPartWayIsPutBackByTheNextUnstageOrStage) {
+  for (const std::string next : {"unstage", "stage"}) {
+    for (const char* lines : {"1", "4", "12"}) {
+      SCOPED_TRACE(next + " after a run ended after " + lines + " lines");
+      fs::remove_all(stage_);
+      SeedMachine();
+      const auto before = Snapshot(stage_);
+
+      const Outcome ended = Stage(data_, {"--end-after", lines});
+      ASSERT_EQ(ended.status, 9) << ended.err;
+      ASSERT_TRUE(fs::exists(stage_ / "D" / "Components" / "inst.jnl"));
+      ASSERT_NE(Snapshot(stage_), before);
+
+      const Outcome recovered = next == "stage" ? Stage(data_) : Unstage();
+      EXPECT_NE(recovered.err.find("an interrupted run in D:\\Components\\ was put back first"),
+                std::string::npos)
+          << recovered.err;
+      if (next == "stage") {
+        ASSERT_EQ(recovered.status, 0) << recovered.err;
+        const Outcome unstaged = Unstage();
+        EXPECT_EQ(unstaged.status, 0) << unstaged.err;
+        EXPECT_EQ(unstaged.err.find("interrupted"), std::string::npos) << unstaged.err;
+      } else {
+        // Nothing was installed to take out: the record never came to be.
+        EXPECT_NE(recovered.status, 0);
+      }
+      EXPECT_EQ(Snapshot(stage_), before);
+    }
+  }
+}
+
+// The values the installation replaces, neither of them plain text: a search
+// path of REG_EXPAND_SZ and an earlier package entered with binary data. Each
+// comes back with its type and its bytes after a complete run; a run ended
+// part-way (which leaves registry.reg as it was) is replayed over them without
+// harm.
+TEST_F(KvlpackUnstageTest, ReplacedValuesThatAreNotPlainTextComeBackByteForByte) {
+  for (const bool ended : {false, true}) {
+    SCOPED_TRACE(ended ? "a run ended part-way" : "a complete run");
+    fs::remove_all(stage_);
+    SeedMachine();
+    platform::InMemoryRegistry registry;
+    platform::LoadRegFile(
+        "Windows Registry Editor Version 5.00\r\n\r\n"
+        "[HKEY_CURRENT_USER\\Software\\Borland\\Delphi\\5.0\\Library]\r\n"
+        "\"Search Path\"=hex(2):25,44,45,4c,50,48,49,25,5c,4c,69,62,00\r\n\r\n"
+        "[HKEY_CURRENT_USER\\Software\\Borland\\Delphi\\5.0\\Known packages]\r\n"
+        "\"C:\\\\Old\\\\KvlGrid50.bpl\"=hex:4b,56,4c,00,ff\r\n",
+        registry);
+    WriteText(
+        stage_ / "registry.reg",
+        platform::SaveRegFile(registry, "The registry of a staging folder of kvlpack stage."));
+    const auto before = Snapshot(stage_);
+
+    if (ended) {
+      const Outcome stopped = Stage(data_, {"--end-after", "12"});
+      ASSERT_EQ(stopped.status, 9) << stopped.err;
+    } else {
+      const Outcome staged = Stage(data_);
+      ASSERT_EQ(staged.status, 0) << staged.err;
+      const std::string changed = ReadText(stage_ / "registry.reg");
+      EXPECT_EQ(changed.find("hex:4b,56,4c,00,ff"), std::string::npos) << changed;
+      EXPECT_EQ(changed.find("hex(2):25,44"), std::string::npos) << changed;
+    }
+    const Outcome unstaged = Unstage();
+    if (!ended) {
+      EXPECT_EQ(unstaged.status, 0) << unstaged.err;
+    }
+    EXPECT_EQ(Snapshot(stage_), before);
+  }
+}
+
+}  // namespace

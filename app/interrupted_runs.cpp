@@ -1,0 +1,29 @@
+#include "app/interrupted_runs.h"
+
+#include "app/undo_messages.h"
+#include "archive/runs_in_progress.h"
+
+namespace app {
+
+void TellInterruptedRun(const std::string& install_dir, const archive::UndoReport& report,
+                        platform::Dialogs& boxes, DiagnosticLog* log) {
+  if (log) {
+    log->Write("An installation into " + install_dir +
+               " was ended before it finished; put back: " + std::to_string(report.removed.size()) +
+               " files and folders removed, " + std::to_string(report.stayed.size()) + " stayed");
+    for (const archive::StayedItem& item : report.stayed) {
+      log->Write("  stayed " + item.what + ": " + item.detail);
+    }
+  }
+  boxes.Show(platform::DialogKind::Plain, InterruptedRunMessage(report, install_dir),
+             platform::DialogButtons::Ok);
+}
+
+void PutBackInterruptedRuns(platform::FileSystem& files, platform::Registry& registry,
+                            platform::Dialogs& boxes, DiagnosticLog* log) {
+  for (const archive::RecoveredRun& run : archive::RecoverRunsInProgress(files, registry)) {
+    TellInterruptedRun(run.install_dir, run.report, boxes, log);
+  }
+}
+
+}  // namespace app

@@ -1,0 +1,30 @@
+// Runs whose process was ended from outside (the journal of archive/journal.h
+// is still in their install directory) are put back before the program does
+// anything else with the machine: at start-up every run on the machine's list
+// of runs in progress, and before an uninstall the run in its directory. Each
+// one put back is told in a box of its own and, in a run with switches, in
+// the diagnostic log. Where nothing was interrupted nothing is shown or
+// written.
+#pragma once
+
+#include <string>
+
+#include "app/diagnostic_log.h"
+#include "archive/rollback.h"
+#include "platform/dialogs.h"
+#include "platform/file_system.h"
+#include "platform/registry.h"
+
+namespace app {
+
+// The run into `install_dir` was put back: the box, and the log's lines
+// (`log` may be null: a run without switches has none).
+void TellInterruptedRun(const std::string& install_dir, const archive::UndoReport& report,
+                        platform::Dialogs& boxes, DiagnosticLog* log);
+
+// At start-up: every interrupted run on the machine's list is put back and
+// told.
+void PutBackInterruptedRuns(platform::FileSystem& files, platform::Registry& registry,
+                            platform::Dialogs& boxes, DiagnosticLog* log);
+
+}  // namespace app

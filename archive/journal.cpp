@@ -1,0 +1,476 @@
+#include "archive/journal.h"
+
+#include <charconv>
+#include <cstdio>
+
+#include "archive/crc32.h"
+#include "archive/runs_in_progress.h"
+#include "platform/path_text.h"
+
+namespace archive {
+namespace {
+
+using platform::RootKey;
+
+std::string Escape(std::string_view field) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : field) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 32 || byte == 127 || c == '%') {
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::optional<std::string> Unescape(std::string_view field) {
+  std::string out;
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    if (field[i] != '%') {
+      out += field[i];
+      continue;
+    }
+    if (i + 2 >= field.size()) return std::nullopt;
+    const int high = HexDigit(field[i + 1]);
+    const int low = HexDigit(field[i + 2]);
+    if (high < 0 || low < 0) return std::nullopt;
+    out += static_cast<char>(high * 16 + low);
+    i += 2;
+  }
+  return out;
+}
+
+std::string CheckOf(std::string_view text) {
+  char hex[9];
+  std::snprintf(hex, sizeof hex, "%08X",
+                static_cast<unsigned>(
+                    Crc32Of(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())));
+  return hex;
+}
+
+std::string RootName(RootKey root) { return root == RootKey::CurrentUser ? "HKCU" : "HKLM"; }
+
+std::optional<RootKey> RootOf(const std::string& name) {
+  if (name == "HKCU") return RootKey::CurrentUser;
+  if (name == "HKLM") return RootKey::LocalMachine;
+  return std::nullopt;
+}
+
+// The levels of `key` that do not exist yet, outermost first.
+std::vector<std::string> MissingKeyLevels(platform::Registry& registry, RootKey root,
+                                          const std::string& key) {
+  std::vector<std::string> missing;
+  for (std::size_t i = 1; i <= key.size(); ++i) {
+    if (i < key.size() && key[i] != '\\') continue;
+    const std::string level = key.substr(0, i);
+    if (level.empty() || level == "\\") continue;
+    if (!missing.empty() || !registry.KeyExists(root, level)) missing.push_back(level);
+  }
+  return missing;
+}
+
+// A value about to be replaced, as its journal line keeps it: "-" when there
+// is none, "s<text>" when WriteString stores it again byte for byte, else
+// "r<type>:<bytes>".
+std::string OldValueField(const std::optional<platform::RawRegistryValue>& old) {
+  if (!old) return "-";
+  if (platform::IsPlainText(*old)) return "s" + platform::ValueOf(old).text;
+  return "r" + std::to_string(old->type) + ":" + std::string(old->bytes.begin(), old->bytes.end());
+}
+
+// "r<type>:<bytes>" back to the value; nullopt when it is damaged.
+std::optional<platform::RawRegistryValue> RawOf(const std::string& field) {
+  const std::size_t colon = field.find(':');
+  if (colon == std::string::npos) return std::nullopt;
+  platform::RawRegistryValue raw;
+  const auto [end, error] = std::from_chars(field.data() + 1, field.data() + colon, raw.type);
+  if (colon == 1 || error != std::errc() || end != field.data() + colon) return std::nullopt;
+  raw.bytes.assign(field.begin() + static_cast<std::ptrdiff_t>(colon) + 1, field.end());
+  return raw;
+}
+
+class Replay {
+ public:
+  Replay(platform::FileSystem& files, platform::Registry& registry)
+      : files_(files), registry_(registry) {}
+
+  void Undo(const std::vector<std::string>& line) {
+    const std::string& kind = line[0];
+    if (kind == "mkdir" && line.size() == 2) return UndoDirectory(line[1]);
+    if (kind == "new" && line.size() == 2) return UndoNewFile(line[1]);
+    if (kind == "saved" && line.size() == 3) return UndoOverwrite(line[1], line[2]);
+    if (kind == "move" && line.size() == 3) return UndoMove(line[1], line[2]);
+    const std::optional<RootKey> root = line.size() >= 3 ? RootOf(line[1]) : std::nullopt;
+    if (root && kind == "key" && line.size() == 3) return UndoKey(*root, line[2]);
+    if (root && kind == "dropkey" && line.size() == 3) return registry_.CreateKey(*root, line[2]);
+    if (root && kind == "value" && line.size() == 5) {
+      return UndoValue(*root, line[2], line[3], line[4]);
+    }
+    Stay(kind, StayedItem::Reason::CannotDelete, "a journal line that cannot be understood");
+  }
+
+  UndoReport TakeReport() { return std::move(report_); }
+
+ private:
+  void UndoDirectory(const std::string& path) {
+    if (files_.DirectoryExists(path) && files_.RemoveDirectory(path)) {
+      report_.removed.push_back(path);
+    }
+  }
+
+  void UndoNewFile(const std::string& path) {
+    if (!files_.StatFile(path)) return;
+    files_.SetAttributes(path, false, false);
+    if (files_.DeleteFile(path)) {
+      report_.removed.push_back(path);
+    } else {
+      Stay(path, StayedItem::Reason::CannotDelete, "cannot be deleted (in use or read-only)");
+    }
+  }
+
+  void UndoOverwrite(const std::string& path, const std::string& copy) {
+    if (!files_.StatFile(copy)) return;  // the copy was not finished: the file was not touched
+    if (!files_.MoveFile(copy, path)) {
+      Stay(copy, StayedItem::Reason::CannotPutBack, "cannot be renamed back to " + path);
+    }
+  }
+
+  void UndoMove(const std::string& from, const std::string& to) {
+    // Renaming is whole: either the file still has its old name (the rename
+    // was never made) or it has the new one.
+    if (files_.StatFile(from) || !files_.StatFile(to)) return;
+    if (!files_.MoveFile(to, from)) {
+      Stay(to, StayedItem::Reason::CannotPutBack, "cannot be renamed back to " + from);
+    }
+  }
+
+  void UndoKey(RootKey root, const std::string& key) {
+    if (registry_.KeyExists(root, key) && !registry_.DeleteEmptyKey(root, key)) {
+      Stay(key, StayedItem::Reason::RegistryRefused, "the key holds something else and stays");
+    }
+  }
+
+  void UndoValue(RootKey root, const std::string& key, const std::string& name,
+                 const std::string& old) {
+    const std::string what = key + "\\" + name;
+    try {
+      if (old == "-") {
+        if (registry_.ReadValue(root, key, name).kind != platform::RegistryValue::Kind::Missing) {
+          registry_.DeleteValue(root, key, name);
+        }
+      } else if (!old.empty() && old[0] == 's') {
+        if (!registry_.KeyExists(root, key)) registry_.CreateKey(root, key);
+        registry_.WriteString(root, key, name, old.substr(1));
+      } else if (!old.empty() && old[0] == 'r') {
+        const std::optional<platform::RawRegistryValue> raw = RawOf(old);
+        if (!raw) return Stay(what, StayedItem::Reason::RegistryRefused, "a damaged old value");
+        if (!registry_.KeyExists(root, key)) registry_.CreateKey(root, key);
+        registry_.WriteRaw(root, key, name, *raw);
+      } else if (!old.empty() && old[0] == 'd') {
+        std::uint32_t number = 0;
+        const auto [end, error] = std::from_chars(old.data() + 1, old.data() + old.size(), number);
+        if (error != std::errc() || end != old.data() + old.size()) {
+          return Stay(what, StayedItem::Reason::RegistryRefused, "a damaged old value");
+        }
+        if (!registry_.KeyExists(root, key)) registry_.CreateKey(root, key);
+        registry_.WriteDword(root, key, name, number);
+      } else {
+        Stay(what, StayedItem::Reason::RegistryRefused, "a damaged old value");
+      }
+    } catch (const std::exception& failure) {
+      Stay(what, StayedItem::Reason::RegistryRefused, failure.what());
+    }
+  }
+
+  void Stay(const std::string& what, StayedItem::Reason reason, std::string detail) {
+    report_.stayed.push_back(StayedItem{what, reason, std::move(detail)});
+  }
+
+  platform::FileSystem& files_;
+  platform::Registry& registry_;
+  UndoReport report_;
+};
+
+}  // namespace
+
+Journal::Journal(platform::FileSystem& files, std::string path, platform::Registry* runs)
+    : files_(files),
+      runs_(runs),
+      path_(std::move(path)),
+      folder_(path_.substr(0, path_.rfind('\\') + 1)) {}
+
+void Journal::Record(const std::vector<std::string>& fields) {
+  if (settled_) return;
+  if (runs_ && !listed_) {
+    EnterRunInProgress(*runs_, folder_);
+    listed_ = true;
+  }
+  std::string line;
+  for (const std::string& field : fields) line += Escape(field) + '\t';
+  line += CheckOf(line) + "\r\n";
+  pending_ += line;
+  Flush();
+}
+
+void Journal::Flush() {
+  if (settled_ || pending_.empty() || !files_.DirectoryExists(folder_)) return;
+  files_.AppendFile(path_, std::vector<std::uint8_t>(pending_.begin(), pending_.end()));
+  pending_.clear();
+}
+
+void Journal::Settle() {
+  if (settled_) return;
+  settled_ = true;
+  if (files_.FileExists(path_)) files_.DeleteFile(path_);
+  if (listed_) LeaveRunInProgress(*runs_, folder_);
+}
+
+std::vector<std::uint8_t> JournalingFileSystem::LoadFile(const std::string& path) {
+  return inner_.LoadFile(path);
+}
+
+std::string JournalingFileSystem::FreeAsideName(const std::string& path) {
+  std::string name = path + kJournalCopySuffix;
+  for (int n = 2; inner_.StatFile(name) || inner_.DirectoryExists(name); ++n) {
+    if (n > 10000) throw platform::FileError("no free name to set aside " + path);
+    name = path + kJournalCopySuffix + std::to_string(n);
+  }
+  return name;
+}
+
+// A file about to be appended to, or written over while it is read-only,
+// hidden or a link (a write that the file system refuses, as before), is
+// copied whole first.
+void JournalingFileSystem::CopyAside(const std::string& path) {
+  const std::string copy = FreeAsideName(path);
+  journal_.Record({"new", copy});
+  inner_.WriteFile(copy, inner_.LoadFile(path));
+  journal_.Record({"saved", path, copy});
+  copies_.push_back(copy);
+}
+
+// A file about to be written over is renamed aside, so that its bytes,
+// attributes and times come back whole; a write that fails puts it back.
+void JournalingFileSystem::WriteFile(const std::string& path,
+                                     const std::vector<std::uint8_t>& data) {
+  const std::optional<platform::FileStatus> status =
+      journal_.Settled() ? std::nullopt : inner_.StatFile(path);
+  if (journal_.Settled() || (status && (status->read_only || status->hidden || status->link))) {
+    if (status) CopyAside(path);
+    return inner_.WriteFile(path, data);
+  }
+  if (!status) {
+    journal_.Record({"new", path});
+    return inner_.WriteFile(path, data);
+  }
+  const std::string aside = FreeAsideName(path);
+  if (!MoveFile(path, aside)) return inner_.WriteFile(path, data);  // fails as it always did
+  copies_.push_back(aside);
+  journal_.Record({"new", path});
+  try {
+    inner_.WriteFile(path, data);
+  } catch (...) {
+    inner_.DeleteFile(path);
+    if (inner_.MoveFile(aside, path)) copies_.pop_back();
+    throw;
+  }
+}
+
+void JournalingFileSystem::AppendFile(const std::string& path,
+                                      const std::vector<std::uint8_t>& data) {
+  if (!journal_.Settled()) {
+    if (inner_.StatFile(path)) {
+      CopyAside(path);
+    } else {
+      journal_.Record({"new", path});
+    }
+  }
+  inner_.AppendFile(path, data);
+}
+
+bool JournalingFileSystem::DeleteFile(const std::string& path) { return inner_.DeleteFile(path); }
+
+bool JournalingFileSystem::MoveFile(const std::string& from, const std::string& to) {
+  // The file goes back under its name as stored, whatever letter case the
+  // caller spelled it in.
+  const std::optional<platform::FileStatus> status = inner_.StatFile(from);
+  journal_.Record(
+      {"move", status ? from.substr(0, platform::NameStart(from)) + status->name : from, to});
+  return inner_.MoveFile(from, to);
+}
+
+bool JournalingFileSystem::CreateDirectory(const std::string& path) {
+  if (!inner_.DirectoryExists(path)) journal_.Record({"mkdir", path});
+  const bool made = inner_.CreateDirectory(path);
+  journal_.Flush();
+  return made;
+}
+
+bool JournalingFileSystem::RemoveDirectory(const std::string& path) {
+  return inner_.RemoveDirectory(path);
+}
+bool JournalingFileSystem::DirectoryExists(const std::string& path) {
+  return inner_.DirectoryExists(path);
+}
+bool JournalingFileSystem::FileExists(const std::string& path) { return inner_.FileExists(path); }
+std::optional<platform::FileStatus> JournalingFileSystem::StatFile(const std::string& path) {
+  return inner_.StatFile(path);
+}
+bool JournalingFileSystem::SetAttributes(const std::string& path, bool read_only, bool hidden) {
+  return inner_.SetAttributes(path, read_only, hidden);
+}
+
+void JournalingFileSystem::DeleteCopies() {
+  for (const std::string& copy : copies_) inner_.DeleteFile(copy);
+  copies_.clear();
+}
+
+bool JournalingRegistry::KeyExists(RootKey root, const std::string& key) {
+  return inner_.KeyExists(root, key);
+}
+bool JournalingRegistry::KeyOpensForWrite(RootKey root, const std::string& key) {
+  return inner_.KeyOpensForWrite(root, key);
+}
+platform::RegistryValue JournalingRegistry::ReadValue(RootKey root, const std::string& key,
+                                                      const std::string& name) {
+  return inner_.ReadValue(root, key, name);
+}
+std::vector<std::string> JournalingRegistry::ValueNames(RootKey root, const std::string& key) {
+  return inner_.ValueNames(root, key);
+}
+std::vector<std::string> JournalingRegistry::SubKeyNames(RootKey root, const std::string& key) {
+  return inner_.SubKeyNames(root, key);
+}
+std::optional<std::uint32_t> JournalingRegistry::ReadDword(RootKey root, const std::string& key,
+                                                           const std::string& name) {
+  return inner_.ReadDword(root, key, name);
+}
+
+std::optional<platform::RawRegistryValue> JournalingRegistry::ReadRaw(RootKey root,
+                                                                      const std::string& key,
+                                                                      const std::string& name) {
+  return inner_.ReadRaw(root, key, name);
+}
+
+void JournalingRegistry::RecordOldValue(RootKey root, const std::string& key,
+                                        const std::string& name) {
+  journal_.Record(
+      {"value", RootName(root), key, name, OldValueField(inner_.ReadRaw(root, key, name))});
+}
+
+bool JournalingRegistry::DeleteValue(RootKey root, const std::string& key,
+                                     const std::string& name) {
+  RecordOldValue(root, key, name);
+  return inner_.DeleteValue(root, key, name);
+}
+
+bool JournalingRegistry::DeleteEmptyKey(RootKey root, const std::string& key) {
+  if (inner_.KeyExists(root, key)) journal_.Record({"dropkey", RootName(root), key});
+  return inner_.DeleteEmptyKey(root, key);
+}
+
+void JournalingRegistry::CreateKey(RootKey root, const std::string& key) {
+  for (const std::string& level : MissingKeyLevels(inner_, root, key)) {
+    journal_.Record({"key", RootName(root), level});
+  }
+  inner_.CreateKey(root, key);
+}
+
+void JournalingRegistry::WriteString(RootKey root, const std::string& key, const std::string& name,
+                                     const std::string& value) {
+  RecordOldValue(root, key, name);
+  inner_.WriteString(root, key, name, value);
+}
+
+void JournalingRegistry::WriteDword(RootKey root, const std::string& key, const std::string& name,
+                                    std::uint32_t value) {
+  RecordOldValue(root, key, name);
+  inner_.WriteDword(root, key, name, value);
+}
+
+void JournalingRegistry::WriteRaw(RootKey root, const std::string& key, const std::string& name,
+                                  const platform::RawRegistryValue& value) {
+  RecordOldValue(root, key, name);
+  inner_.WriteRaw(root, key, name, value);
+}
+
+std::vector<std::vector<std::string>> JournalLines(const std::vector<std::uint8_t>& text) {
+  std::vector<std::vector<std::string>> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = start;
+    while (end + 1 < text.size() && !(text[end] == '\r' && text[end + 1] == '\n')) ++end;
+    if (end + 1 >= text.size()) break;  // cut off: the change was never made
+    const std::string line(text.begin() + static_cast<std::ptrdiff_t>(start),
+                           text.begin() + static_cast<std::ptrdiff_t>(end));
+    start = end + 2;
+    const std::size_t last_tab = line.rfind('\t');
+    if (last_tab == std::string::npos ||
+        line.substr(last_tab + 1) != CheckOf(std::string_view(line).substr(0, last_tab + 1))) {
+      break;
+    }
+    std::vector<std::string> fields;
+    std::size_t field_start = 0;
+    bool sound = true;
+    while (field_start < last_tab) {
+      const std::size_t tab = line.find('\t', field_start);
+      const std::optional<std::string> field =
+          Unescape(std::string_view(line).substr(field_start, tab - field_start));
+      sound = sound && field.has_value();
+      if (field) fields.push_back(*field);
+      field_start = tab + 1;
+    }
+    if (!sound || fields.empty()) break;
+    lines.push_back(std::move(fields));
+  }
+  return lines;
+}
+
+UndoReport ReplayJournal(const std::vector<std::vector<std::string>>& lines,
+                         platform::FileSystem& files, platform::Registry& registry) {
+  Replay replay(files, registry);
+  UndoReport thrown;
+  for (std::size_t i = lines.size(); i-- > 0;) {
+    try {
+      replay.Undo(lines[i]);
+    } catch (const std::exception& failure) {
+      thrown.stayed.push_back(StayedItem{lines[i].size() > 1 ? lines[i][1] : lines[i][0],
+                                         StayedItem::Reason::CannotDelete, failure.what()});
+    }
+  }
+  UndoReport report = replay.TakeReport();
+  report.stayed.insert(report.stayed.end(), thrown.stayed.begin(), thrown.stayed.end());
+  return report;
+}
+
+std::optional<UndoReport> RecoverInterruptedRun(const std::string& install_dir,
+                                                platform::FileSystem& files,
+                                                platform::Registry& registry) {
+  const std::string path = install_dir + kJournalFileName;
+  if (!files.FileExists(path)) return std::nullopt;
+  std::vector<std::uint8_t> text;
+  try {
+    text = files.LoadFile(path);
+  } catch (const platform::FileError& error) {
+    UndoReport report;
+    report.stayed.push_back(StayedItem{path, StayedItem::Reason::CannotDelete, error.what()});
+    return report;
+  }
+  UndoReport report = ReplayJournal(JournalLines(text), files, registry);
+  files.DeleteFile(path);
+  LeaveRunInProgress(registry, install_dir);
+  return report;
+}
+
+}  // namespace archive

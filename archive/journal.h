@@ -1,0 +1,163 @@
+// The journal of a run: every change to the disk or the registry is announced
+// in `inst.jnl` in the install directory, appended and handed to the disk
+// before the change is made. A run that ends by itself (complete, cancelled,
+// failed and rolled back) deletes its journal once its outcome stands on disk
+// (for a complete run: once `inst.rec` is written), so a journal that is found
+// later belongs to a run that was ended from outside (the process killed, the
+// power lost). Replaying it from its last line to its first puts every change
+// back, the run's own rollback too if it was interrupted in the middle.
+//
+// `inst.jnl` is 8-bit text, lines ending with CR LF, fields separated by TAB,
+// escaped as in `inst.rec` ('%' and bytes below 32 or 127 as '%' and two
+// upper-case hex digits), the last field the CRC-32 of the line before it as
+// 8 upper-case hex digits. Lines:
+//
+// clang-format off
+//   mkdir  <path>                         a directory level is about to be made
+//   new    <path>                         a file is about to be written where none stood
+//   saved  <path> <copy>                  a file about to be appended to was copied whole
+//   move   <from> <to>                    a file is about to be renamed (also a file about
+//                                         to be written over: it is set aside first)
+//   key    <root> <key>                   a registry key level is about to be made
+//   value  <root> <key> <name> <old>      a value is about to be set or deleted; <old> is
+//                                         "-" (none), "s<text>" (REG_SZ as WriteString
+//                                         stores it), "r<type>:<bytes>" (any other value,
+//                                         type in decimal, bytes as stored) or, from
+//                                         earlier journals, "d<decimal>" (a REG_DWORD)
+//   dropkey <root> <key>                  an empty key is about to be deleted
+// clang-format on
+//
+// A last line cut off by the end of the process (no CR LF, or a wrong check) is
+// a change that was never made and is passed over; so is anything after it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "archive/rollback.h"
+#include "platform/file_system.h"
+#include "platform/registry.h"
+
+namespace archive {
+
+inline constexpr const char* kJournalFileName = "inst.jnl";
+
+// A file set aside (or copied) before a run writes over it: "<file>.kvljnl",
+// or with a number after it when that name is taken. Deleted once the run's
+// outcome stands.
+inline constexpr const char* kJournalCopySuffix = ".kvljnl";
+
+// The open journal of one run. Lines go through `files` (never a journaling
+// file system). Once settled it records nothing more. A caller that wants
+// every change covered makes the install directory before the run (the wizard
+// and `kvlpack stage` do); until it exists, lines wait in memory. With
+// `runs`, the run is on the machine's list of runs in progress
+// (archive/runs_in_progress.h) from its first line until it is settled.
+class Journal {
+ public:
+  Journal(platform::FileSystem& files, std::string path, platform::Registry* runs = nullptr);
+  // Appends one line and returns once it is on the disk; throws FileError.
+  void Record(const std::vector<std::string>& fields);
+  // Writes the lines that wait for the install directory, once it exists.
+  void Flush();
+  // The run's outcome stands: the journal goes.
+  void Settle();
+  bool Settled() const { return settled_; }
+  const std::string& Path() const { return path_; }
+
+ private:
+  platform::FileSystem& files_;
+  platform::Registry* runs_;
+  std::string path_;
+  std::string folder_;
+  // Lines recorded while the install directory does not exist yet: they are
+  // written the moment it does.
+  std::string pending_;
+  bool listed_ = false;  // on the list of runs in progress
+  bool settled_ = false;
+};
+
+// The file system a run writes through: each change is recorded first.
+class JournalingFileSystem : public platform::FileSystem {
+ public:
+  JournalingFileSystem(platform::FileSystem& inner, Journal& journal)
+      : inner_(inner), journal_(journal) {}
+  std::vector<std::uint8_t> LoadFile(const std::string& path) override;
+  void WriteFile(const std::string& path, const std::vector<std::uint8_t>& data) override;
+  void AppendFile(const std::string& path, const std::vector<std::uint8_t>& data) override;
+  // Deleting, removing a directory and setting attributes are not recorded: a
+  // run does them only to what it made itself, or after its outcome stands.
+  bool DeleteFile(const std::string& path) override;
+  bool MoveFile(const std::string& from, const std::string& to) override;
+  bool CreateDirectory(const std::string& path) override;
+  bool RemoveDirectory(const std::string& path) override;
+  bool DirectoryExists(const std::string& path) override;
+  bool FileExists(const std::string& path) override;
+  std::optional<platform::FileStatus> StatFile(const std::string& path) override;
+  bool SetAttributes(const std::string& path, bool read_only, bool hidden) override;
+  // After the journal is settled: the copies made for the run go.
+  void DeleteCopies();
+
+ private:
+  std::string FreeAsideName(const std::string& path);
+  void CopyAside(const std::string& path);
+  platform::FileSystem& inner_;
+  Journal& journal_;
+  std::vector<std::string> copies_;
+};
+
+// The registry a run writes through: each change is recorded first, with the
+// value it replaces.
+class JournalingRegistry : public platform::Registry {
+ public:
+  JournalingRegistry(platform::Registry& inner, Journal& journal)
+      : inner_(inner), journal_(journal) {}
+  bool KeyExists(platform::RootKey root, const std::string& key) override;
+  bool KeyOpensForWrite(platform::RootKey root, const std::string& key) override;
+  platform::RegistryValue ReadValue(platform::RootKey root, const std::string& key,
+                                    const std::string& name) override;
+  std::vector<std::string> ValueNames(platform::RootKey root, const std::string& key) override;
+  std::vector<std::string> SubKeyNames(platform::RootKey root, const std::string& key) override;
+  bool DeleteValue(platform::RootKey root, const std::string& key,
+                   const std::string& name) override;
+  bool DeleteEmptyKey(platform::RootKey root, const std::string& key) override;
+  void CreateKey(platform::RootKey root, const std::string& key) override;
+  void WriteString(platform::RootKey root, const std::string& key, const std::string& name,
+                   const std::string& value) override;
+  std::optional<std::uint32_t> ReadDword(platform::RootKey root, const std::string& key,
+                                         const std::string& name) override;
+  void WriteDword(platform::RootKey root, const std::string& key, const std::string& name,
+                  std::uint32_t value) override;
+  std::optional<platform::RawRegistryValue> ReadRaw(platform::RootKey root, const std::string& key,
+                                                    const std::string& name) override;
+  void WriteRaw(platform::RootKey root, const std::string& key, const std::string& name,
+                const platform::RawRegistryValue& value) override;
+
+ private:
+  void RecordOldValue(platform::RootKey root, const std::string& key, const std::string& name);
+  platform::Registry& inner_;
+  Journal& journal_;
+};
+
+// The lines of a journal that stand whole, each as its fields; replay takes
+// nothing else. Never throws.
+std::vector<std::vector<std::string>> JournalLines(const std::vector<std::uint8_t>& text);
+
+// Undoes what the lines announce, from the last to the first. Each step looks
+// at what is there, so a change that was announced but never made is left
+// alone; what cannot be put back is reported. Never throws.
+UndoReport ReplayJournal(const std::vector<std::vector<std::string>>& lines,
+                         platform::FileSystem& files, platform::Registry& registry);
+
+// Looks for the journal of an interrupted run in the install directory
+// (ending with a backslash). nullopt when there is none; otherwise the run is
+// put back, the journal deleted (also when something stayed: the report
+// names it), the directory taken off the list of runs in progress, and the
+// report returned.
+std::optional<UndoReport> RecoverInterruptedRun(const std::string& install_dir,
+                                                platform::FileSystem& files,
+                                                platform::Registry& registry);
+
+}  // namespace archive

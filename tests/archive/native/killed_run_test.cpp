@@ -1,0 +1,329 @@
+// A run ended from outside (the process killed) at each kind of change, then
+// put back from its journal: the files (with their attributes and times) and
+// the registry must be exactly as before the run.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "archive/journal.h"
+#include "archive/runs_in_progress.h"
+#include "platform/inproc/reg_file.h"
+#include "tests/archive/engine_fixture.h"
+#include "tests/common/case_names.h"
+
+namespace {
+
+using engine_test::EngineTest;
+
+// What the end of the process does to the run: nothing after it happens.
+struct ProcessKilled {};
+
+enum class Change { MakeDirectory, RenameOriginalAside, WriteFile, SetValue };
+
+// Where the process ends: at the nth change of a kind whose path or value name
+// holds `target`, after it is made or (a file write) half-way through it.
+struct KillPoint {
+  const char* name;
+  Change change;
+  std::string target;
+  bool half_way = false;
+};
+
+void PrintTo(const KillPoint& point, std::ostream* out) { *out << point.name; }
+
+class KillSwitch {
+ public:
+  explicit KillSwitch(KillPoint point) : point_(std::move(point)) {}
+  // Called before each change; throws once the process is ended.
+  void Before() const {
+    if (killed_) throw ProcessKilled{};
+  }
+  // Whether this change is the one the process ends at.
+  bool Hits(Change change, const std::string& what) const {
+    return !killed_ && change == point_.change && what.find(point_.target) != std::string::npos;
+  }
+  bool HalfWay() const { return point_.half_way; }
+  [[noreturn]] void Kill() {
+    killed_ = true;
+    throw ProcessKilled{};
+  }
+  bool Killed() const { return killed_; }
+
+ private:
+  KillPoint point_;
+  bool killed_ = false;
+};
+
+class KillableFiles : public platform::FileSystem {
+ public:
+  KillableFiles(platform::FileSystem& inner, KillSwitch& kill) : inner_(inner), kill_(kill) {}
+  std::vector<std::uint8_t> LoadFile(const std::string& path) override {
+    return inner_.LoadFile(path);
+  }
+  void WriteFile(const std::string& path, const std::vector<std::uint8_t>& data) override {
+    kill_.Before();
+    if (kill_.Hits(Change::WriteFile, path) && kill_.HalfWay()) {
+      inner_.WriteFile(path,
+                       std::vector<std::uint8_t>(data.begin(), data.begin() + data.size() / 2));
+      kill_.Kill();
+    }
+    inner_.WriteFile(path, data);
+    if (kill_.Hits(Change::WriteFile, path)) kill_.Kill();
+  }
+  void AppendFile(const std::string& path, const std::vector<std::uint8_t>& data) override {
+    kill_.Before();
+    inner_.AppendFile(path, data);
+  }
+  bool DeleteFile(const std::string& path) override {
+    kill_.Before();
+    return inner_.DeleteFile(path);
+  }
+  bool MoveFile(const std::string& from, const std::string& to) override {
+    kill_.Before();
+    const bool moved = inner_.MoveFile(from, to);
+    if (kill_.Hits(Change::RenameOriginalAside, to)) kill_.Kill();
+    return moved;
+  }
+  bool CreateDirectory(const std::string& path) override {
+    kill_.Before();
+    const bool made = inner_.CreateDirectory(path);
+    if (kill_.Hits(Change::MakeDirectory, path)) kill_.Kill();
+    return made;
+  }
+  bool RemoveDirectory(const std::string& path) override {
+    kill_.Before();
+    return inner_.RemoveDirectory(path);
+  }
+  bool DirectoryExists(const std::string& path) override { return inner_.DirectoryExists(path); }
+  bool FileExists(const std::string& path) override { return inner_.FileExists(path); }
+  std::optional<platform::FileStatus> StatFile(const std::string& path) override {
+    return inner_.StatFile(path);
+  }
+  bool SetAttributes(const std::string& path, bool read_only, bool hidden) override {
+    kill_.Before();
+    return inner_.SetAttributes(path, read_only, hidden);
+  }
+
+ private:
+  platform::FileSystem& inner_;
+  KillSwitch& kill_;
+};
+
+class KillableRegistry : public platform::Registry {
+ public:
+  KillableRegistry(platform::Registry& inner, KillSwitch& kill) : inner_(inner), kill_(kill) {}
+  bool KeyExists(platform::RootKey root, const std::string& key) override {
+    return inner_.KeyExists(root, key);
+  }
+  bool KeyOpensForWrite(platform::RootKey root, const std::string& key) override {
+    return inner_.KeyOpensForWrite(root, key);
+  }
+  platform::RegistryValue ReadValue(platform::RootKey root, const std::string& key,
+                                    const std::string& name) override {
+    return inner_.ReadValue(root, key, name);
+  }
+  std::vector<std::string> ValueNames(platform::RootKey root, const std::string& key) override {
+    return inner_.ValueNames(root, key);
+  }
+  std::vector<std::string> SubKeyNames(platform::RootKey root, const std::string& key) override {
+    return inner_.SubKeyNames(root, key);
+  }
+  bool DeleteValue(platform::RootKey root, const std::string& key,
+                   const std::string& name) override {
+    kill_.Before();
+    return inner_.DeleteValue(root, key, name);
+  }
+  bool DeleteEmptyKey(platform::RootKey root, const std::string& key) override {
+    kill_.Before();
+    return inner_.DeleteEmptyKey(root, key);
+  }
+  void CreateKey(platform::RootKey root, const std::string& key) override {
+    kill_.Before();
+    inner_.CreateKey(root, key);
+  }
+  void WriteString(platform::RootKey root, const std::string& key, const std::string& name,
+                   const std::string& value) override {
+    kill_.Before();
+    inner_.WriteString(root, key, name, value);
+    if (kill_.Hits(Change::SetValue, key + "\\" + name)) kill_.Kill();
+  }
+  std::optional<std::uint32_t> ReadDword(platform::RootKey root, const std::string& key,
+                                         const std::string& name) override {
+    return inner_.ReadDword(root, key, name);
+  }
+  void WriteDword(platform::RootKey root, const std::string& key, const std::string& name,
+                  std::uint32_t value) override {
+    kill_.Before();
+    inner_.WriteDword(root, key, name, value);
+    if (kill_.Hits(Change::SetValue, key + "\\" + name)) kill_.Kill();
+  }
+  std::optional<platform::RawRegistryValue> ReadRaw(platform::RootKey root, const std::string& key,
+                                                    const std::string& name) override {
+    return inner_.ReadRaw(root, key, name);
+  }
+  void WriteRaw(platform::RootKey root, const std::string& key, const std::string& name,
+                const platform::RawRegistryValue& value) override {
+    kill_.Before();
+    inner_.WriteRaw(root, key, name, value);
+    if (kill_.Hits(Change::SetValue, key + "\\" + name)) kill_.Kill();
+  }
+
+ private:
+  platform::Registry& inner_;
+  KillSwitch& kill_;
+};
+
+// Every entry below the world's root: its kind, bytes, attributes and time.
+std::map<std::string, std::string> SnapshotFiles(TestWorld& world) {
+  namespace fs = std::filesystem;
+  std::map<std::string, std::string> snapshot;
+  const fs::path root = world.DirFiles()->Root();
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    std::string relative = fs::relative(entry.path(), root).generic_string();
+    // "D/Components/a.txt" is "D:\Components\a.txt".
+    std::string path =
+        relative.substr(0, 1) + ":\\" + (relative.size() > 2 ? relative.substr(2) : "");
+    for (char& c : path) c = c == '/' ? '\\' : c;
+    if (entry.is_directory()) {
+      snapshot[path] = "directory";
+      continue;
+    }
+    const std::optional<platform::FileStatus> status = world.Files().StatFile(path);
+    EXPECT_TRUE(status.has_value()) << path;
+    if (!status) continue;
+    snapshot[path] =
+        world.ReadText(path) + " | " + status->name + " ro=" + std::to_string(status->read_only) +
+        " hidden=" + std::to_string(status->hidden) + " time=" + std::to_string(status->write_time);
+  }
+  return snapshot;
+}
+
+class KilledRunTest : public EngineTest, public ::testing::WithParamInterface<KillPoint> {};
+
+const std::string kLibrary = "\\Software\\Borland\\Delphi\\5.0\\Library";
+const std::string kKnown = "\\Software\\Borland\\Delphi\\5.0\\Known packages";
+
+TEST_P(KilledRunTest, RecoveryPutsBackFilesAttributesAndTheIdesKeys) {
+  const std::string i = InstallDir();
+  register_packages = true;
+  // The user's files the run replaces: one hidden, one plain.
+  world.WriteText(i + "Readme.txt", "the user's readme");
+  ASSERT_TRUE(world.Files().SetAttributes(i + "Readme.txt", false, true));
+  world.WriteText(i + "old.rec.txt", "plain");
+  world.SeedString(platform::RootKey::CurrentUser, kLibrary, "Search Path", "$(DELPHI)\\Lib");
+  world.SeedString(platform::RootKey::CurrentUser, kKnown, "D:\\old\\GridPack50.bpl", "Older grid");
+  // An earlier installation's log and record: a run rewrites them at its end.
+  world.WriteText(i + "inst.log", "an earlier log");
+  WriteDataFile({
+      {"[common_files]\\[installpath]\\Source\\Deep\\grid.pas", "unit grid;"},
+      {"[common_files]\\[installpath]\\readme.txt", "the library's readme"},
+      {"[common_files]\\[window_sys]\\GridPack50.bpl", "package bytes"},
+      {"[common_files]\\[installpath]\\Lib\\searchpathadd", ""},
+      {"[common_files]\\[installpath]\\old.rec.txt", std::string(4000, 'x')},
+  });
+  const std::map<std::string, std::string> files_before = SnapshotFiles(world);
+  const std::string registry_before = platform::SaveRegFile(*world.MemoryRegistry(), "snapshot");
+
+  KillSwitch kill(GetParam());
+  KillableFiles files(world.Files(), kill);
+  KillableRegistry registry(world.Registry(), kill);
+  std::string ended;
+  try {
+    archive::RunInstallation(
+        Request(), archive::InstallServices{files, registry, world.Desktop(), world.Dialogs()});
+  } catch (const ProcessKilled&) {
+    ended = "killed";
+  } catch (const archive::InstallationError& failure) {
+    ended = failure.cause();
+  }
+  ASSERT_EQ(ended, "killed");
+  ASSERT_TRUE(world.Files().FileExists(i + archive::kJournalFileName));
+  EXPECT_NE(SnapshotFiles(world), files_before);
+  // The next start of the program finds the run without knowing where it went.
+  EXPECT_EQ(archive::RunsInProgress(world.Registry()), std::vector<std::string>{i});
+
+  const std::optional<archive::UndoReport> recovered =
+      archive::RecoverInterruptedRun(i, world.Files(), world.Registry());
+
+  ASSERT_TRUE(recovered.has_value());
+  EXPECT_TRUE(recovered->Complete()) << archive::DescribeStayed(*recovered);
+  EXPECT_EQ(SnapshotFiles(world), files_before);
+  EXPECT_EQ(platform::SaveRegFile(*world.MemoryRegistry(), "snapshot"), registry_before);
+  // Once put back, there is nothing left to recover.
+  EXPECT_FALSE(archive::RecoverInterruptedRun(i, world.Files(), world.Registry()).has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachKindOfChange, KilledRunTest,
+    ::testing::Values(KillPoint{"AfterTheFirstDirectoryIsMade", Change::MakeDirectory, "source\\"},
+                      KillPoint{"AfterTheDeepestDirectoryIsMade", Change::MakeDirectory, "deep\\"},
+                      KillPoint{"AfterAFileIsWritten", Change::WriteFile, "grid.pas"},
+                      KillPoint{"AfterAHiddenOriginalIsRenamedAside", Change::RenameOriginalAside,
+                                "eadme.txt.kvlbak"},
+                      KillPoint{"HalfWayThroughAFileWrite", Change::WriteFile, "readme.txt", true},
+                      KillPoint{"HalfWayThroughAFileWrittenOverAnOriginal", Change::WriteFile,
+                                "old.rec.txt", true},
+                      KillPoint{"AfterAPackageValue", Change::SetValue, "gridpack50.bpl"},
+                      KillPoint{"AfterTheSearchPathChange", Change::SetValue, "Search Path"},
+                      KillPoint{"HalfWayThroughTheLogOverAnEarlierOne", Change::WriteFile,
+                                "inst.log", true},
+                      KillPoint{"HalfWayThroughTheRecord", Change::WriteFile, "inst.rec", true}),
+    kvl_test::CaseName());
+
+// A run that is not killed leaves no journal and none of its copies.
+TEST_F(EngineTest, ARunThatEndsByItselfLeavesNoJournal) {
+  const std::string i = InstallDir();
+  world.WriteText(i + "inst.log", "an earlier log");
+  WriteDataFile({{"[common_files]\\[installpath]\\a.txt", "a"}});
+  for (const bool cancelled : {false, true}) {
+    SCOPED_TRACE(cancelled ? "cancelled" : "complete");
+    if (cancelled) CancelAfterEntry(1);
+    Run();
+    EXPECT_FALSE(world.Files().FileExists(i + archive::kJournalFileName));
+    EXPECT_FALSE(world.Files().FileExists(i + "inst.log.kvljnl"));
+    EXPECT_FALSE(world.Files().FileExists(i + "inst.rec.kvljnl"));
+    EXPECT_FALSE(archive::RecoverInterruptedRun(i, world.Files(), world.Registry()).has_value());
+    EXPECT_FALSE(
+        world.Registry().KeyExists(platform::RootKey::CurrentUser, "\\Software\\KVL Installer"));
+  }
+}
+
+// The machine's list leads the next start to each interrupted run, wherever it
+// installed; a name whose journal is gone is dropped; afterwards the registry
+// is exactly as before the runs.
+TEST_F(EngineTest, TheListOfRunsInProgressLeadsToEachInterruptedRunAndEmptiesItself) {
+  world.SeedString(platform::RootKey::CurrentUser, kLibrary, "Search Path", "$(DELPHI)\\Lib");
+  const std::string registry_before = platform::SaveRegFile(*world.MemoryRegistry(), "snapshot");
+  const std::vector<std::string> dirs = {world.Path("A\\"), world.Path("B\\"), world.Path("C\\")};
+  for (const std::string& dir : dirs) {
+    ASSERT_TRUE(world.Files().CreateDirectory(dir));
+    archive::Journal ended(world.Files(), dir + archive::kJournalFileName, &world.Registry());
+    archive::JournalingFileSystem files(world.Files(), ended);
+    archive::JournalingRegistry registry(world.Registry(), ended);
+    files.WriteFile(dir + "half.dcu", {'h'});
+    registry.WriteString(platform::RootKey::CurrentUser, kLibrary, "Search Path", dir);
+  }
+  // C's run ended after its journal was gone, before its name was taken out.
+  ASSERT_TRUE(world.Files().DeleteFile(dirs[2] + archive::kJournalFileName));
+  world.WriteText(dirs[2] + "half.dcu", "kept: no journal names it");
+
+  const std::vector<archive::RecoveredRun> recovered =
+      archive::RecoverRunsInProgress(world.Files(), world.Registry());
+
+  // The newer run first: the older one's journal holds the value from before both.
+  ASSERT_EQ(recovered.size(), 2u);
+  for (std::size_t n = 0; n < 2; ++n) {
+    EXPECT_EQ(recovered[1 - n].install_dir, dirs[n]);
+    EXPECT_TRUE(recovered[n].report.Complete()) << archive::DescribeStayed(recovered[n].report);
+    EXPECT_FALSE(world.Files().FileExists(dirs[n] + "half.dcu"));
+    EXPECT_FALSE(world.Files().FileExists(dirs[n] + archive::kJournalFileName));
+  }
+  EXPECT_TRUE(world.Files().FileExists(dirs[2] + "half.dcu"));
+  EXPECT_EQ(platform::SaveRegFile(*world.MemoryRegistry(), "snapshot"), registry_before);
+  EXPECT_TRUE(archive::RecoverRunsInProgress(world.Files(), world.Registry()).empty());
+}
+
+}  // namespace
