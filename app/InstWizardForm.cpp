@@ -482,7 +482,7 @@ void Tfrm_wizard::RunInstallation() {
                             platform::DialogButtons::YesNo) == platform::DialogAnswer::Yes;
   // A run ended from outside (its journal is still there) is undone first.
   if (const std::optional<archive::UndoReport> recovered = archive::RecoverInterruptedRun(
-          de_install_dir.Text(), services_.files, services_.registry)) {
+          installation_.Folders(), services_.files, services_.registry)) {
     services_.dialogs.Show(platform::DialogKind::Plain, InterruptedRunMessage(*recovered),
                            platform::DialogButtons::Ok);
   }

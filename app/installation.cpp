@@ -43,9 +43,7 @@ void Installation::Choose(InstallationChoice choice) {
   if (listener_) listener_->Starting(choice_);
 }
 
-// Where an earlier installation into the chosen directory for the chosen IDE
-// could have written: its record may reach nothing else.
-archive::RecordFolders Installation::EarlierFolders() const {
+archive::RecordFolders Installation::Folders() const {
   const ide::TargetIde& target = choice_.target;
   return {choice_.directory,
           services_.environment.WindowsDirectory(),
@@ -55,7 +53,7 @@ archive::RecordFolders Installation::EarlierFolders() const {
 
 bool Installation::HoldsEarlier() const {
   const archive::LoadedRecord record =
-      archive::LoadRecordForUninstall(EarlierFolders(), services_.files, services_.registry);
+      archive::LoadRecordForUninstall(Folders(), services_.files, services_.registry);
   return record.status == archive::LoadedRecord::Status::Loaded &&
          archive::FindInstallation(record.installations, choice_.target);
 }
@@ -68,7 +66,7 @@ archive::UndoReport Installation::RemoveEarlier(archive::ProgressSink& progress)
                                           [&target](const archive::Installation& installation) {
                                             return archive::IsInstallationFor(installation, target);
                                           },
-                                          EarlierFolders()};
+                                          Folders()};
   archive::UninstallResult result = TakeOutInstallations(services_, request);
   if (!result.installations_remain) {
     DeleteProgramCopy(services_.files, choice_.directory, result.report);

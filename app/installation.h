@@ -130,11 +130,15 @@ class Installation {
   // The directory levels PrepareDirectory made that are still empty.
   void RemoveCreatedDirectories();
 
+  // Where a run into the chosen directory for the chosen IDE may write: an
+  // earlier record there, or the journal of a run ended from outside, may
+  // reach nothing else.
+  archive::RecordFolders Folders() const;
+
   bool RegisterPackages() const { return register_packages_; }
   const archive::InstallLog& Log() const { return log_; }
 
  private:
-  archive::RecordFolders EarlierFolders() const;
   std::optional<std::string> EnterInstallation();
   bool HoldsOlderFormInstallation() const;
 

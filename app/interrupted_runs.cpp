@@ -19,9 +19,13 @@ void TellInterruptedRun(const std::string& install_dir, const archive::UndoRepor
              platform::DialogButtons::Ok);
 }
 
-void PutBackInterruptedRuns(platform::FileSystem& files, platform::Registry& registry,
-                            platform::Dialogs& boxes, DiagnosticLog* log) {
-  for (const archive::RecoveredRun& run : archive::RecoverRunsInProgress(files, registry)) {
+void PutBackInterruptedRuns(const AppServices& services, platform::Dialogs& boxes,
+                            DiagnosticLog* log) {
+  // A journal may reach the machine's Windows folders and any IDE's.
+  const archive::RecordFolders machine{
+      {}, services.environment.WindowsDirectory(), services.environment.SystemDirectory(), {}};
+  for (const archive::RecoveredRun& run :
+       archive::RecoverRunsInProgress(machine, services.files, services.registry)) {
     TellInterruptedRun(run.install_dir, run.report, boxes, log);
   }
 }

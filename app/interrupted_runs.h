@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "app/app_services.h"
 #include "app/diagnostic_log.h"
 #include "archive/rollback.h"
 #include "platform/dialogs.h"
@@ -24,7 +25,7 @@ void TellInterruptedRun(const std::string& install_dir, const archive::UndoRepor
 
 // At start-up: every interrupted run on the machine's list is put back and
 // told.
-void PutBackInterruptedRuns(platform::FileSystem& files, platform::Registry& registry,
-                            platform::Dialogs& boxes, DiagnosticLog* log);
+void PutBackInterruptedRuns(const AppServices& services, platform::Dialogs& boxes,
+                            DiagnosticLog* log);
 
 }  // namespace app

@@ -176,12 +176,12 @@ int RunWithSwitches(const std::string& command_line, const ParsedCommandLine& pa
     boxes.Show(platform::DialogKind::Information, SwitchesHelpText(), platform::DialogButtons::Ok);
     code = kExitInstalled;
   } else if (settings.uninstall) {
-    PutBackInterruptedRuns(services.files, services.registry, boxes, &log);
+    PutBackInterruptedRuns(services, boxes, &log);
     code = RunUninstallMode(backend, services, settings, boxes, log);
   } else if (settings.Unattended() && !settings.accept_license) {
     boxes.Show(platform::DialogKind::Error, kLicenseNotAccepted, platform::DialogButtons::Ok);
   } else {
-    PutBackInterruptedRuns(services.files, services.registry, boxes, &log);
+    PutBackInterruptedRuns(services, boxes, &log);
     code = SwitchedRun(backend, services, settings, boxes, log).Run();
   }
   const char* meaning = settings.uninstall && parsed.error.empty() && !settings.help
@@ -208,7 +208,7 @@ int RunProgram(const std::string& command_line, const ParsedCommandLine& parsed,
       return kExitStartupFailed;
     }
     const AppServices& world = setup.services();
-    PutBackInterruptedRuns(world.files, world.registry, world.dialogs, nullptr);
+    PutBackInterruptedRuns(world, world.dialogs, nullptr);
     ui::Application application(backend, services.dialogs);
     return RunInstaller(application, world);
   }

@@ -139,13 +139,13 @@ int RunUninstallMode(ui::Backend* backend, const AppServices& services,
   log.Write("Uninstall: install directory " + install_dir);
   // A run into this directory that was ended from outside is put back first:
   // the record then is the one from before it.
-  const std::optional<archive::UndoReport> interrupted =
-      archive::RecoverInterruptedRun(install_dir, services.files, services.registry);
-  if (interrupted) TellInterruptedRun(install_dir, *interrupted, boxes, &log);
   const archive::RecordFolders folders{install_dir,
                                        services.environment.WindowsDirectory(),
                                        services.environment.SystemDirectory(),
                                        {}};
+  const std::optional<archive::UndoReport> interrupted =
+      archive::RecoverInterruptedRun(folders, services.files, services.registry);
+  if (interrupted) TellInterruptedRun(install_dir, *interrupted, boxes, &log);
   const archive::LoadedRecord record =
       archive::LoadRecordForUninstall(folders, services.files, services.registry);
   const auto selects = UninstallSelection(settings, record.installations);

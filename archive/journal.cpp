@@ -454,9 +454,10 @@ UndoReport ReplayJournal(const std::vector<std::vector<std::string>>& lines,
   return report;
 }
 
-std::optional<UndoReport> RecoverInterruptedRun(const std::string& install_dir,
+std::optional<UndoReport> RecoverInterruptedRun(const RecordFolders& folders,
                                                 platform::FileSystem& files,
                                                 platform::Registry& registry) {
+  const std::string& install_dir = folders.install_dir;
   const std::string path = install_dir + kJournalFileName;
   if (!files.FileExists(path)) return std::nullopt;
   std::vector<std::uint8_t> text;
@@ -467,7 +468,15 @@ std::optional<UndoReport> RecoverInterruptedRun(const std::string& install_dir,
     report.stayed.push_back(StayedItem{path, StayedItem::Reason::CannotDelete, error.what()});
     return report;
   }
-  UndoReport report = ReplayJournal(JournalLines(text), files, registry);
+  const std::vector<std::vector<std::string>> lines = JournalLines(text);
+  UndoReport report;
+  if (const std::optional<std::string> problem =
+          JournalOutsideItsInstallation(lines, folders, registry)) {
+    report.stayed.push_back(
+        StayedItem{path, StayedItem::Reason::CannotPutBack, "not replayed: " + *problem});
+  } else {
+    report = ReplayJournal(lines, files, registry);
+  }
   files.DeleteFile(path);
   LeaveRunInProgress(registry, install_dir);
   return report;

@@ -36,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/record_check.h"
 #include "archive/rollback.h"
 #include "platform/file_system.h"
 #include "platform/registry.h"
@@ -151,12 +152,14 @@ std::vector<std::vector<std::string>> JournalLines(const std::vector<std::uint8_
 UndoReport ReplayJournal(const std::vector<std::vector<std::string>>& lines,
                          platform::FileSystem& files, platform::Registry& registry);
 
-// Looks for the journal of an interrupted run in the install directory
-// (ending with a backslash). nullopt when there is none; otherwise the run is
-// put back, the journal deleted (also when something stayed: the report
-// names it), the directory taken off the list of runs in progress, and the
-// report returned.
-std::optional<UndoReport> RecoverInterruptedRun(const std::string& install_dir,
+// Looks for the journal of an interrupted run in folders.install_dir (ending
+// with a backslash). nullopt when there is none; otherwise the run is put
+// back, the journal deleted (also when something stayed: the report names
+// it), the directory taken off the list of runs in progress, and the report
+// returned. A journal that reaches outside the folders and keys a run into
+// that directory could have touched (archive/record_check.h) was not written
+// by a run: nothing of it is replayed, and the report names it.
+std::optional<UndoReport> RecoverInterruptedRun(const RecordFolders& folders,
                                                 platform::FileSystem& files,
                                                 platform::Registry& registry);
 

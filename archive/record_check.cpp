@@ -200,6 +200,31 @@ std::optional<std::string> EntryProblem(const LogEntry& entry, const Bounds& bou
                     entry);
 }
 
+// The lines' kinds and sizes as the journal's replay reads them; a line it
+// passes over needs no check.
+std::optional<std::string> JournalLineProblem(const std::vector<std::string>& line,
+                                              const Bounds& bounds) {
+  const std::string& kind = line.empty() ? std::string() : line[0];
+  if (kind == "mkdir" && line.size() == 2) return PathProblem(line[1], bounds, true);
+  if ((kind == "new" && line.size() == 2) ||
+      ((kind == "saved" || kind == "move") && line.size() == 3)) {
+    for (std::size_t i = 1; i < line.size(); ++i) {
+      if (std::optional<std::string> problem = PathProblem(line[i], bounds, false)) return problem;
+    }
+    return std::nullopt;
+  }
+  if ((kind == "key" || kind == "dropkey") && line.size() == 3) {
+    const Segments levels = KeyLevels(line[2]);
+    if (!HasControlCharacter(line[2]) &&
+        (LiesIn(levels, bounds.keys) || IsParentOfOne(levels, bounds.keys))) {
+      return std::nullopt;
+    }
+    return "the key " + Quoted(line[2]) + " is not one of the IDE's";
+  }
+  if (kind == "value" && line.size() == 5) return KeyProblem(line[2], line[3], bounds);
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<Segments> CanonicalPath(const std::string& path) {
@@ -248,6 +273,17 @@ std::optional<std::string> RecordOutsideItsInstallation(const Installations& ins
     for (const LogEntry& entry : installation.log.Entries()) {
       if (std::optional<std::string> problem = EntryProblem(entry, bounds)) return problem;
     }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> JournalOutsideItsInstallation(
+    const std::vector<std::vector<std::string>>& lines, const RecordFolders& folders,
+    platform::Registry& registry) {
+  // A journal names no IDE: the folders and keys of every IDE of the table.
+  const Bounds bounds = BoundsOf(Installation{}, folders, ide::DetectInstalledIdes(registry));
+  for (const std::vector<std::string>& line : lines) {
+    if (std::optional<std::string> problem = JournalLineProblem(line, bounds)) return problem;
   }
   return std::nullopt;
 }

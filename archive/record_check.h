@@ -41,6 +41,15 @@ std::optional<std::string> RecordOutsideItsInstallation(const Installations& ins
                                                         const RecordFolders& folders,
                                                         platform::Registry& registry);
 
+// The first line of an interrupted run's journal (archive/journal.h) that
+// reaches outside what a run into folders.install_dir could have touched, for
+// any IDE of the table: its files and directories in the folders, its keys and
+// values under the IDE's keys (a created key level may also be a parent of
+// one). A journal can be planted as a record can; nullopt when none does.
+std::optional<std::string> JournalOutsideItsInstallation(
+    const std::vector<std::vector<std::string>>& lines, const RecordFolders& folders,
+    platform::Registry& registry);
+
 // Loads `inst.rec` from folders.install_dir as LoadInstallRecord does, and
 // makes a record that reaches outside its installations Damaged.
 LoadedRecord LoadRecordForUninstall(const RecordFolders& folders, platform::FileSystem& files,

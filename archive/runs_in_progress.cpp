@@ -42,7 +42,8 @@ std::vector<std::string> RunsInProgress(platform::Registry& registry) {
   }
 }
 
-std::vector<RecoveredRun> RecoverRunsInProgress(platform::FileSystem& files,
+std::vector<RecoveredRun> RecoverRunsInProgress(const RecordFolders& machine,
+                                                platform::FileSystem& files,
                                                 platform::Registry& registry) {
   std::vector<RecoveredRun> recovered;
   // The newest entry first: where two interrupted runs changed the same value,
@@ -52,7 +53,9 @@ std::vector<RecoveredRun> RecoverRunsInProgress(platform::FileSystem& files,
     const std::string& install_dir = *it;
     std::optional<UndoReport> report;
     try {
-      report = RecoverInterruptedRun(install_dir, files, registry);
+      RecordFolders folders = machine;
+      folders.install_dir = install_dir;
+      report = RecoverInterruptedRun(folders, files, registry);
     } catch (const std::exception& failure) {
       report = UndoReport{};
       report->stayed.push_back(StayedItem{install_dir + kJournalFileName,

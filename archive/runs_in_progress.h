@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/record_check.h"
 #include "archive/rollback.h"
 #include "platform/file_system.h"
 #include "platform/registry.h"
@@ -37,9 +38,11 @@ struct RecoveredRun {
 };
 
 // Puts back the run of every directory on the list that still holds its
-// journal (RecoverInterruptedRun), the newest entry first, and takes every
-// name out. Never throws.
-std::vector<RecoveredRun> RecoverRunsInProgress(platform::FileSystem& files,
+// journal (RecoverInterruptedRun, with the machine's folders and each
+// directory as the install directory), the newest entry first, and takes
+// every name out. Never throws.
+std::vector<RecoveredRun> RecoverRunsInProgress(const RecordFolders& machine,
+                                                platform::FileSystem& files,
                                                 platform::Registry& registry);
 
 }  // namespace archive

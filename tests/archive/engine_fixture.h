@@ -13,6 +13,7 @@
 
 #include "archive/comp_archive_unit.h"
 #include "archive/data_file.h"
+#include "archive/record_check.h"
 #include "lh5/lh5.h"
 #include "tests/common/test_world.h"
 
@@ -68,6 +69,11 @@ class EngineTest : public ::testing::Test {
   std::string SystemDir() const { return world.Path("WINDOWS\\SYSTEM"); }
   std::string RootDir() const { return world.Path("Delphi5"); }
   std::string DataFilePath() const { return world.Path("setup.dat"); }
+  // The folders a run of Request() may write in, as the recovery of its
+  // journal is given them.
+  archive::RecordFolders Folders() const {
+    return {InstallDir(), WindowsDir(), SystemDir(), {RootDir()}};
+  }
 
   void WriteDataFile(const std::vector<PlainEntry>& plain_entries) {
     std::vector<archive::DataFileEntry> entries;

@@ -193,7 +193,7 @@ TEST_P(RawValueUndoTest, TheReplacedValueComesBackWithItsTypeAndEveryByte) {
                    ProcessKilled);
       EXPECT_EQ(Take().count(kKnown + "\\" + kReplaced), 0u) << "the run replaced nothing";
       const std::optional<archive::UndoReport> recovered =
-          archive::RecoverInterruptedRun(InstallDir(), world.Files(), world.Registry());
+          archive::RecoverInterruptedRun(Folders(), world.Files(), world.Registry());
       ASSERT_TRUE(recovered.has_value());
       EXPECT_TRUE(recovered->Complete()) << archive::DescribeStayed(*recovered);
       break;

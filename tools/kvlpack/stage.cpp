@@ -230,7 +230,12 @@ bool Install(const StageOptions& options, platform::InMemoryRegistry& registry) 
        {&options.install_dir, &options.windows_dir, &options.system_dir, &options.ide_root_dir}) {
     if (!dir->empty()) CreateDirectoryLevels(files, *dir);
   }
-  PutBackInterruptedRun(options.install_dir, files, registry);
+  PutBackInterruptedRun(
+      {options.install_dir,
+       options.windows_dir,
+       options.system_dir,
+       {options.ide_root_dir, options.package_folders.bpl_dir, options.package_folders.dcp_dir}},
+      files, registry);
 
   archive::InstallLog log;
   archive::CancelFlag cancel;
@@ -286,10 +291,11 @@ void SaveStagingRegistry(const platform::InMemoryRegistry& registry,
   WriteFileAtomically(registry_file.string(), Bytes(contents.begin(), contents.end()));
 }
 
-bool PutBackInterruptedRun(const std::string& install_dir, platform::FileSystem& files,
+bool PutBackInterruptedRun(const archive::RecordFolders& folders, platform::FileSystem& files,
                            platform::Registry& registry) {
+  const std::string& install_dir = folders.install_dir;
   const std::optional<archive::UndoReport> recovered =
-      archive::RecoverInterruptedRun(install_dir, files, registry);
+      archive::RecoverInterruptedRun(folders, files, registry);
   if (!recovered) return false;
   std::cerr << "an interrupted run in " << install_dir << " was put back first ("
             << recovered->removed.size() << " files and directories removed)\n";

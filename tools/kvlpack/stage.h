@@ -13,6 +13,7 @@
 
 #include <filesystem>
 
+#include "archive/record_check.h"
 #include "platform/file_system.h"
 #include "platform/inproc/dir_file_system.h"
 #include "platform/inproc/memory_registry.h"
@@ -30,7 +31,7 @@ void SaveStagingRegistry(const platform::InMemoryRegistry& registry,
 // A run of stage that was ended from outside left its journal in the install
 // directory: its changes are put back, saying so on the error stream. False
 // when there was no such run.
-bool PutBackInterruptedRun(const std::string& install_dir, platform::FileSystem& files,
+bool PutBackInterruptedRun(const archive::RecordFolders& folders, platform::FileSystem& files,
                            platform::Registry& registry);
 
 // Every single-letter folder of the staging folder is a drive.

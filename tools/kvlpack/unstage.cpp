@@ -102,7 +102,8 @@ int RunUnstage(int argc, char** argv) {
   LoadStagingRegistry(registry_file, registry);
   platform::DirFileSystem files(staging_dir);
   AddStagingDrives(files, staging_dir);
-  if (PutBackInterruptedRun(install_dir, files, registry)) {
+  folders.install_dir = install_dir;
+  if (PutBackInterruptedRun(folders, files, registry)) {
     SaveStagingRegistry(registry, registry_file);
   }
 

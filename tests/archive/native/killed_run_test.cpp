@@ -246,14 +246,15 @@ TEST_P(KilledRunTest, RecoveryPutsBackFilesAttributesAndTheIdesKeys) {
   EXPECT_EQ(archive::RunsInProgress(world.Registry()), std::vector<std::string>{i});
 
   const std::optional<archive::UndoReport> recovered =
-      archive::RecoverInterruptedRun(i, world.Files(), world.Registry());
+      archive::RecoverInterruptedRun(Folders(), world.Files(), world.Registry());
 
   ASSERT_TRUE(recovered.has_value());
   EXPECT_TRUE(recovered->Complete()) << archive::DescribeStayed(*recovered);
   EXPECT_EQ(SnapshotFiles(world), files_before);
   EXPECT_EQ(platform::SaveRegFile(*world.MemoryRegistry(), "snapshot"), registry_before);
   // Once put back, there is nothing left to recover.
-  EXPECT_FALSE(archive::RecoverInterruptedRun(i, world.Files(), world.Registry()).has_value());
+  EXPECT_FALSE(
+      archive::RecoverInterruptedRun(Folders(), world.Files(), world.Registry()).has_value());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -285,7 +286,8 @@ TEST_F(EngineTest, ARunThatEndsByItselfLeavesNoJournal) {
     EXPECT_FALSE(world.Files().FileExists(i + archive::kJournalFileName));
     EXPECT_FALSE(world.Files().FileExists(i + "inst.log.kvljnl"));
     EXPECT_FALSE(world.Files().FileExists(i + "inst.rec.kvljnl"));
-    EXPECT_FALSE(archive::RecoverInterruptedRun(i, world.Files(), world.Registry()).has_value());
+    EXPECT_FALSE(
+        archive::RecoverInterruptedRun(Folders(), world.Files(), world.Registry()).has_value());
     EXPECT_FALSE(
         world.Registry().KeyExists(platform::RootKey::CurrentUser, "\\Software\\KVL Installer"));
   }
@@ -311,7 +313,7 @@ TEST_F(EngineTest, TheListOfRunsInProgressLeadsToEachInterruptedRunAndEmptiesIts
   world.WriteText(dirs[2] + "half.dcu", "kept: no journal names it");
 
   const std::vector<archive::RecoveredRun> recovered =
-      archive::RecoverRunsInProgress(world.Files(), world.Registry());
+      archive::RecoverRunsInProgress(Folders(), world.Files(), world.Registry());
 
   // The newer run first: the older one's journal holds the value from before both.
   ASSERT_EQ(recovered.size(), 2u);
@@ -323,7 +325,49 @@ TEST_F(EngineTest, TheListOfRunsInProgressLeadsToEachInterruptedRunAndEmptiesIts
   }
   EXPECT_TRUE(world.Files().FileExists(dirs[2] + "half.dcu"));
   EXPECT_EQ(platform::SaveRegFile(*world.MemoryRegistry(), "snapshot"), registry_before);
-  EXPECT_TRUE(archive::RecoverRunsInProgress(world.Files(), world.Registry()).empty());
+  EXPECT_TRUE(archive::RecoverRunsInProgress(Folders(), world.Files(), world.Registry()).empty());
+}
+
+// A journal can be planted in an install directory as a record can: one that
+// reaches past the folders and keys a run there could have touched is not
+// replayed at all, and the report says so.
+TEST_F(EngineTest, APlantedJournalReachingOutsideItsInstallationIsNotReplayed) {
+  const std::string i = InstallDir();
+  const std::string outside = world.Path("Documents\\thesis.doc");
+  const std::string inside = i + "grid.pas";
+  const std::string run_key = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+  const std::vector<std::vector<std::string>> planted = {
+      {"new", outside},
+      {"new", i + "..\\Documents\\thesis.doc"},
+      {"move", outside, inside},
+      {"saved", inside, outside},
+      {"value", "HKCU", run_key, "evil", "sC:\\evil.exe"},
+      {"key", "HKCU", run_key + "\\Evil"},
+  };
+  world.MakeDirectories("Documents");
+  for (const std::vector<std::string>& line : planted) {
+    SCOPED_TRACE(line[0] + " " + line[1]);
+    world.WriteText(outside, "the user's own");
+    world.WriteText(inside, "installed");
+    const std::string registry_before = platform::SaveRegFile(*world.MemoryRegistry(), "before");
+    {
+      archive::Journal journal(world.Files(), i + archive::kJournalFileName);
+      journal.Record({"new", inside});  // a line of a real run beside it
+      journal.Record(line);
+    }
+
+    const std::optional<archive::UndoReport> recovered =
+        archive::RecoverInterruptedRun(Folders(), world.Files(), world.Registry());
+
+    ASSERT_TRUE(recovered.has_value());
+    ASSERT_EQ(recovered->stayed.size(), 1u);
+    EXPECT_EQ(recovered->stayed[0].what, i + archive::kJournalFileName);
+    EXPECT_NE(recovered->stayed[0].detail.find("not replayed"), std::string::npos);
+    EXPECT_EQ(world.ReadText(outside), "the user's own");
+    EXPECT_EQ(world.ReadText(inside), "installed");
+    EXPECT_EQ(platform::SaveRegFile(*world.MemoryRegistry(), "before"), registry_before);
+    EXPECT_FALSE(world.Files().FileExists(i + archive::kJournalFileName));
+  }
 }
 
 }  // namespace
