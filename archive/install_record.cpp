@@ -5,6 +5,7 @@
 #include <utility>
 #include <variant>
 
+#include "archive/field_escape.h"
 #include "archive/overloaded.h"
 
 namespace archive {
@@ -13,45 +14,6 @@ namespace {
 constexpr const char* kHeader = "KVL install record";
 constexpr const char* kOlderVersion = "1";  // one installation, no installation line
 constexpr const char* kVersion = "2";
-
-std::string Escape(std::string_view field) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (const char c : field) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 32 || byte == 127 || c == '%') {
-      out += '%';
-      out += kHex[byte >> 4];
-      out += kHex[byte & 15];
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::optional<std::string> Unescape(std::string_view field) {
-  std::string out;
-  for (std::size_t i = 0; i < field.size(); ++i) {
-    if (field[i] != '%') {
-      out += field[i];
-      continue;
-    }
-    if (i + 2 >= field.size()) return std::nullopt;
-    const int high = HexDigit(field[i + 1]);
-    const int low = HexDigit(field[i + 2]);
-    if (high < 0 || low < 0) return std::nullopt;
-    out += static_cast<char>(high * 16 + low);
-    i += 2;
-  }
-  return out;
-}
 
 std::string Flag(bool set) { return set ? "1" : "0"; }
 
@@ -106,7 +68,7 @@ std::vector<std::string> FieldsOf(const LogEntry& entry) {
 void AppendLine(std::vector<std::uint8_t>& text, const std::vector<std::string>& fields) {
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (i > 0) text.push_back('\t');
-    const std::string escaped = Escape(fields[i]);
+    const std::string escaped = EscapeField(fields[i]);
     text.insert(text.end(), escaped.begin(), escaped.end());
   }
   text.push_back('\r');
@@ -218,7 +180,7 @@ std::vector<std::string> SplitFields(const std::string& line) {
   std::size_t start = 0;
   while (true) {
     const std::size_t tab = line.find('\t', start);
-    const std::optional<std::string> field = Unescape(
+    const std::optional<std::string> field = UnescapeField(
         std::string_view(line).substr(start, tab == std::string::npos ? tab : tab - start));
     if (!field) throw RecordDamaged("a bad % escape");
     fields.push_back(*field);

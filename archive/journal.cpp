@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "archive/crc32.h"
+#include "archive/field_escape.h"
 #include "archive/runs_in_progress.h"
 #include "platform/path_text.h"
 
@@ -11,45 +12,6 @@ namespace archive {
 namespace {
 
 using platform::RootKey;
-
-std::string Escape(std::string_view field) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (const char c : field) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 32 || byte == 127 || c == '%') {
-      out += '%';
-      out += kHex[byte >> 4];
-      out += kHex[byte & 15];
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::optional<std::string> Unescape(std::string_view field) {
-  std::string out;
-  for (std::size_t i = 0; i < field.size(); ++i) {
-    if (field[i] != '%') {
-      out += field[i];
-      continue;
-    }
-    if (i + 2 >= field.size()) return std::nullopt;
-    const int high = HexDigit(field[i + 1]);
-    const int low = HexDigit(field[i + 2]);
-    if (high < 0 || low < 0) return std::nullopt;
-    out += static_cast<char>(high * 16 + low);
-    i += 2;
-  }
-  return out;
-}
 
 std::string CheckOf(std::string_view text) {
   char hex[9];
@@ -217,7 +179,7 @@ void Journal::Record(const std::vector<std::string>& fields) {
     listed_ = true;
   }
   std::string line;
-  for (const std::string& field : fields) line += Escape(field) + '\t';
+  for (const std::string& field : fields) line += EscapeField(field) + '\t';
   line += CheckOf(line) + "\r\n";
   pending_ += line;
   Flush();
@@ -426,7 +388,7 @@ std::vector<std::vector<std::string>> JournalLines(const std::vector<std::uint8_
     while (field_start < last_tab) {
       const std::size_t tab = line.find('\t', field_start);
       const std::optional<std::string> field =
-          Unescape(std::string_view(line).substr(field_start, tab - field_start));
+          UnescapeField(std::string_view(line).substr(field_start, tab - field_start));
       sound = sound && field.has_value();
       if (field) fields.push_back(*field);
       field_start = tab + 1;
