@@ -853,6 +853,22 @@ void LeaveInterruptedRun(AppWorld& app, const std::string& dir) {
   registry.DeleteValue(platform::RootKey::CurrentUser, known, "C:\\Old\\older.bpl");
 }
 
+// What a test sees of the registry in either build (a real one under
+// Windows): the IDE's known packages and search path, and whether the list of
+// runs in progress is there.
+std::string RegistryView(platform::Registry& registry) {
+  const auto user = platform::RootKey::CurrentUser;
+  std::string view;
+  const std::string known = ide::KnownPackagesKey("delphi", "5");
+  for (const std::string& name : registry.ValueNames(user, known)) {
+    view += name + "=" + registry.ReadValue(user, known, name).text + "\n";
+  }
+  const std::string library = ide::LibraryKey("delphi", "5");
+  view += "Search Path=" + registry.ReadValue(user, library, "Search Path").text + "\n";
+  if (registry.KeyExists(user, "\\Software\\KVL Installer")) view += "the list of runs\n";
+  return view;
+}
+
 struct StartCase {
   const char* name;
   const char* arguments;
@@ -873,8 +889,7 @@ TEST_P(NextStart, PutsBackARunEndedPartWayAnywhereAndSaysSo) {
   run.app.world.WriteText(elsewhere + "notes.txt", "the user's notes");
   run.app.world.SeedString(platform::RootKey::CurrentUser, ide::KnownPackagesKey("delphi", "5"),
                            "C:\\Old\\older.bpl", "Older grid");
-  const std::string registry_before =
-      platform::SaveRegFile(*run.app.world.MemoryRegistry(), "snapshot");
+  const std::string registry_before = RegistryView(run.app.world.Registry());
   LeaveInterruptedRun(run.app, elsewhere);
   const std::string message = app::InterruptedRunMessage(archive::UndoReport{}, elsewhere);
 
@@ -890,7 +905,7 @@ TEST_P(NextStart, PutsBackARunEndedPartWayAnywhereAndSaysSo) {
   EXPECT_TRUE(archive::RunsInProgress(run.app.world.Registry()).empty());
   if (GetParam().windows) {
     // Nothing else changed the machine: the wizard is only shown.
-    EXPECT_EQ(platform::SaveRegFile(*run.app.world.MemoryRegistry(), "snapshot"), registry_before);
+    EXPECT_EQ(RegistryView(run.app.world.Registry()), registry_before);
     ASSERT_FALSE(run.app.events.empty());
     EXPECT_EQ(run.app.events.front(), app_test::Box(DialogKind::Plain, message));
     return;
