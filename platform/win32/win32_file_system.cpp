@@ -16,6 +16,19 @@ namespace {
 // ReadFile and WriteFile move at most this much per call.
 constexpr DWORD kChunk = 1 << 20;
 
+// Writes every byte of data to the open file, in chunks; throws FileError.
+void WriteAll(const UniqueKernelHandle& file, const std::string& path,
+              const std::vector<std::uint8_t>& data) {
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(kChunk, data.size() - done));
+    DWORD written = 0;
+    if (!::WriteFile(file.Get(), data.data() + done, wanted, &written, nullptr) || written == 0)
+      Fail("Cannot write file", path, GetLastError());
+    done += written;
+  }
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> Win32FileSystem::LoadFile(const std::string& path) {
@@ -44,14 +57,7 @@ void Win32FileSystem::WriteFile(const std::string& path, const std::vector<std::
   UniqueKernelHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.IsOpen()) Fail("Cannot create file", path, GetLastError());
-  std::size_t done = 0;
-  while (done < data.size()) {
-    const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(kChunk, data.size() - done));
-    DWORD written = 0;
-    if (!::WriteFile(file.Get(), data.data() + done, wanted, &written, nullptr) || written == 0)
-      Fail("Cannot write file", path, GetLastError());
-    done += written;
-  }
+  WriteAll(file, path, data);
   if (!file.Close()) Fail("Cannot write file", path, GetLastError());
 }
 
@@ -59,14 +65,7 @@ void Win32FileSystem::AppendFile(const std::string& path, const std::vector<std:
   UniqueKernelHandle file(CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
                                       OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.IsOpen()) Fail("Cannot create file", path, GetLastError());
-  std::size_t done = 0;
-  while (done < data.size()) {
-    const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(kChunk, data.size() - done));
-    DWORD written = 0;
-    if (!::WriteFile(file.Get(), data.data() + done, wanted, &written, nullptr) || written == 0)
-      Fail("Cannot write file", path, GetLastError());
-    done += written;
-  }
+  WriteAll(file, path, data);
   // On the disk before the change it announces is made.
   if (!FlushFileBuffers(file.Get())) Fail("Cannot write file", path, GetLastError());
   if (!file.Close()) Fail("Cannot write file", path, GetLastError());
