@@ -46,12 +46,12 @@ constexpr std::size_t kMaxMatch = 256;
 constexpr std::uint8_t kInitialWindowByte = 0x20;
 
 // One symbol uses at most 16 (literal/length) + 16 (position) + 12 (extra)
-// bits. A match is copied 8 bytes at a time, at least 16, so it may write up
-// to 16 bytes past its end.
+// bits. A match is copied 8 or 16 bytes at a time, at least 16 or 32, so it
+// may write up to 32 bytes past its end.
 constexpr unsigned kMaxPositionBits = 16 + 12;
 constexpr unsigned kMaxBitsPerSymbol = 16 + kMaxPositionBits;
 constexpr std::size_t kMaxBytesPerSymbol = (kMaxBitsPerSymbol + 7) / 8;
-constexpr std::size_t kCopyOvershoot = 16;
+constexpr std::size_t kCopyOvershoot = 32;
 constexpr std::size_t kMaxWritePerSymbol = kMaxMatch + kCopyOvershoot;
 
 // Matches reach at most kWindow bytes back. The output buffer holds a window
@@ -90,6 +90,11 @@ inline void Copy8(std::uint8_t* dst, const std::uint8_t* src) {
   std::uint64_t v;
   std::memcpy(&v, src, sizeof v);
   std::memcpy(dst, &v, sizeof v);
+}
+inline void Copy16(std::uint8_t* dst, const std::uint8_t* src) {
+  std::uint8_t v[16];
+  std::memcpy(v, src, sizeof v);
+  std::memcpy(dst, v, sizeof v);
 }
 
 // The top n bits of bits (n from 0 to 63) as the low n bits, the rest above them.
@@ -513,10 +518,21 @@ bool Decoder::FastLoop() {
     // The buffer holds a whole window before the output, so src lies inside it.
     const std::uint8_t* src = dst - distance;
     std::uint8_t* const end = dst + length;
-    if (distance < 8) {
-      CopyShortPeriod(dst, src, distance, length);
-    } else {
-      // 8 bytes at a time: each load reads only bytes written before it.
+    if (distance >= 16) {
+      // 16 bytes at a time, each load reading only bytes written before it;
+      // most matches end within the first 32.
+      Copy16(dst, src);
+      Copy16(dst + 16, src + 16);
+      if (length > 32) {
+        dst += 32;
+        src += 32;
+        do {
+          Copy16(dst, src);
+          dst += 16;
+          src += 16;
+        } while (dst < end);
+      }
+    } else if (distance >= 8) {
       Copy8(dst, src);
       Copy8(dst + 8, src + 8);
       if (length > 16) {
@@ -528,6 +544,8 @@ bool Decoder::FastLoop() {
           src += 8;
         } while (dst < end);
       }
+    } else {
+      CopyShortPeriod(dst, src, distance, length);
     }
     dst = end;
   };
