@@ -506,7 +506,7 @@ bool Decoder::FastLoop() {
     }
     const std::size_t length = MatchLength(entry);
 
-    if (count_below(kMaxPositionBits)) refill();
+    refill();
     const std::uint32_t position_entry = position_.Lookup(bitbuf);
     const unsigned spent = EntryLength(position_entry);
     // Rotating moves the spent bits to the bottom, below the bits that stay.
