@@ -518,7 +518,7 @@ bool Decoder::FastLoop() {
     // The buffer holds a whole window before the output, so src lies inside it.
     const std::uint8_t* src = dst - distance;
     std::uint8_t* const end = dst + length;
-    if (distance >= 16) {
+    if (__builtin_expect(distance >= 16, 1)) {
       // 16 bytes at a time, each load reading only bytes written before it;
       // most matches end within the first 32.
       Copy16(dst, src);
