@@ -51,7 +51,7 @@ constexpr std::uint8_t kInitialWindowByte = 0x20;
 constexpr unsigned kMaxPositionBits = 16 + 12;
 constexpr unsigned kMaxBitsPerSymbol = 16 + kMaxPositionBits;
 constexpr std::size_t kMaxBytesPerSymbol = (kMaxBitsPerSymbol + 7) / 8;
-constexpr std::size_t kCopyOvershoot = 32;
+constexpr std::size_t kCopyOvershoot = 48;
 constexpr std::size_t kMaxWritePerSymbol = kMaxMatch + kCopyOvershoot;
 
 // Matches reach at most kWindow bytes back. The output buffer holds a window
@@ -523,9 +523,10 @@ bool Decoder::FastLoop() {
       // most matches end within the first 32.
       Copy16(dst, src);
       Copy16(dst + 16, src + 16);
-      if (length > 32) {
-        dst += 32;
-        src += 32;
+      Copy16(dst + 32, src + 32);
+      if (length > 48) {
+        dst += 48;
+        src += 48;
         do {
           Copy16(dst, src);
           dst += 16;
