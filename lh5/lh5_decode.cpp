@@ -12,9 +12,9 @@
 // The bit reader is a left-aligned 64-bit buffer (see Decoder's members for
 // its invariants). The hot loop runs only where it provably cannot hit an end:
 // at least 8 input bytes beyond the refill point, room for a whole match plus
-// a 16-byte overshoot in the output, and symbols left in the block. Everything
+// a 48-byte overshoot in the output, and symbols left in the block. Everything
 // near an end goes through the careful path, which checks one symbol at a
-// time and refills a byte at a time.
+// time and, within 8 bytes of the input's end, refills a byte at a time.
 //
 // Every bit that a field uses must lie inside the stream. The buffer may hold
 // zero bytes added past the end (a look-ahead may legitimately peek there),
@@ -193,6 +193,9 @@ class Decoder {
 
  private:
   // --- bit reader
+  // Tops the buffer up to 56 to 63 bits: 8 bytes at once while 8 are left
+  // (the invariant on bitbuf_ makes the OR exact), else a byte at a time.
+  void Refill();
   void RefillCareful();
   void Consume(unsigned n) {
     bitbuf_ <<= n;
@@ -202,7 +205,7 @@ class Decoder {
     return static_cast<std::uint32_t>((bitbuf_ >> 1) >> (63 - n));
   }
   std::uint32_t Read(unsigned n) {  // n <= 16
-    RefillCareful();
+    Refill();
     const std::uint32_t v = Peek(n);
     Consume(n);
     return v;
@@ -276,6 +279,16 @@ bool Decoder::RefillInput() {
   return got != 0;
 }
 
+void Decoder::Refill() {
+  if (in_end_ - in_next_ < 8) {
+    RefillCareful();
+    return;
+  }
+  bitbuf_ |= LoadBigEndian64(in_next_) >> bitcount_;
+  in_next_ += (63 - bitcount_) >> 3;
+  bitcount_ |= 56;
+}
+
 void Decoder::RefillCareful() {
   while (bitcount_ < 56) {  // leaves 56 to 63 bits
     std::uint64_t byte = 0;
@@ -293,7 +306,7 @@ void Decoder::ReadSmallLengths(std::size_t count, std::size_t zero_run_after) {
   small_lengths_.fill(0);
   std::size_t i = 0;
   while (i < count) {
-    RefillCareful();
+    Refill();
     std::uint32_t length = Peek(3);
     if (length == 7) {
       // Up to 13 ones follow the 111; the first 0 ends them. All 13 ones give
@@ -352,7 +365,7 @@ void Decoder::ReadLitLenCode() {
   litlen_lengths_.fill(0);
   std::size_t i = 0;
   while (i < count) {
-    RefillCareful();
+    Refill();
     const std::uint32_t entry = code_length_.Lookup(bitbuf_);
     Consume(EntryLength(entry));
     const std::uint32_t y = EntryPayload(entry);
@@ -418,7 +431,7 @@ void Decoder::Flush() {
 
 void Decoder::CarefulSymbol() {
   if (block_left_ == 0) ReadBlockHeader();
-  RefillCareful();
+  Refill();
   const std::uint32_t entry = litlen_.Lookup(bitbuf_);
   Consume(EntryLength(entry));
   --block_left_;
@@ -429,7 +442,7 @@ void Decoder::CarefulSymbol() {
     ++produced_;
     return;
   }
-  RefillCareful();
+  Refill();
   const std::uint32_t position_entry = position_.Lookup(bitbuf_);
   const std::size_t distance = PositionDistance(position_entry, Peek(EntryLength(position_entry)));
   Consume(EntryLength(position_entry));
