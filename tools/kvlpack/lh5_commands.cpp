@@ -4,11 +4,16 @@
 
 #include "lh5/lh5.h"
 #include "tools/kvlpack/effort_option.h"
+#include "tools/kvlpack/heap_warmup.h"
 #include "tools/kvlpack/kvlpack.h"
 #include "tools/kvlpack/output_file.h"
 
 namespace kvlpack {
 namespace {
+
+// What the streaming decoder allocates: its window with the output behind it
+// (136 KiB), its input buffer (64 KiB) and its tables (about 70 KiB).
+constexpr std::size_t kDecoderMemory = 320 * 1024;
 
 class FileSource : public lh5::ByteSource {
  public:
@@ -47,6 +52,7 @@ int RunLh5Encode(int argc, char** argv) {
 // the work of touching it stay the same whatever the sizes.
 int RunLh5Decode(int argc, char** argv) {
   if (argc != 3) throw UsageError("wants an input and an output file");
+  WarmUpHeap(kDecoderMemory);
   FileSource in(argv[1]);
   OutputFile out(argv[2]);
   FileSink sink(out);
