@@ -61,7 +61,7 @@ constexpr std::size_t kMaxWritePerSymbol = kMaxMatch + kCopyOvershoot;
 // input is refilled once fewer than kInputLow bytes are left, which keeps the
 // fast loop's bounds met between refills.
 constexpr std::size_t kWindow = 8192;
-constexpr std::size_t kOutputChunk = std::size_t{1} << 17;
+constexpr std::size_t kOutputChunk = std::size_t{1} << 18;
 constexpr std::size_t kAppendPiece = 8192;
 constexpr std::size_t kInputBuffer = std::size_t{1} << 16;
 constexpr std::size_t kInputLow = 4096;
@@ -132,9 +132,11 @@ inline std::uint32_t PositionEntry(std::uint32_t s, std::uint32_t code_length, s
   return (static_cast<std::uint32_t>(adjustment) << 6) | (code_length + extra);
 }
 // The distance of a position entry whose spent bits read as the number `spent`.
+// The sum is taken modulo 2^32: the distance (1 to 8192) and the spent bits
+// (below 2^25) both fit, so no sign extension is needed.
 inline std::size_t PositionDistance(std::uint32_t entry, std::uint64_t spent) {
-  return static_cast<std::size_t>(static_cast<std::int64_t>(spent) +
-                                  (static_cast<std::int32_t>(entry) >> 6));
+  return static_cast<std::uint32_t>(spent) +
+         static_cast<std::uint32_t>(static_cast<std::int32_t>(entry) >> 6);
 }
 
 inline std::uint32_t CodeLengthEntry(std::uint32_t s, std::uint32_t code_length, std::uint32_t) {

@@ -12,8 +12,8 @@ namespace kvlpack {
 namespace {
 
 // What the streaming decoder allocates: its window with the output behind it
-// (136 KiB), its input buffer (64 KiB) and its tables (about 70 KiB).
-constexpr std::size_t kDecoderMemory = 320 * 1024;
+// (264 KiB), its input buffer (64 KiB) and its tables (about 70 KiB).
+constexpr std::size_t kDecoderMemory = 448 * 1024;
 
 class FileSource : public lh5::ByteSource {
  public:
