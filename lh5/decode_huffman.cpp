@@ -6,7 +6,8 @@ namespace detail {
 void CheckCompleteCode(const std::uint8_t* lengths, std::size_t count,
                        const LengthCounts& length_counts, const char* code_name) {
   std::size_t within_limit = 0;  // symbols whose length is 0 to 16
-  for (int k = 0; k <= kMaxCodeLength; ++k) within_limit += length_counts[static_cast<std::size_t>(k)];
+  for (int k = 0; k <= kMaxCodeLength; ++k)
+    within_limit += length_counts[static_cast<std::size_t>(k)];
   if (within_limit != count) {
     for (std::size_t s = 0; s < count; ++s) {  // name the first symbol that is too long
       if (lengths[s] > kMaxCodeLength) {

@@ -226,7 +226,12 @@ class Decoder {
 
   // --- symbols
   // Decodes symbols while no end is near; false when it could decode none.
+  // The loop's body is compiled twice where the processor may offer BMI2
+  // (see FastLoopBmi2), and FastLoop picks the copy once per process.
   bool FastLoop();
+  bool FastLoopPlain();
+  bool FastLoopBmi2();
+  KVL_ALWAYS_INLINE inline bool FastLoopBody();
   void CarefulSymbol();
   // Bytes that may be written at buf_ + pos_: the room left, up to the end.
   std::size_t OutputLeft() const { return std::min(cap_ - pos_, total_ - produced_); }
@@ -472,7 +477,27 @@ void Decoder::CarefulSymbol() {
   produced_ += length;
 }
 
+// BMI2's shifts (shlx, shrx, rorx) take their count in any register and leave
+// the flags alone, so the loop's variable shifts need no moves into CL: about
+// a tenth fewer instructions, the same results. Built on x86-64 where the
+// compiler can target it; elsewhere both names run the same code.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
+#define KVL_LH5_BMI2 1
+__attribute__((target("bmi2"))) bool Decoder::FastLoopBmi2() { return FastLoopBody(); }
+#else
+bool Decoder::FastLoopBmi2() { return FastLoopBody(); }
+#endif
+bool Decoder::FastLoopPlain() { return FastLoopBody(); }
+
 bool Decoder::FastLoop() {
+#ifdef KVL_LH5_BMI2
+  static const bool has_bmi2 = __builtin_cpu_supports("bmi2");
+  if (has_bmi2) return FastLoopBmi2();
+#endif
+  return FastLoopPlain();
+}
+
+bool Decoder::FastLoopBody() {
   if (OutputLeft() < kMaxWritePerSymbol * 4) EnsureRoom(cap_ - kWindow);
   if (static_cast<std::size_t>(in_end_ - in_next_) < kInputLow) RefillInput();
   const std::size_t in_left = static_cast<std::size_t>(in_end_ - in_next_);
@@ -507,20 +532,33 @@ bool Decoder::FastLoop() {
     in += (~bitcount & 63) >> 3;  // the whole bytes that fitted
     bitcount |= 56;
   };
-  // One symbol. The buffer holds at least 16 bits at its start and 28 before
-  // a position code and its extra bits, so a refill serves a few symbols.
+  // `next` is the root entry of the symbol whose code is at the top of the
+  // buffer, looked up as soon as the symbol before it is taken off and
+  // before the branch on that symbol's kind, so that a mispredicted branch
+  // finds it loaded. Where it is used the buffer holds at least 16 bits: a
+  // literal refills below that (and looks up again), a match refills before
+  // its position, which leaves at least 56 - 28.
+  if (count_below(detail::kMaxCodeLength)) refill();
+  std::uint32_t next = litlen_.Root(bitbuf);
+  static_assert(56 - kMaxPositionBits >= detail::kMaxCodeLength, "a match leaves a symbol's bits");
   const auto symbol = [&]() KVL_ALWAYS_INLINE {
-    if (count_below(detail::kMaxCodeLength)) refill();
-    std::uint32_t entry = litlen_.Root(bitbuf);
+    std::uint32_t entry = next;
     if (!IsLiteral(entry) && (entry & detail::kSubtableFlag)) entry = litlen_.Sub(entry, bitbuf);
     bitbuf <<= entry & 63;  // bits 5 to 7 of a symbol's entry are clear
     bitcount -= entry;
+    next = litlen_.Root(bitbuf);  // stale if the bits ran short; looked up again then
     if (IsLiteral(entry)) {
       *dst++ = LiteralByte(entry);
+      if (count_below(detail::kMaxCodeLength)) {
+        refill();
+        next = litlen_.Root(bitbuf);
+      }
       return;
     }
     const std::size_t length = MatchLength(entry);
 
+    // Without a test of the count: a branch on it would be mispredicted
+    // often, where a refill costs a few instructions.
     refill();
     const std::uint32_t position_entry = position_.Lookup(bitbuf);
     const unsigned spent = EntryLength(position_entry);
@@ -529,13 +567,14 @@ bool Decoder::FastLoop() {
     bitbuf <<= spent;
     bitcount -= spent;
     const std::size_t distance = PositionDistance(position_entry, rotated - bitbuf);
+    next = litlen_.Root(bitbuf);
 
     // The buffer holds a whole window before the output, so src lies inside it.
     const std::uint8_t* src = dst - distance;
     std::uint8_t* const end = dst + length;
     if (__builtin_expect(distance >= 16, 1)) {
       // 16 bytes at a time, each load reading only bytes written before it;
-      // most matches end within the first 32.
+      // most matches end within the first 48.
       Copy16(dst, src);
       Copy16(dst + 16, src + 16);
       Copy16(dst + 32, src + 32);
