@@ -58,13 +58,24 @@ sized() {
 }
 
 # Wall and processor seconds (user + system) of one run of a command, run in
-# the current folder: "wall cpu".
-timed() {
-  local t w u s
-  t=$( { TIMEFORMAT='%R %U %S'; time "$@" >/dev/null 2>&1; } 2>&1 )
-  read -r w u s <<<"$t"
-  echo "$w $(awk -v u="$u" -v s="$s" 'BEGIN{print u + s}')"
-}
+# the current folder: "wall cpu". Where perf can count them, both come from
+# perf stat (the processor time is the scheduler's task-clock, to the
+# nanosecond); else from the shell, whose processor time the kernel may keep
+# only to the tick (4 ms), a tenth of a short run.
+if perf stat -x, -e task-clock,duration_time true >/dev/null 2>&1; then
+  timed() {
+    perf stat -x, -e task-clock,duration_time -o "$work/perf-stat" "$@" >/dev/null 2>&1 || true
+    awk -F, '$3 == "task-clock" { c = $1 / 1000 } $3 == "duration_time" { w = $1 / 1e9 }
+      END { print w, c }' "$work/perf-stat"
+  }
+else
+  timed() {
+    local t w u s
+    t=$( { TIMEFORMAT='%R %U %S'; time "$@" >/dev/null 2>&1; } 2>&1 )
+    read -r w u s <<<"$t"
+    echo "$w $(awk -v u="$u" -v s="$s" 'BEGIN{print u + s}')"
+  }
+fi
 smaller() { [ -z "$2" ] || awk -v a="$1" -v b="$2" 'BEGIN{exit !(a < b)}'; }
 # Best wall and processor seconds of $runs runs of a command: "wall cpu".
 best() {
