@@ -371,8 +371,11 @@ void Decoder::ReadLitLenCode() {
   }
   litlen_lengths_.fill(0);
   std::size_t i = 0;
+  // One refill serves a length whole: its code (up to 16 bits) and a run's
+  // count (up to 9).
+  constexpr unsigned kMaxBitsPerLength = detail::kMaxCodeLength + 9;
   while (i < count) {
-    Refill();
+    if (bitcount_ < kMaxBitsPerLength) Refill();
     const std::uint32_t entry = code_length_.Lookup(bitbuf_);
     Consume(EntryLength(entry));
     const std::uint32_t y = EntryPayload(entry);
@@ -380,9 +383,11 @@ void Decoder::ReadLitLenCode() {
     if (y == 0) {
       zeros = 1;
     } else if (y == 1) {
-      zeros = Read(4) + 3;
+      zeros = Peek(4) + 3;
+      Consume(4);
     } else if (y == 2) {
-      zeros = Read(9) + 20;
+      zeros = Peek(9) + 20;
+      Consume(9);
     } else {
       litlen_lengths_[i] = static_cast<std::uint8_t>(y - 2);
       ++i;
