@@ -165,6 +165,14 @@ inline void CopyShortPeriod(std::uint8_t* dst, const std::uint8_t* src, std::siz
   }
 }
 
+// BMI2's shifts (shlx, shrx, rorx) take their count in any register and leave
+// the flags alone, so the fast loop's variable shifts need no moves into CL:
+// about a tenth fewer instructions, the same results. Built on x86-64 where
+// the compiler can target it, and taken where the processor has it.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
+#define KVL_LH5_BMI2 1
+#endif
+
 class Decoder {
  public:
   // bits[0, bit_bytes) is the whole bit data when source is null; else the
@@ -227,10 +235,12 @@ class Decoder {
   // --- symbols
   // Decodes symbols while no end is near; false when it could decode none.
   // The loop's body is compiled twice where the processor may offer BMI2
-  // (see FastLoopBmi2), and FastLoop picks the copy once per process.
+  // (see KVL_LH5_BMI2), and FastLoop picks the copy once per process.
   bool FastLoop();
   bool FastLoopPlain();
+#ifdef KVL_LH5_BMI2
   bool FastLoopBmi2();
+#endif
   KVL_ALWAYS_INLINE inline bool FastLoopBody();
   void CarefulSymbol();
   // Bytes that may be written at buf_ + pos_: the room left, up to the end.
@@ -482,15 +492,8 @@ void Decoder::CarefulSymbol() {
   produced_ += length;
 }
 
-// BMI2's shifts (shlx, shrx, rorx) take their count in any register and leave
-// the flags alone, so the loop's variable shifts need no moves into CL: about
-// a tenth fewer instructions, the same results. Built on x86-64 where the
-// compiler can target it; elsewhere both names run the same code.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
-#define KVL_LH5_BMI2 1
+#ifdef KVL_LH5_BMI2
 __attribute__((target("bmi2"))) bool Decoder::FastLoopBmi2() { return FastLoopBody(); }
-#else
-bool Decoder::FastLoopBmi2() { return FastLoopBody(); }
 #endif
 bool Decoder::FastLoopPlain() { return FastLoopBody(); }
 
