@@ -167,8 +167,8 @@ inline void CopyShortPeriod(std::uint8_t* dst, const std::uint8_t* src, std::siz
 
 // BMI2's shifts (shlx, shrx, rorx) take their count in any register and leave
 // the flags alone, so the fast loop's variable shifts need no moves into CL:
-// about a tenth fewer instructions, the same results. Built on x86-64 where
-// the compiler can target it, and taken where the processor has it.
+// about 6% fewer instructions on text, the same results. Built on x86-64
+// where the compiler can target it, and taken where the processor has it.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
 #define KVL_LH5_BMI2 1
 #endif
