@@ -54,6 +54,23 @@ std::optional<platform::RawRegistryValue> KeptRaw(
   return value;
 }
 
+// Stores a search path as text of the kind the value already has: a path
+// that holds %VARIABLES% as REG_EXPAND_SZ stays expandable; anything else
+// is written as WriteString writes it.
+void WriteSearchPath(platform::Registry& registry, const std::string& key,
+                     const std::string& value_name, const std::string& path) {
+  const std::optional<platform::RawRegistryValue> now =
+      registry.ReadRaw(RootKey::CurrentUser, key, value_name);
+  if (now && now->type == platform::reg_type::kExpandString) {
+    platform::RawRegistryValue expandable{platform::reg_type::kExpandString, {}};
+    expandable.bytes.assign(path.begin(), path.end());
+    expandable.bytes.push_back(0);
+    registry.WriteRaw(RootKey::CurrentUser, key, value_name, expandable);
+    return;
+  }
+  registry.WriteString(RootKey::CurrentUser, key, value_name, path);
+}
+
 }  // namespace
 
 std::string KnownPackagesKey(std::string_view product_key, std::string_view version_key) {
@@ -164,7 +181,7 @@ std::optional<SearchPathChange> UpdateSearchPath(platform::Registry& registry,
 
   change.new_path = change.old_path + ";" + directory;
   if (registry.KeyOpensForWrite(RootKey::CurrentUser, change.key)) {
-    registry.WriteString(RootKey::CurrentUser, change.key, change.value_name, change.new_path);
+    WriteSearchPath(registry, change.key, change.value_name, change.new_path);
     change.stored = true;
   }
   return change;
@@ -241,8 +258,8 @@ std::optional<std::string> UndoSearchPathChange(platform::Registry& registry,
         return "the value " + change.value_name + " of " + change.key + " cannot be deleted";
       }
     } else {
-      registry.WriteString(RootKey::CurrentUser, change.key, change.value_name,
-                           WithoutEntry(now.text, change.directory));
+      WriteSearchPath(registry, change.key, change.value_name,
+                      WithoutEntry(now.text, change.directory));
     }
   } catch (const platform::RegistryError& error) {
     return error.what();

@@ -87,8 +87,10 @@ struct SearchPathChange {
 // (LibraryTargetFor) unless it is already one of its entries. Returns the
 // change, also when the Library key is missing and nothing could be written
 // (stored is then false); nullopt when the entry was there already or the IDE
-// has no such platform. Throws platform::RegistryError when the old value is
-// not text or the new value cannot be stored.
+// has no such platform. The new value is text of the old one's kind: an
+// expandable path (REG_EXPAND_SZ) stays expandable, anything else is stored
+// as REG_SZ. Throws platform::RegistryError when the old value is not text or
+// the new value cannot be stored.
 std::optional<SearchPathChange> UpdateSearchPath(platform::Registry& registry,
                                                  std::string_view product_key,
                                                  std::string_view version_key,
@@ -110,8 +112,8 @@ std::optional<std::string> UndoPackageChange(platform::Registry& registry,
                                              const PackageChange& change);
 // A search path: when the value still holds what the change stored, it gets
 // its old value back, raw when it was kept so (or is deleted when there was none); otherwise only
-// the added entry is taken out, so that entries the user added later stay. A value that no longer
-// holds the entry is left alone.
+// the added entry is taken out, so that entries the user added later stay, and the value keeps
+// its kind. A value that no longer holds the entry is left alone.
 std::optional<std::string> UndoSearchPathChange(platform::Registry& registry,
                                                 const SearchPathChange& change);
 

@@ -13,6 +13,7 @@
 
 #include "platform/path_text.h"
 #include "tests/common/case_names.h"
+#include "tests/common/raw_values.h"
 #include "tests/common/test_world.h"
 
 namespace {
@@ -271,6 +272,35 @@ TEST(SearchPathTest, ValueThatIsNotTextIsAnErrorAndNothingIsLogged) {
     EXPECT_THROW(UpdateAndLog(world.Registry(), "delphi", "5", kDirectory, log),
                  platform::RegistryError);
     EXPECT_TRUE(log.empty());
+  }
+}
+
+// A search path stored as REG_EXPAND_SZ (%VARIABLES% in it) keeps that kind
+// when the directory is added, and when the entry alone is taken out again
+// after the user changed the path.
+TEST(SearchPathTest, AnExpandablePathStaysExpandable) {
+  const std::string key = ide::LibraryKey("delphi", "5");
+  const auto expandable = [](const std::string& text) {
+    return kvl_test::RawValue(platform::reg_type::kExpandString, text + std::string(1, '\0'));
+  };
+  for (bool user_appended : {false, true}) {
+    TestWorld world;
+    world.SeedValue(RootKey::CurrentUser, key,
+                    {"Search Path", platform::reg_type::kExpandString, "%KVLROOT%\\Lib"});
+    const std::optional<ide::SearchPathChange> change =
+        ide::UpdateSearchPath(world.Registry(), "delphi", "5", kDirectory);
+    ASSERT_TRUE(change && change->stored);
+    EXPECT_EQ(world.Registry().ReadRaw(RootKey::CurrentUser, key, "Search Path"),
+              expandable("%KVLROOT%\\Lib;C:\\Lib"));
+    if (user_appended) {
+      world.SeedValue(
+          RootKey::CurrentUser, key,
+          {"Search Path", platform::reg_type::kExpandString, "%KVLROOT%\\Lib;C:\\Lib;%MINE%"});
+    }
+
+    EXPECT_EQ(ide::UndoSearchPathChange(world.Registry(), *change), std::nullopt);
+    EXPECT_EQ(world.Registry().ReadRaw(RootKey::CurrentUser, key, "Search Path"),
+              expandable(user_appended ? "%KVLROOT%\\Lib;%MINE%" : "%KVLROOT%\\Lib"));
   }
 }
 

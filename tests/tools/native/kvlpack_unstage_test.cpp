@@ -380,7 +380,12 @@ TEST_F(KvlpackUnstageTest, ReplacedValuesThatAreNotPlainTextComeBackByteForByte)
       ASSERT_EQ(staged.status, 0) << staged.err;
       const std::string changed = ReadText(stage_ / "registry.reg");
       EXPECT_EQ(changed.find("hex:4b,56,4c,00,ff"), std::string::npos) << changed;
-      EXPECT_EQ(changed.find("hex(2):25,44"), std::string::npos) << changed;
+      // The search path grew and stayed expandable: "%DELPHI%\Lib;" and on.
+      EXPECT_EQ(changed.find("hex(2):25,44,45,4c,50,48,49,25,5c,4c,69,62,00"), std::string::npos)
+          << changed;
+      EXPECT_NE(changed.find("\"Search Path\"=hex(2):25,44,45,4c,50,48,49,25,5c,4c,69,62,3b,"),
+                std::string::npos)
+          << changed;
     }
     const Outcome unstaged = Unstage();
     if (!ended) {
