@@ -46,8 +46,8 @@ constexpr std::size_t kMaxMatch = 256;
 constexpr std::uint8_t kInitialWindowByte = 0x20;
 
 // One symbol uses at most 16 (literal/length) + 16 (position) + 12 (extra)
-// bits. A match is copied 8 or 16 bytes at a time, at least 16 or 32, so it
-// may write up to 32 bytes past its end.
+// bits. A match is copied 8 or 16 bytes at a time, at least 16 or 48, so it
+// may write up to 48 bytes past its end.
 constexpr unsigned kMaxPositionBits = 16 + 12;
 constexpr unsigned kMaxBitsPerSymbol = 16 + kMaxPositionBits;
 constexpr std::size_t kMaxBytesPerSymbol = (kMaxBitsPerSymbol + 7) / 8;
