@@ -62,9 +62,8 @@ void WriteSearchPath(platform::Registry& registry, const std::string& key,
   const std::optional<platform::RawRegistryValue> now =
       registry.ReadRaw(RootKey::CurrentUser, key, value_name);
   if (now && now->type == platform::reg_type::kExpandString) {
-    platform::RawRegistryValue expandable{platform::reg_type::kExpandString, {}};
-    expandable.bytes.assign(path.begin(), path.end());
-    expandable.bytes.push_back(0);
+    platform::RawRegistryValue expandable = platform::PlainTextValue(path);
+    expandable.type = platform::reg_type::kExpandString;
     registry.WriteRaw(RootKey::CurrentUser, key, value_name, expandable);
     return;
   }
