@@ -1,10 +1,13 @@
 #include "app/install_watch.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
 
 #include "archive/comp_archive_unit.h"
 #include "archive/message_text.h"
 #include "archive/overloaded.h"
+#include "platform/registry.h"
 
 namespace app {
 namespace {
@@ -12,6 +15,22 @@ namespace {
 const std::string kCurrentUser = "HKEY_CURRENT_USER";
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+std::string TypeName(std::uint32_t type) {
+  if (type == platform::reg_type::kBinary) return "REG_BINARY";
+  if (type == platform::reg_type::kDword) return "REG_DWORD";
+  if (type == platform::reg_type::kMultiString) return "REG_MULTI_SZ";
+  return "type " + std::to_string(type);
+}
+
+// What a value that gave way held, for the log: its text, or for a value
+// that holds no text (a number, binary data) its type and size, which an
+// empty text would hide.
+std::string FormerValue(const ide::PackageChange::Replaced& replaced) {
+  if (!replaced.raw || platform::ValueOf(replaced.raw).IsText()) return Quoted(replaced.data);
+  return "a " + TypeName(replaced.raw->type) + " value of " +
+         std::to_string(replaced.raw->bytes.size()) + " bytes";
+}
 
 bool Listed(const std::vector<std::string>& paths, const std::string& path) {
   return std::find(paths.begin(), paths.end(), path) != paths.end();
@@ -56,7 +75,7 @@ std::vector<std::string> DescribeEntry(const archive::LogEntry& entry,
             if (change.replaced) {
               lines.push_back("Registry value deleted: " + kCurrentUser + change.key + ": " +
                               Quoted(change.replaced->name) + " (was " +
-                              Quoted(change.replaced->data) + ")");
+                              FormerValue(*change.replaced) + ")");
             }
             lines.push_back((change.stored ? "Registry value set: " : "Registry value not set: ") +
                             kCurrentUser + change.key + ": " + Quoted(change.value_name) + " = " +

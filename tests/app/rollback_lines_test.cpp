@@ -1,12 +1,17 @@
 // The diagnostic log's lines for a rollback: a real rollback over a small
 // install log, then the lines that describe it, one for each change, newest
-// first, with what stayed and why.
+// first, with what stayed and why. And the lines for the changes themselves.
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "app/install_watch.h"
 #include "archive/rollback.h"
+#include "ide/registry_updates.h"
+#include "platform/registry.h"
 #include "tests/common/test_world.h"
 
 namespace {
@@ -111,6 +116,47 @@ TEST(RollbackLines, EachChangeWithWhatBecameOfIt) {
 TEST(RollbackLines, AnEmptyLogHasNothingToUndo) {
   EXPECT_EQ(app::DescribeRollback(archive::InstallLog{}, archive::UndoReport{}),
             std::vector<std::string>{"  nothing to undo"});
+}
+
+// The line for a package value that gave way to the new one says what the
+// value held: its text, or what kind of value it was when it held none.
+TEST(ChangeLines, AReplacedPackageValueSaysWhatItHeld) {
+  using platform::RawRegistryValue;
+  const struct {
+    const char* name;
+    std::string data;  // the text kept of the value (empty when it was not text)
+    std::optional<RawRegistryValue> raw;
+    std::string expected_was;
+  } cases[] = {
+      {"text", "KVL Grid Pack 2.0", std::nullopt, "\"KVL Grid Pack 2.0\""},
+      {"expandable_text", "%GRID%",
+       RawRegistryValue{platform::reg_type::kExpandString, {'%', 'G', 'R', 'I', 'D', '%', 0}},
+       "\"%GRID%\""},
+      {"a_number", "", RawRegistryValue{platform::reg_type::kDword, {1, 0, 0, 0}},
+       "a REG_DWORD value of 4 bytes"},
+      {"empty_binary_data", "", RawRegistryValue{platform::reg_type::kBinary, {}},
+       "a REG_BINARY value of 0 bytes"},
+      {"another_type", "", RawRegistryValue{11, {1, 2, 3, 4, 5, 6, 7, 8}},
+       "a type 11 value of 8 bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ide::PackageChange change;
+    change.key = "\\Software\\Borland\\Delphi\\5.0\\Known packages";
+    change.value_name = "C:\\Grid\\KvlGrid50.bpl";
+    change.replaced = ide::PackageChange::Replaced{"C:\\Old\\KvlGrid50.bpl", c.data, c.raw};
+    change.stored = true;
+    archive::InstallLog log;
+    log.Append(change);
+
+    const std::string where = "HKEY_CURRENT_USER\\Software\\Borland\\Delphi\\5.0\\Known packages: ";
+    EXPECT_EQ(
+        app::DescribeChanges(log, "KVL Grid Pack 3.0"),
+        (std::vector<std::string>{"Registry value deleted: " + where +
+                                      "\"C:\\Old\\KvlGrid50.bpl\" (was " + c.expected_was + ")",
+                                  "Registry value set: " + where +
+                                      "\"C:\\Grid\\KvlGrid50.bpl\" = \"KVL Grid Pack 3.0\""}));
+  }
 }
 
 }  // namespace
