@@ -86,15 +86,35 @@ inline std::uint64_t LoadBigEndian64(const std::uint8_t* p) {
 #define KVL_ALWAYS_INLINE
 #endif
 
-inline void Copy8(std::uint8_t* dst, const std::uint8_t* src) {
-  std::uint64_t v;
-  std::memcpy(&v, src, sizeof v);
-  std::memcpy(dst, &v, sizeof v);
+// Copies kBytes bytes with one load and one store (8: a general register,
+// 16: a vector register).
+template <std::size_t kBytes>
+inline void CopyStep(std::uint8_t* dst, const std::uint8_t* src) {
+  std::uint8_t v[kBytes];
+  std::memcpy(v, src, kBytes);
+  std::memcpy(dst, v, kBytes);
 }
-inline void Copy16(std::uint8_t* dst, const std::uint8_t* src) {
-  std::uint8_t v[16];
-  std::memcpy(v, src, sizeof v);
-  std::memcpy(dst, v, sizeof v);
+inline void Copy8(std::uint8_t* dst, const std::uint8_t* src) { CopyStep<8>(dst, src); }
+
+// Copies a match of `length` bytes to [dst, end) from src, at least kStep
+// bytes before it, kStep bytes a step, so that each load reads only bytes
+// written before it. The first kHeadSteps steps go before any test of the
+// length (most matches end within them); writes up to kStep * kHeadSteps
+// bytes past end.
+template <std::size_t kStep, std::size_t kHeadSteps>
+KVL_ALWAYS_INLINE inline void CopyFar(std::uint8_t* dst, const std::uint8_t* src,
+                                      std::size_t length, const std::uint8_t* end) {
+  for (std::size_t i = 0; i < kHeadSteps; ++i) CopyStep<kStep>(dst + i * kStep, src + i * kStep);
+  constexpr std::size_t kHead = kStep * kHeadSteps;
+  if (length > kHead) {
+    dst += kHead;
+    src += kHead;
+    do {
+      CopyStep<kStep>(dst, src);
+      dst += kStep;
+      src += kStep;
+    } while (dst < end);
+  }
 }
 
 // The top n bits of bits (n from 0 to 63) as the low n bits, the rest above them.
@@ -581,32 +601,9 @@ bool Decoder::FastLoopBody() {
     const std::uint8_t* src = dst - distance;
     std::uint8_t* const end = dst + length;
     if (__builtin_expect(distance >= 16, 1)) {
-      // 16 bytes at a time, each load reading only bytes written before it;
-      // most matches end within the first 48.
-      Copy16(dst, src);
-      Copy16(dst + 16, src + 16);
-      Copy16(dst + 32, src + 32);
-      if (length > 48) {
-        dst += 48;
-        src += 48;
-        do {
-          Copy16(dst, src);
-          dst += 16;
-          src += 16;
-        } while (dst < end);
-      }
+      CopyFar<16, 3>(dst, src, length, end);
     } else if (distance >= 8) {
-      Copy8(dst, src);
-      Copy8(dst + 8, src + 8);
-      if (length > 16) {
-        dst += 16;
-        src += 16;
-        do {
-          Copy8(dst, src);
-          dst += 8;
-          src += 8;
-        } while (dst < end);
-      }
+      CopyFar<8, 2>(dst, src, length, end);
     } else {
       CopyShortPeriod(dst, src, distance, length);
     }
