@@ -8,6 +8,7 @@
 #include "archive/installations.h"
 #include "archive/journal.h"
 #include "archive/listing_line.h"
+#include "archive/shared_entries.h"
 #include "ide/registry_updates.h"
 #include "lh5/lh5.h"
 #include "platform/path_text.h"
@@ -112,8 +113,10 @@ std::vector<TakeOver> PlanTakeOver(const InstallLog& log, const InstallLog& earl
 // The record with this run's installation as the newest, beside the other
 // IDEs' installations; `log` becomes this installation's entries.
 void SaveRecordOverEarlier(InstallLog& log, Installations installations,
-                           const InstallRequest& request, platform::FileSystem& files,
+                           const InstallRequest& request, const InstallServices& services,
+                           const std::vector<ide::SearchPathChange>& found_in_place,
                            Journal& journal) {
+  platform::FileSystem& files = services.files;
   const std::optional<std::size_t> same_ide = FindInstallation(installations, request.target);
   InstallLog earlier;
   if (same_ide) {
@@ -137,6 +140,11 @@ void SaveRecordOverEarlier(InstallLog& log, Installations installations,
   }
   std::vector<std::string> copies = ShareIdenticalFiles(repointed, installations, files);
   for (const LogEntry& entry : repointed.Entries()) merged.Append(entry);
+  // Joined through the run's journal: a run ended before it settles takes
+  // the join back with its other changes.
+  JoinSharedEntries(services.registry,
+                    HolderId{request.directories.install.path, IdeIdentity(request.target)}, merged,
+                    found_in_place);
   installations.push_back(
       Installation{IdeIdentity(request.target), request.package_description, std::move(merged)});
   SaveInstallRecord(installations, request.directories.install.path, files);
@@ -155,8 +163,11 @@ void SaveRecordOverEarlier(InstallLog& log, Installations installations,
 }
 
 // Installs one entry whose line belongs to the chosen product and version.
+// A search-path entry that the run needed and found in place goes into
+// `found_in_place`, so that the installation counts among its holders.
 void InstallEntry(const InstallRequest& request, const InstallServices& services,
-                  const LineDecision& decision, const lh5::Bytes& decoded) {
+                  const LineDecision& decision, const lh5::Bytes& decoded,
+                  std::vector<ide::SearchPathChange>& found_in_place) {
   const std::string& destination = decision.destination;
   const std::string directory = DirectoryPart(destination);
   const ide::TargetIde& target = request.target;
@@ -179,6 +190,10 @@ void InstallEntry(const InstallRequest& request, const InstallServices& services
     if (auto change = ide::UpdateSearchPath(services.registry, target.product_key,
                                             target.version_key, directory, decision.platform)) {
       request.log.Append(*change);
+    } else if (auto library = ide::LibraryTargetFor(target.product_key, target.version_key,
+                                                    decision.platform)) {
+      found_in_place.push_back(
+          ide::SearchPathChange{library->key, library->value_name, false, {}, {}, directory});
     }
     return;
   }
@@ -214,6 +229,7 @@ void Run(const InstallRequest& request, const InstallServices& services, Journal
       request.target.package_folders.bpl_dir, request.target.package_folders.dcp_dir};
 
   lh5::Bytes decoded;
+  std::vector<ide::SearchPathChange> found_in_place;
   for (std::size_t i = 0; i < listing.size(); ++i) {
     if (request.cancel.set) break;
     const std::string_view line = listing.NextLine();
@@ -237,7 +253,7 @@ void Run(const InstallRequest& request, const InstallServices& services, Journal
       DecodeBlock(block, block_size, decoded);
       // Damaged bytes are never written: the check comes before any change.
       CheckEntryChecksum(line, line_number, decoded);
-      InstallEntry(request, services, decision, decoded);
+      InstallEntry(request, services, decision, decoded, found_in_place);
     } catch (const ChecksumError&) {
       throw;  // it names the line already, and its checksums go on typed
     } catch (const std::exception& failure) {
@@ -263,8 +279,8 @@ void Run(const InstallRequest& request, const InstallServices& services, Journal
   SaveInstallLog(request.log, request.directories.install.path, services.files);
   state.log_saved = true;
   if (!outcome.cancelled) {
-    SaveRecordOverEarlier(request.log, std::move(earlier.installations), request, services.files,
-                          journal);
+    SaveRecordOverEarlier(request.log, std::move(earlier.installations), request, services,
+                          found_in_place, journal);
   }
   journal.Settle();
 }

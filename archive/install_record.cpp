@@ -265,6 +265,20 @@ LoadedRecord ParseInstallRecord(const std::vector<std::uint8_t>& text) {
   return loaded;
 }
 
+std::string EntryLineText(const LogEntry& entry) {
+  std::vector<std::uint8_t> text;
+  AppendLine(text, FieldsOf(entry));
+  return std::string(text.begin(), text.end() - 2);  // without its CR LF
+}
+
+std::optional<LogEntry> ParseEntryLineText(const std::string& line) {
+  try {
+    return ParseEntry(SplitFields(line));
+  } catch (const RecordDamaged&) {
+    return std::nullopt;
+  }
+}
+
 LoadedRecord LoadInstallRecord(const std::string& install_dir, platform::FileSystem& files) {
   const std::string path = install_dir + kInstallRecordFileName;
   if (!files.FileExists(path)) return LoadedRecord{};

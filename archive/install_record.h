@@ -42,6 +42,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,13 @@ struct LoadedRecord {
 
 // Parses the text of a record; never throws.
 LoadedRecord ParseInstallRecord(const std::vector<std::uint8_t>& text);
+
+// One entry as a line of the record (fields escaped and joined by TAB, no
+// CR LF), and back: the same encoding every reader of entries shares. A
+// FileWritten must carry its stamp. Parsing gives nullopt for a line that a
+// record would count as damaged.
+std::string EntryLineText(const LogEntry& entry);
+std::optional<LogEntry> ParseEntryLineText(const std::string& line);
 
 // Loads `inst.rec` from the install directory: Missing when there is no such
 // file, Damaged when it cannot be read or parsed.

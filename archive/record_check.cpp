@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "archive/overloaded.h"
+#include "archive/shared_entries.h"
 #include "ide/detection.h"
 #include "ide/ide_keys.h"
 #include "ide/registry_updates.h"
@@ -280,8 +281,10 @@ std::optional<std::string> RecordOutsideItsInstallation(const Installations& ins
 std::optional<std::string> JournalOutsideItsInstallation(
     const std::vector<std::vector<std::string>>& lines, const RecordFolders& folders,
     platform::Registry& registry) {
-  // A journal names no IDE: the folders and keys of every IDE of the table.
-  const Bounds bounds = BoundsOf(Installation{}, folders, ide::DetectInstalledIdes(registry));
+  // A journal names no IDE: the folders and keys of every IDE of the table,
+  // and the count of shared entries, which a run joins before it settles.
+  Bounds bounds = BoundsOf(Installation{}, folders, ide::DetectInstalledIdes(registry));
+  bounds.AddKey(kSharedEntriesKey);
   for (const std::vector<std::string>& line : lines) {
     if (std::optional<std::string> problem = JournalLineProblem(line, bounds)) return problem;
   }

@@ -1,6 +1,7 @@
 #include "archive/uninstall.h"
 
 #include "archive/installations.h"
+#include "archive/shared_entries.h"
 
 namespace archive {
 
@@ -27,7 +28,10 @@ UninstallResult Uninstall(const UninstallRequest& request, const UninstallServic
   for (std::size_t i = installations.size(); i-- > 0;) {
     if (request.selects && !request.selects(installations[i])) continue;
     result.removed.insert(result.removed.begin(), installations[i]);
-    walks.push_back(SplitOff(installations, i));
+    // The count changes before anything is undone: an uninstall ended in
+    // between leaves in place what others hold (archive/shared_entries.h).
+    const HolderId holder{request.install_dir, installations[i].ide};
+    walks.push_back(LeaveSharedEntries(services.registry, holder, SplitOff(installations, i)));
   }
   if (walks.empty()) return result;
 
