@@ -7,6 +7,7 @@
 #include "app/install_directory.h"
 #include "app/settings.h"
 #include "app/undo_messages.h"
+#include "archive/installations.h"
 #include "archive/journal.h"
 #include "ide/products.h"
 
@@ -26,6 +27,25 @@ const char* const kKylixUnavailable = "Sorry - not yet available!";
 const char* const kRemoveEarlier =
     "The install directory holds an earlier installation. Do you want to remove it before "
     "installing?";
+const char* const kReplaceElsewhere =
+    "<Title> <version> is installed for <IDE> in <directory>. Do you want to replace it with "
+    "version <version>?";
+
+std::string ReplaceElsewhereQuestion(const std::string& title, const std::string& installed_version,
+                                     const std::string& new_version, const std::string& ide,
+                                     const std::string& directory) {
+  const std::string installed = installed_version.empty() ? title : title + " " + installed_version;
+  const std::string with = new_version.empty() ? "this installation" : "version " + new_version;
+  return installed + " is installed for " + ide + " in " + directory +
+         ". Do you want to replace it with " + with + "?";
+}
+
+std::string KeptElsewhereMessage(const std::string& title, const std::string& ide,
+                                 const std::string& directory) {
+  return title + " stays installed for " + ide + " in " + directory +
+         ". Only one version can be installed for an IDE: choose another IDE, or let this "
+         "installation replace it.";
+}
 }  // namespace messages
 
 namespace {
@@ -303,7 +323,8 @@ Tfrm_wizard::Creation Tfrm_wizard::FormCreate() {
   package_description_ = settings.title;
 
   installation_.Configure({data_file_path_, windows_dir_, system_dir_, package_description_,
-                           settings.publisher, settings.version, message_pump});
+                           settings.publisher, settings.version, message_pump,
+                           settings.side_by_side});
   CheckForDataFile();
   DetectIdes();
   de_install_dir.SetText(DefaultInstallDirectory(windows_dir_, install_path_, install_dir_name_));
@@ -432,7 +453,7 @@ void Tfrm_wizard::btn_nextClick() {
     de_install_dir.SetText(WithTrailingBackslash(de_install_dir.Text()));
     if (!LeaveDirectoryPage()) return;
   }
-  if (OnPage(pnl_product)) LeaveProductPage();
+  if (OnPage(pnl_product) && !LeaveProductPage()) return;
   if (btn_next.Caption() == kInstallCaption) return;
   ++page_index_;
   UpdatePage();
@@ -454,16 +475,20 @@ bool Tfrm_wizard::LeaveDirectoryPage() {
   return check == DirectoryCheck::Ready;
 }
 
-void Tfrm_wizard::LeaveProductPage() {
+// Whether the installation goes on: the user may keep the same library
+// installed elsewhere for the IDE, and then stays on the page.
+bool Tfrm_wizard::LeaveProductPage() {
   const std::optional<std::size_t> product = SelectedProduct();
   installation_.Choose({de_install_dir.Text(), TargetIde(),
                         product ? ide::kProducts[*product].caption : std::string()});
   // Asked once the IDE is chosen: only an installation for the same IDE is
   // an earlier one; the others in the directory stay beside the new one.
   AskAboutEarlierInstallation();
+  if (!remove_earlier_ && !AskAboutInstallationElsewhere()) return false;
   inst_progress_bar.SetPosition(0);
   btn_back.SetEnabled(false);
   btn_next.SetEnabled(false);
+  return true;
 }
 
 // The engine's failure comes back as the installation's outcome and leaves the
@@ -487,6 +512,7 @@ void Tfrm_wizard::RunInstallation() {
                            platform::DialogButtons::Ok);
   }
   if (remove_earlier_) RemoveEarlierInstallation();
+  if (replace_elsewhere_) RemoveInstallationElsewhere(*replace_elsewhere_);
   lbl_inst_progress.SetCaption("Installing archive");
   lbl_inst_progress.Repaint();
 
@@ -528,6 +554,47 @@ void Tfrm_wizard::AskAboutEarlierInstallation() {
       services_.dialogs.Ask(platform::Question::RemoveEarlier, platform::DialogKind::Confirm,
                             messages::kRemoveEarlier,
                             platform::DialogButtons::YesNo) == platform::DialogAnswer::Yes;
+}
+
+// The same library for the same IDE in another directory: replaced (Yes),
+// or kept beside this one when the vendor allows it. Whether to go on.
+bool Tfrm_wizard::AskAboutInstallationElsewhere() {
+  replace_elsewhere_.reset();
+  const std::optional<EntryElsewhere> elsewhere = installation_.HeldElsewhere();
+  if (!elsewhere) return true;
+  const InstallationSettings& settings = installation_.Settings();
+  const std::string ide = installation_.Choice().ide_name.empty()
+                              ? archive::IdeIdentity(installation_.Choice().target)
+                              : installation_.Choice().ide_name;
+  if (services_.dialogs.Ask(
+          platform::Question::ReplaceElsewhere, platform::DialogKind::Confirm,
+          messages::ReplaceElsewhereQuestion(settings.package_description, elsewhere->version,
+                                             settings.version, ide, elsewhere->install_dir),
+          platform::DialogButtons::YesNo) == platform::DialogAnswer::Yes) {
+    replace_elsewhere_ = elsewhere;
+    return true;
+  }
+  if (settings.side_by_side) {
+    installation_.InstallBeside(*elsewhere);
+    return true;
+  }
+  services_.dialogs.Show(
+      platform::DialogKind::Information,
+      messages::KeptElsewhereMessage(settings.package_description, ide, elsewhere->install_dir),
+      platform::DialogButtons::Ok);
+  return false;
+}
+
+void Tfrm_wizard::RemoveInstallationElsewhere(const EntryElsewhere& elsewhere) {
+  lbl_inst_progress.SetCaption("Removing the earlier installation");
+  lbl_inst_progress.Repaint();
+  ProgressBarSink progress(inst_progress_bar);
+  const archive::UndoReport report = installation_.RemoveElsewhere(elsewhere, progress);
+  if (!report.Complete()) {
+    services_.dialogs.Show(platform::DialogKind::Information, EarlierInstallationMessage(report),
+                           platform::DialogButtons::Ok);
+  }
+  inst_progress_bar.SetPosition(0);
 }
 
 void Tfrm_wizard::RemoveEarlierInstallation() {

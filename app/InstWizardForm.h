@@ -35,6 +35,18 @@ extern const char* const kInstalled;
 extern const char* const kInstallCancelled;
 extern const char* const kKylixUnavailable;
 extern const char* const kRemoveEarlier;
+// How the question about the same library in another directory reads, its
+// names and versions left out.
+extern const char* const kReplaceElsewhere;
+// "Acme Grid 2.4.1 is installed for Delphi 12 Athens in C:\Acme\. Do you want
+// to replace it with version 2.4.2?"; a version that is not known is left out.
+std::string ReplaceElsewhereQuestion(const std::string& title, const std::string& installed_version,
+                                     const std::string& new_version, const std::string& ide,
+                                     const std::string& directory);
+// Said when the user keeps it and the vendor does not let versions stand side
+// by side: the wizard stays on the product page.
+std::string KeptElsewhereMessage(const std::string& title, const std::string& ide,
+                                 const std::string& directory);
 }  // namespace messages
 
 class Tfrm_wizard : public ui::Form {
@@ -153,9 +165,11 @@ class Tfrm_wizard : public ui::Form {
   void DetectIdes();
   void BuildPageList();
   bool LeaveDirectoryPage();
-  void LeaveProductPage();
+  bool LeaveProductPage();
   void RunInstallation();
   void AskAboutEarlierInstallation();
+  bool AskAboutInstallationElsewhere();
+  void RemoveInstallationElsewhere(const EntryElsewhere& elsewhere);
   void RemoveEarlierInstallation();
   void NewerIdeChosen();
   std::optional<std::string> ReadDocument(const std::string& path) const;
@@ -176,7 +190,8 @@ class Tfrm_wizard : public ui::Form {
   CloseCause close_cause_ = CloseCause::None;
   bool ide_window_open_ = false;
   bool remove_earlier_ = false;
-  bool installing_ = false;  // inside RunInstallation
+  std::optional<EntryElsewhere> replace_elsewhere_;  // taken out before the run
+  bool installing_ = false;                          // inside RunInstallation
   std::vector<ui::Panel*> pages_;
   int page_index_ = 0;
   ide::DetectionResults detection_;

@@ -73,6 +73,8 @@ std::vector<DefaultAnswer> DefaultAnswers(const CommandLineSettings& settings) {
        "cancel, as the user asked"},
       {Question::RemoveEarlier, messages::kRemoveEarlier, DialogAnswer::Yes,
        "remove the earlier installation for the same IDE in the install directory first"},
+      {Question::ReplaceElsewhere, messages::kReplaceElsewhere, DialogAnswer::Yes,
+       "replace the same library installed for the same IDE in another directory"},
       {Question::ConfirmUninstall, uninstall_messages::kConfirm, DialogAnswer::Yes,
        "uninstall, as /UNINSTALL asks"},
   };

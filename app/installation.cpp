@@ -1,5 +1,6 @@
 #include "app/installation.h"
 
+#include <cctype>
 #include <cstdint>
 #include <utility>
 
@@ -11,6 +12,28 @@
 #include "archive/record_check.h"
 
 namespace app {
+
+namespace {
+
+// Whether version `a` is older than `b`, compared number by number ("2.4.10"
+// after "2.4.9"); an unknown version is older than none.
+bool IsOlderVersion(const std::string& a, const std::string& b) {
+  if (a.empty() || b.empty()) return false;
+  std::size_t i = 0, j = 0;
+  while (i < a.size() || j < b.size()) {
+    unsigned long x = 0, y = 0;
+    for (; i < a.size() && a[i] != '.'; ++i)
+      x = x * 10 + (std::isdigit(static_cast<unsigned char>(a[i])) ? a[i] - '0' : 0);
+    for (; j < b.size() && b[j] != '.'; ++j)
+      y = y * 10 + (std::isdigit(static_cast<unsigned char>(b[j])) ? b[j] - '0' : 0);
+    if (x != y) return x < y;
+    ++i;
+    ++j;
+  }
+  return false;
+}
+
+}  // namespace
 
 Installation::Installation(const AppServices& services) : services_(services) {}
 
@@ -74,6 +97,35 @@ archive::UndoReport Installation::RemoveEarlier(archive::ProgressSink& progress)
   return std::move(result.report);
 }
 
+std::optional<EntryElsewhere> Installation::HeldElsewhere() const {
+  return FindEntryElsewhere(services_.registry,
+                            ProgramsEntryId{settings_.package_description, choice_.directory,
+                                            archive::IdeIdentity(choice_.target)});
+}
+
+archive::UndoReport Installation::RemoveElsewhere(const EntryElsewhere& elsewhere,
+                                                  archive::ProgressSink& progress) {
+  const ide::TargetIde& target = choice_.target;
+  archive::RecordFolders folders = Folders();
+  folders.install_dir = elsewhere.install_dir;
+  const archive::UninstallRequest request{elsewhere.install_dir,
+                                          progress,
+                                          {},
+                                          [&target](const archive::Installation& installation) {
+                                            return archive::IsInstallationFor(installation, target);
+                                          },
+                                          folders};
+  archive::UninstallResult result = TakeOutInstallations(services_, request);
+  if (!result.Done()) {
+    result.report.stayed.push_back({elsewhere.install_dir,
+                                    archive::StayedItem::Reason::CannotDelete,
+                                    "its record cannot be read, so nothing was removed"});
+  } else if (!result.installations_remain) {
+    DeleteProgramCopy(services_.files, elsewhere.install_dir, result.report);
+  }
+  return std::move(result.report);
+}
+
 const InstallationOutcome& Installation::Install(bool register_packages,
                                                  archive::ProgressSink& progress) {
   register_packages_ = register_packages;
@@ -87,7 +139,9 @@ const InstallationOutcome& Installation::Install(bool register_packages,
       register_packages,
       settings_.package_description,
       cancel_,
-      settings_.message_pump};
+      settings_.message_pump,
+      beside_ && !IsOlderVersion(settings_.version, beside_->version) ? beside_->install_dir
+                                                                      : std::string()};
   const archive::InstallServices engine_services{services_.files, services_.registry,
                                                  services_.desktop, services_.dialogs};
   archive::RunOutcome run;
@@ -135,9 +189,18 @@ std::optional<std::string> Installation::EnterInstallation() {
     if (const auto copy = services_.files.StatFile(directory + kUninstallerFileName)) {
       size += copy->size;
     }
-    WriteProgramsEntry(services_.registry,
-                       {id, ProgramsDisplayName(settings_.package_description, ide_name),
-                        settings_.version, settings_.publisher, size});
+    // Two versions side by side are told apart by their versions.
+    const auto named = [&](const std::string& version) {
+      const std::string& title = settings_.package_description;
+      return ProgramsDisplayName(beside_ && !version.empty() ? title + " " + version : title,
+                                 ide_name);
+    };
+    WriteProgramsEntry(services_.registry, {id, named(settings_.version), settings_.version,
+                                            settings_.publisher, size});
+    if (beside_) {
+      RenameProgramsEntry(services_.registry, {id.title, beside_->install_dir, id.ide},
+                          named(beside_->version));
+    }
     if (!HoldsOlderFormInstallation()) {
       RemoveProgramsEntry(services_.registry, ProgramsEntryId{{}, directory, {}});
     }

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "app/app_services.h"
+#include "app/programs_entry.h"
 #include "archive/comp_archive_unit.h"
 #include "archive/install_log.h"
 #include "archive/progress.h"
@@ -42,6 +43,7 @@ struct InstallationSettings {
   std::string publisher;            // for the installed-programs entry; may be empty
   std::string version;              // for the installed-programs entry; may be empty
   archive::MessagePump message_pump = archive::MessagePump::kPauseAfterLine;
+  bool side_by_side = false;  // the vendor lets versions stand side by side
 };
 
 // What the user chose on the pages.
@@ -118,6 +120,17 @@ class Installation {
   // stays for the installation that follows. What stayed.
   archive::UndoReport RemoveEarlier(archive::ProgressSink& progress);
 
+  // The same product installed for the chosen IDE in another directory
+  // (app/programs_entry.h), or nullopt.
+  std::optional<EntryElsewhere> HeldElsewhere() const;
+  // Takes that installation out of its directory as an uninstall does, with
+  // its entry, and the directory's program copy when nothing is left there.
+  archive::UndoReport RemoveElsewhere(const EntryElsewhere& elsewhere,
+                                      archive::ProgressSink& progress);
+  // Installs beside that installation: this one's directories go ahead of
+  // its on the search path, and both entries name their version.
+  void InstallBeside(const EntryElsewhere& elsewhere) { beside_ = elsewhere; }
+
   // Runs the engine; the engine's failure becomes outcome::Failed, after its
   // rollback (any other failure leaves the call). A run that kept its changes
   // gets the program copy and its entry.
@@ -153,6 +166,7 @@ class Installation {
   archive::InstallLog log_;
   archive::CancelFlag cancel_;
   InstallationOutcome outcome_;
+  std::optional<EntryElsewhere> beside_;  // installed beside this one, when chosen
 };
 
 }  // namespace app

@@ -66,6 +66,36 @@ std::string UninstallCommand(const ProgramsEntryId& id) {
   return id.ide.empty() ? command : command + " /IDE=" + id.ide;
 }
 
+std::optional<EntryElsewhere> FindEntryElsewhere(platform::Registry& registry,
+                                                 const ProgramsEntryId& id) {
+  if (id.title.empty() || id.ide.empty()) return std::nullopt;
+  const std::string own = CanonicalDirectory(id.install_dir, {});
+  for (const std::string& name : registry.SubKeyNames(RootKey::CurrentUser, kProgramsListKey)) {
+    const std::string key = std::string(kProgramsListKey) + "\\" + name;
+    const platform::RegistryValue location =
+        registry.ReadValue(RootKey::CurrentUser, key, "InstallLocation");
+    if (!location.IsText() || location.text.empty() || location.text.back() != '\\') continue;
+    const ProgramsEntryId other{id.title, location.text, id.ide};
+    if (SamePath(CanonicalDirectory(location.text, {}), own) ||
+        !SamePath(ProgramsEntryKey(other), key) ||
+        registry.ReadValue(RootKey::CurrentUser, key, "UninstallString").text !=
+            UninstallCommand(other)) {
+      continue;
+    }
+    return EntryElsewhere{location.text,
+                          registry.ReadValue(RootKey::CurrentUser, key, "DisplayVersion").text,
+                          registry.ReadValue(RootKey::CurrentUser, key, "DisplayName").text};
+  }
+  return std::nullopt;
+}
+
+void RenameProgramsEntry(platform::Registry& registry, const ProgramsEntryId& id,
+                         const std::string& display_name) {
+  const std::string key = ProgramsEntryKey(id);
+  if (!registry.KeyExists(RootKey::CurrentUser, key)) return;
+  registry.WriteString(RootKey::CurrentUser, key, "DisplayName", display_name);
+}
+
 void WriteProgramsEntry(platform::Registry& registry, const ProgramsEntry& entry) {
   const std::string key = ProgramsEntryKey(entry.id);
   const std::string& install_dir = entry.id.install_dir;

@@ -69,6 +69,23 @@ std::optional<std::string> ProgramsEntryName(platform::Registry& registry,
 // entry is left (also when there was none).
 bool RemoveProgramsEntry(platform::Registry& registry, const ProgramsEntryId& id);
 
+// An installation of the same product (its title) for the same IDE in
+// another install directory, as its installed-programs entry names it: the
+// entry's key and UninstallString are what WriteProgramsEntry writes for the
+// title, the entry's InstallLocation and the IDE, so that an entry of another
+// program or product never counts.
+struct EntryElsewhere {
+  std::string install_dir;   // ends with a backslash
+  std::string version;       // DisplayVersion; empty when not entered
+  std::string display_name;  // DisplayName
+};
+std::optional<EntryElsewhere> FindEntryElsewhere(platform::Registry& registry,
+                                                 const ProgramsEntryId& id);
+
+// Writes the entry's DisplayName again; nothing when there is no such entry.
+void RenameProgramsEntry(platform::Registry& registry, const ProgramsEntryId& id,
+                         const std::string& display_name);
+
 // Whether the program at `program_path` is the directory's program copy.
 bool IsUninstallerOf(const std::string& program_path, const std::string& install_dir);
 

@@ -40,6 +40,7 @@ Settings ReadSettings(platform::Environment& environment, const std::string& set
   settings.title = read("Title");
   settings.publisher = read("Publisher");
   settings.version = read("Version");
+  settings.side_by_side = read("SideBySide") == "1";
   settings.logo_file = read("LogoFile");
   return settings;
 }

@@ -187,8 +187,9 @@ void InstallEntry(const InstallRequest& request, const InstallServices& services
   CreateMissingDirectories(directory, services.files, request.log);
 
   if (IsSearchPathLine(destination)) {
-    if (auto change = ide::UpdateSearchPath(services.registry, target.product_key,
-                                            target.version_key, directory, decision.platform)) {
+    if (auto change =
+            ide::UpdateSearchPath(services.registry, target.product_key, target.version_key,
+                                  directory, decision.platform, request.search_path_ahead_of)) {
       request.log.Append(*change);
     } else if (auto library = ide::LibraryTargetFor(target.product_key, target.version_key,
                                                     decision.platform)) {

@@ -73,6 +73,9 @@ struct InstallRequest {
   std::string package_description;
   CancelFlag& cancel;
   MessagePump message_pump = MessagePump::kPauseAfterLine;
+  // An install directory of the same library installed beside this one:
+  // search-path entries go in front of its entries. Empty: appended.
+  std::string search_path_ahead_of = {};
 };
 
 // The listing line a failed run was at: its number (from 1) and its text.

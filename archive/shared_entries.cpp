@@ -1,11 +1,13 @@
 #include "archive/shared_entries.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <variant>
 
 #include "archive/field_escape.h"
 #include "archive/install_record.h"
+#include "archive/installations.h"
 #include "archive/overloaded.h"
 #include "platform/path_text.h"
 
@@ -182,6 +184,38 @@ InstallLog TakeOut(Holders& holders, std::size_t index) {
   return undo;
 }
 
+bool TrySave(platform::Registry& registry, const std::string& name, const Holders& holders) {
+  try {
+    SaveHolders(registry, name, holders);
+    return true;
+  } catch (const platform::RegistryError&) {
+    return false;
+  }
+}
+
+// Whether a holder is still installed, each directory's record read once.
+class InstalledCheck {
+ public:
+  explicit InstalledCheck(platform::FileSystem& files) : files_(files) {}
+  bool StillInstalled(const HolderId& id) {
+    const std::string folded = LowerAscii(id.install_dir);
+    auto at = records_.find(folded);
+    if (at == records_.end()) {
+      at = records_.emplace(folded, LoadInstallRecord(id.install_dir, files_)).first;
+    }
+    const LoadedRecord& record = at->second;
+    if (record.status == LoadedRecord::Status::Damaged) return true;
+    for (const Installation& installation : record.installations) {
+      if (installation.ide == id.ide) return true;
+    }
+    return false;
+  }
+
+ private:
+  platform::FileSystem& files_;
+  std::map<std::string, LoadedRecord> records_;
+};
+
 }  // namespace
 
 std::optional<std::string> SharedEntryName(const LogEntry& entry, const std::string& install_dir) {
@@ -249,18 +283,23 @@ void JoinSharedEntries(platform::Registry& registry, const HolderId& holder, con
   }
 }
 
-InstallLog LeaveSharedEntries(platform::Registry& registry, const HolderId& holder,
-                              const InstallLog& walk) {
+InstallLog LeaveSharedEntries(platform::Registry& registry, platform::FileSystem& files,
+                              const HolderId& holder, const InstallLog& walk) {
   std::set<std::string> decided;  // names the count decides for this installation
   InstallLog undo;
+  InstalledCheck installed(files);
   for (const std::string& name : registry.ValueNames(RootKey::CurrentUser, kSharedEntriesKey)) {
     Holders holders = LoadHolders(registry, name);
+    const std::size_t listed = holders.size();
+    holders.erase(std::remove_if(holders.begin(), holders.end(),
+                                 [&](const Holder& other) {
+                                   return !SameHolder(other.id, holder) &&
+                                          !installed.StillInstalled(other.id);
+                                 }),
+                  holders.end());
+    if (holders.size() != listed) TrySave(registry, name, holders);
     if (holders.empty()) {
-      // A value that does not parse counts for nobody: it goes.
-      try {
-        SaveHolders(registry, name, holders);
-      } catch (const platform::RegistryError&) {
-      }
+      TrySave(registry, name, holders);  // a value that does not parse counts for nobody
       continue;
     }
     decided.insert(name);
@@ -270,11 +309,7 @@ InstallLog LeaveSharedEntries(platform::Registry& registry, const HolderId& hold
     }
     if (!index) continue;  // others hold it: it stays as it is
     const InstallLog own = TakeOut(holders, *index);
-    try {
-      SaveHolders(registry, name, holders);
-    } catch (const platform::RegistryError&) {
-      continue;  // the count still names it: nothing of it is undone
-    }
+    if (!TrySave(registry, name, holders)) continue;  // still named: nothing of it is undone
     for (const LogEntry& entry : own.Entries()) undo.Append(entry);
   }
   InstallLog result;

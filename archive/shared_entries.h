@@ -54,6 +54,7 @@
 
 #include "archive/install_log.h"
 #include "ide/registry_updates.h"
+#include "platform/file_system.h"
 #include "platform/registry.h"
 
 namespace archive {
@@ -84,7 +85,12 @@ void JoinSharedEntries(platform::Registry& registry, const HolderId& holder, con
 // count says this installation undoes (undone first, as the newest). Never
 // throws for a registry that refuses: an entry whose count cannot be saved
 // stays in place.
-InstallLog LeaveSharedEntries(platform::Registry& registry, const HolderId& holder,
-                              const InstallLog& walk);
+//
+// A holder counts only while it is installed: another holder whose directory
+// holds no record, or a record without an installation for its IDE (a folder
+// deleted by hand, a record replaced), is dropped from the count first. A
+// record that cannot be read keeps its holders.
+InstallLog LeaveSharedEntries(platform::Registry& registry, platform::FileSystem& files,
+                              const HolderId& holder, const InstallLog& walk);
 
 }  // namespace archive

@@ -31,7 +31,8 @@ UninstallResult Uninstall(const UninstallRequest& request, const UninstallServic
     // The count changes before anything is undone: an uninstall ended in
     // between leaves in place what others hold (archive/shared_entries.h).
     const HolderId holder{request.install_dir, installations[i].ide};
-    walks.push_back(LeaveSharedEntries(services.registry, holder, SplitOff(installations, i)));
+    walks.push_back(
+        LeaveSharedEntries(services.registry, services.files, holder, SplitOff(installations, i)));
   }
   if (walks.empty()) return result;
 

@@ -1,5 +1,7 @@
 #include "ide/registry_updates.h"
 
+#include <algorithm>
+
 namespace ide {
 namespace {
 
@@ -68,6 +70,24 @@ void WriteSearchPath(platform::Registry& registry, const std::string& key,
     return;
   }
   registry.WriteString(RootKey::CurrentUser, key, value_name, path);
+}
+
+// The search path with `directory` in front of the first entry that lies in
+// `ahead_of` (letter case ignored), or appended after a ";".
+std::string WithEntryAdded(const std::string& search_path, const std::string& directory,
+                           std::string_view ahead_of) {
+  if (!ahead_of.empty()) {
+    const std::string folded = platform::LowerAscii(ahead_of);
+    std::size_t start = 0;
+    while (start <= search_path.size()) {
+      const std::size_t end = std::min(search_path.find(';', start), search_path.size());
+      if (platform::LowerAscii(search_path.substr(start, end - start)).rfind(folded, 0) == 0) {
+        return search_path.substr(0, start) + directory + ";" + search_path.substr(start);
+      }
+      start = end + 1;
+    }
+  }
+  return search_path + ";" + directory;
 }
 
 }  // namespace
@@ -154,7 +174,8 @@ void RegisterPackage(platform::Registry& registry, std::string_view product_key,
 std::optional<SearchPathChange> UpdateSearchPath(platform::Registry& registry,
                                                  std::string_view product_key,
                                                  std::string_view version_key,
-                                                 const std::string& directory, Platform platform) {
+                                                 const std::string& directory, Platform platform,
+                                                 std::string_view ahead_of) {
   std::optional<LibraryTarget> library = LibraryTargetFor(product_key, version_key, platform);
   if (!library) return std::nullopt;
   SearchPathChange change;
@@ -178,7 +199,7 @@ std::optional<SearchPathChange> UpdateSearchPath(platform::Registry& registry,
   }
   if (SearchPathHasEntry(change.old_path, directory)) return std::nullopt;
 
-  change.new_path = change.old_path + ";" + directory;
+  change.new_path = WithEntryAdded(change.old_path, directory, ahead_of);
   if (registry.KeyOpensForWrite(RootKey::CurrentUser, change.key)) {
     WriteSearchPath(registry, change.key, change.value_name, change.new_path);
     change.stored = true;

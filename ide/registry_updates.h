@@ -91,11 +91,17 @@ struct SearchPathChange {
 // expandable path (REG_EXPAND_SZ) stays expandable, anything else is stored
 // as REG_SZ. Throws platform::RegistryError when the old value is not text or
 // the new value cannot be stored.
+//
+// With `ahead_of` (an install directory, ending with a backslash), the entry
+// goes in front of the first entry that lies in that directory, so that a
+// version installed beside another is found first; with no such entry, or
+// none given, it is appended.
 std::optional<SearchPathChange> UpdateSearchPath(platform::Registry& registry,
                                                  std::string_view product_key,
                                                  std::string_view version_key,
                                                  const std::string& directory,
-                                                 Platform platform = Platform::Win32);
+                                                 Platform platform = Platform::Win32,
+                                                 std::string_view ahead_of = {});
 
 // `search_path` without its first entry equal to `directory` (and the
 // separator before it, or after it when it is the first entry).

@@ -29,6 +29,7 @@ enum class Question {
   NothingFound,      // no IDE was detected: cancel the installation?
   ConfirmCancel,     // after a click on Cancel: "Are you sure?"
   RemoveEarlier,     // an earlier installation in the install directory: remove it first?
+  ReplaceElsewhere,  // the same library for the same IDE in another directory: replace it?
   ConfirmUninstall,  // remove the installed library?
 };
 

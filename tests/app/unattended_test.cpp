@@ -948,8 +948,14 @@ TEST(NextStart, NothingInterruptedShowsNothingOfTheList) {
 
     EXPECT_EQ(run.Run(kFullRun), damaged ? app::kExitInstallFailed : app::kExitInstalled);
 
-    EXPECT_FALSE(run.app.world.Registry().KeyExists(platform::RootKey::CurrentUser,
-                                                    "\\Software\\KVL Installer"));
+    // A complete run leaves the count of what installations share, and
+    // nothing else of the installer's own key; a failed run leaves nothing.
+    platform::Registry& registry = run.app.world.Registry();
+    EXPECT_FALSE(registry.KeyExists(platform::RootKey::CurrentUser, archive::kRunsInProgressKey));
+    EXPECT_EQ(registry.SubKeyNames(platform::RootKey::CurrentUser, "\\Software\\KVL Installer"),
+              damaged ? std::vector<std::string>{} : std::vector<std::string>{"Shared entries"});
+    EXPECT_EQ(registry.KeyExists(platform::RootKey::CurrentUser, "\\Software\\KVL Installer"),
+              !damaged);
     EXPECT_FALSE(run.LogMentions("was ended before it finished"));
     EXPECT_FALSE(run.app.world.Files().FileExists(run.Install() + archive::kJournalFileName));
   }

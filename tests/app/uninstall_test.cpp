@@ -531,6 +531,96 @@ void InstallAgain(AppWorld& app, std::vector<DialogAnswer> answers, int product 
   app.Dispatch([&] { wizard.btn_next.Click(); });
 }
 
+// ---- The same library for the same IDE in another directory -------------------
+
+std::string OtherDir(AppWorld& app) { return app.world.Path("Components\\KVL\\GridPack 2.5\\"); }
+
+// Version 2.5 of the library, from a settings file that names its version
+// (and, with `side_by_side`, lets it stand beside another), installed into
+// OtherDir; `answers` answer the boxes in turn.
+void InstallNewerElsewhere(AppWorld& app, bool side_by_side, std::vector<DialogAnswer> answers) {
+  const std::string ini = app.world.Path("Setup\\kvlsetup.ini");
+  app.world.WriteText(
+      ini, app.world.ReadText(ini) + "Version=2.5\r\n" + (side_by_side ? "SideBySide=1\r\n" : ""));
+  app.backdrop.reset();
+  app.wizard.reset();
+  app.Create();
+  Tfrm_wizard& wizard = *app.wizard;
+  wizard.cb_agree.Click();
+  wizard.btn_next.Click();
+  wizard.de_install_dir.SetText(OtherDir(app));
+  app.world.Dialogs().Answer(DialogAnswer::Ok);
+  wizard.btn_next.Click();
+  wizard.ProductChoices().at(2)->SetChecked(true);
+  app.events.clear();
+  for (const DialogAnswer answer : answers) app.world.Dialogs().Answer(answer);
+  app.Dispatch([&] { wizard.btn_next.Click(); });
+}
+
+TEST(InstalledElsewhere, YesReplacesTheOtherDirectorysInstallation) {
+  Installed installed;
+  AppWorld& app = installed.app;
+  InstallNewerElsewhere(app, false, {DialogAnswer::Yes, DialogAnswer::Yes});
+
+  const std::string question =
+      app::messages::ReplaceElsewhereQuestion(kTitle, "", "2.5", "Delphi 5", InstallDir(app));
+  EXPECT_EQ(question, "KVL Grid Pack is installed for Delphi 5 in " + InstallDir(app) +
+                          ". Do you want to replace it with version 2.5?");
+  EXPECT_EQ(app.events,
+            (std::vector<std::string>{Box(DialogKind::Confirm, question),
+                                      Box(DialogKind::Confirm, app::messages::kRegisterPackages),
+                                      Box(DialogKind::Plain, app::messages::kInstalled)}));
+  // The earlier directory holds nothing of the library any more, nor an entry.
+  EXPECT_FALSE(app.world.Files().FileExists(InstallDir(app) + "readme.txt"));
+  EXPECT_FALSE(app.world.Files().FileExists(InstallDir(app) + "inst.rec"));
+  EXPECT_FALSE(app.world.Files().FileExists(InstallDir(app) + app::kUninstallerFileName));
+  EXPECT_FALSE(app::ProgramsEntryName(app.world.Registry(), EntryOf(app)));
+  const app::ProgramsEntryId newer{kTitle, OtherDir(app), "delphi5"};
+  EXPECT_EQ(app::ProgramsEntryName(app.world.Registry(), newer), kDisplayName);
+  EXPECT_EQ(app.world.Registry().ReadValue(RootKey::CurrentUser, kLibrary, "Search Path").text,
+            "$(DELPHI)\\Lib;" + OtherDir(app) + "lib");
+}
+
+TEST(InstalledElsewhere, NoKeepsItAndStaysOnTheProductPageUnlessTheVendorAllowsBoth) {
+  Installed installed;
+  AppWorld& app = installed.app;
+  InstallNewerElsewhere(app, false, {DialogAnswer::No});
+
+  EXPECT_EQ(app.events,
+            (std::vector<std::string>{
+                Box(DialogKind::Confirm, app::messages::ReplaceElsewhereQuestion(
+                                             kTitle, "", "2.5", "Delphi 5", InstallDir(app))),
+                Box(DialogKind::Information,
+                    app::messages::KeptElsewhereMessage(kTitle, "Delphi 5", InstallDir(app)))}));
+  EXPECT_TRUE(app.wizard->pnl_product.Visible());
+  EXPECT_FALSE(app.world.Files().FileExists(OtherDir(app) + "inst.rec"));
+  EXPECT_EQ(app::ProgramsEntryName(app.world.Registry(), EntryOf(app)), kDisplayName);
+}
+
+TEST(InstalledElsewhere, BesideItTheNewerComesFirstAndBothEntriesNameTheirVersion) {
+  Installed installed;
+  AppWorld& app = installed.app;
+  InstallNewerElsewhere(app, true, {DialogAnswer::No, DialogAnswer::Yes});
+
+  ASSERT_EQ(app.events.back(), Box(DialogKind::Plain, app::messages::kInstalled));
+  EXPECT_EQ(app.world.Registry().ReadValue(RootKey::CurrentUser, kLibrary, "Search Path").text,
+            "$(DELPHI)\\Lib;" + OtherDir(app) + "lib;" + InstallDir(app) + "lib");
+  const app::ProgramsEntryId newer{kTitle, OtherDir(app), "delphi5"};
+  EXPECT_EQ(app::ProgramsEntryName(app.world.Registry(), newer), "KVL Grid Pack 2.5 (Delphi 5)");
+  // The earlier one's version is not known: its name stays.
+  EXPECT_EQ(app::ProgramsEntryName(app.world.Registry(), EntryOf(app)), kDisplayName);
+
+  // Each taken out alone leaves the other's package, search path and files.
+  app.world.Dialogs().Answer(DialogAnswer::Yes);
+  EXPECT_EQ(installed.Uninstall("/IDE=delphi5"), 0);
+  EXPECT_TRUE(app.world.Files().FileExists(OtherDir(app) + "readme.txt"));
+  EXPECT_TRUE(app.world.Files().FileExists(Package(app)));
+  EXPECT_EQ(app.world.Registry().ReadValue(RootKey::CurrentUser, kLibrary, "Search Path").text,
+            "$(DELPHI)\\Lib;" + OtherDir(app) + "lib");
+  EXPECT_EQ(app.world.Registry().ReadValue(RootKey::CurrentUser, kKnownPackages, Package(app)).text,
+            kTitle);
+}
+
 TEST(Upgrade, TheQuestionComesOnlyForAnEarlierInstallationForTheSameIde) {
   const std::string older_form_delphi5 =
       "KVL install record\t1\r\npackage\t" + kKnownPackages + "\tC:\\x.bpl\t1\t0\t\t\r\nend\t1\r\n";

@@ -259,19 +259,20 @@ TEST_P(KilledRunTest, RecoveryPutsBackFilesAttributesAndTheIdesKeys) {
 
 INSTANTIATE_TEST_SUITE_P(
     EachKindOfChange, KilledRunTest,
-    ::testing::Values(KillPoint{"AfterTheFirstDirectoryIsMade", Change::MakeDirectory, "source\\"},
-                      KillPoint{"AfterTheDeepestDirectoryIsMade", Change::MakeDirectory, "deep\\"},
-                      KillPoint{"AfterAFileIsWritten", Change::WriteFile, "grid.pas"},
-                      KillPoint{"AfterAHiddenOriginalIsRenamedAside", Change::RenameOriginalAside,
-                                "eadme.txt.kvlbak"},
-                      KillPoint{"HalfWayThroughAFileWrite", Change::WriteFile, "readme.txt", true},
-                      KillPoint{"HalfWayThroughAFileWrittenOverAnOriginal", Change::WriteFile,
-                                "old.rec.txt", true},
-                      KillPoint{"AfterAPackageValue", Change::SetValue, "gridpack50.bpl"},
-                      KillPoint{"AfterTheSearchPathChange", Change::SetValue, "Search Path"},
-                      KillPoint{"HalfWayThroughTheLogOverAnEarlierOne", Change::WriteFile,
-                                "inst.log", true},
-                      KillPoint{"HalfWayThroughTheRecord", Change::WriteFile, "inst.rec", true}),
+    ::testing::Values(
+        KillPoint{"AfterTheFirstDirectoryIsMade", Change::MakeDirectory, "source\\"},
+        KillPoint{"AfterTheDeepestDirectoryIsMade", Change::MakeDirectory, "deep\\"},
+        KillPoint{"AfterAFileIsWritten", Change::WriteFile, "grid.pas"},
+        KillPoint{"AfterAHiddenOriginalIsRenamedAside", Change::RenameOriginalAside,
+                  "eadme.txt.kvlbak"},
+        KillPoint{"HalfWayThroughAFileWrite", Change::WriteFile, "readme.txt", true},
+        KillPoint{"HalfWayThroughAFileWrittenOverAnOriginal", Change::WriteFile, "old.rec.txt",
+                  true},
+        KillPoint{"AfterAPackageValue", Change::SetValue, "gridpack50.bpl"},
+        KillPoint{"AfterTheSearchPathChange", Change::SetValue, "Search Path"},
+        KillPoint{"AfterJoiningTheCountOfSharedEntries", Change::SetValue, "\\Shared entries\\"},
+        KillPoint{"HalfWayThroughTheLogOverAnEarlierOne", Change::WriteFile, "inst.log", true},
+        KillPoint{"HalfWayThroughTheRecord", Change::WriteFile, "inst.rec", true}),
     kvl_test::CaseName());
 
 // A run that is not killed leaves no journal and none of its copies.
