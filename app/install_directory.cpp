@@ -1,10 +1,12 @@
 #include "app/install_directory.h"
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "platform/path_levels.h"
 #include "platform/path_text.h"
 
 namespace app {
@@ -56,18 +58,14 @@ std::string CanonicalDirectory(const std::string& path, const std::string& curre
   const std::string absolute = Absolute(slashed, current);
   const auto root = RootOf(absolute);
   std::string result = root ? root->first : std::string();
-  std::vector<std::string> levels;
-  std::size_t start = root ? root->second : 0;
-  while (start <= absolute.size()) {
-    std::size_t end = absolute.find('\\', start);
-    if (end == std::string::npos) end = absolute.size();
-    const std::string level = absolute.substr(start, end - start);
-    if (level == ".." && root && !levels.empty()) {
-      levels.pop_back();
-    } else if (!level.empty() && level != "." && !(level == ".." && root)) {
-      levels.push_back(level);
-    }
-    start = end + 1;
+  std::vector<std::string> levels =
+      platform::CanonicalLevelsOf(std::string_view(absolute).substr(root ? root->second : 0))
+          .levels;
+  // Nothing lies above a root: a ".." there stays at it, as Windows does.
+  if (root) {
+    levels.erase(levels.begin(),
+                 std::find_if(levels.begin(), levels.end(),
+                              [](const std::string& level) { return level != ".."; }));
   }
   for (const std::string& level : levels) result += level + "\\";
   return result;

@@ -69,16 +69,16 @@ std::vector<std::uint8_t> PayloadFileSystem::LoadFile(const std::string& path) {
   if (const auto* bytes = folder_.File(path)) return *bytes;
   if (folder_.IsSettings(path))
     return std::vector<std::uint8_t>(folder_.SettingsText().begin(), folder_.SettingsText().end());
-  return real_.LoadFile(path);
+  return inner().LoadFile(path);
 }
 
 bool PayloadFileSystem::FileExists(const std::string& path) {
-  return folder_.File(path) != nullptr || folder_.IsSettings(path) || real_.FileExists(path);
+  return folder_.File(path) != nullptr || folder_.IsSettings(path) || inner().FileExists(path);
 }
 
 std::optional<platform::FileStatus> PayloadFileSystem::StatFile(const std::string& path) {
   const auto* bytes = folder_.File(path);
-  if (bytes == nullptr) return real_.StatFile(path);
+  if (bytes == nullptr) return inner().StatFile(path);
   platform::FileStatus status;
   status.name = path.substr(platform::NameStart(path));
   status.size = bytes->size();

@@ -53,30 +53,17 @@ class PayloadFolder {
 };
 
 // The real file system with the payload's folder laid over it: reads of the
-// payload's files are answered from memory, everything else passes through.
-class PayloadFileSystem : public platform::FileSystem {
+// payload's files are answered from memory, everything else (writes and
+// appends among them) passes through.
+class PayloadFileSystem : public platform::ForwardingFileSystem {
  public:
   PayloadFileSystem(platform::FileSystem& real, const PayloadFolder& folder)
-      : real_(real), folder_(folder) {}
+      : ForwardingFileSystem(real), folder_(folder) {}
   std::vector<std::uint8_t> LoadFile(const std::string& path) override;
-  void WriteFile(const std::string& path, const std::vector<std::uint8_t>& data) override {
-    real_.WriteFile(path, data);
-  }
-  bool DeleteFile(const std::string& path) override { return real_.DeleteFile(path); }
-  bool MoveFile(const std::string& from, const std::string& to) override {
-    return real_.MoveFile(from, to);
-  }
-  bool CreateDirectory(const std::string& path) override { return real_.CreateDirectory(path); }
-  bool RemoveDirectory(const std::string& path) override { return real_.RemoveDirectory(path); }
-  bool DirectoryExists(const std::string& path) override { return real_.DirectoryExists(path); }
   bool FileExists(const std::string& path) override;
   std::optional<platform::FileStatus> StatFile(const std::string& path) override;
-  bool SetAttributes(const std::string& path, bool read_only, bool hidden) override {
-    return real_.SetAttributes(path, read_only, hidden);
-  }
 
  private:
-  platform::FileSystem& real_;
   const PayloadFolder& folder_;
 };
 

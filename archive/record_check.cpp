@@ -8,6 +8,7 @@
 #include "ide/detection.h"
 #include "ide/ide_keys.h"
 #include "ide/registry_updates.h"
+#include "platform/path_levels.h"
 #include "platform/path_text.h"
 
 namespace archive {
@@ -23,11 +24,9 @@ bool HasControlCharacter(const std::string& text) {
   return false;
 }
 
-// Windows drops a segment's trailing dots and blanks.
-std::string TrimmedSegment(const std::string& segment) {
-  std::size_t end = segment.size();
-  while (end > 0 && (segment[end - 1] == '.' || segment[end - 1] == ' ')) --end;
-  return platform::LowerAscii(segment.substr(0, end));
+// A share's server or name, compared as Windows compares it.
+std::string ShareLevel(const std::string& level) {
+  return platform::LowerAscii(platform::StoredLevelName(level));
 }
 
 Segments SplitAtBackslash(const std::string& text) {
@@ -242,24 +241,20 @@ std::optional<Segments> CanonicalPath(const std::string& path) {
     rest = 3;
   } else if (text.rfind("\\\\", 0) == 0) {
     const Segments parts = SplitAtBackslash(text.substr(2));
-    if (parts.size() < 2 || TrimmedSegment(parts[0]).empty() || TrimmedSegment(parts[1]).empty()) {
+    if (parts.size() < 2 || ShareLevel(parts[0]).empty() || ShareLevel(parts[1]).empty()) {
       return std::nullopt;
     }
-    canonical.push_back("\\\\" + TrimmedSegment(parts[0]) + "\\" + TrimmedSegment(parts[1]));
+    canonical.push_back("\\\\" + ShareLevel(parts[0]) + "\\" + ShareLevel(parts[1]));
     rest = 2 + parts[0].size() + 1 + parts[1].size();
   } else {
     return std::nullopt;
   }
-  for (const std::string& segment : SplitAtBackslash(text.substr(std::min(rest, text.size())))) {
-    if (segment.empty() || segment == ".") continue;
-    if (segment == "..") {
-      if (canonical.size() == 1) return std::nullopt;
-      canonical.pop_back();
-      continue;
-    }
-    const std::string trimmed = TrimmedSegment(segment);
-    if (trimmed.empty() || trimmed.find(':') != std::string::npos) return std::nullopt;
-    canonical.push_back(trimmed);
+  const platform::CanonicalLevels levels =
+      platform::CanonicalLevelsOf(std::string_view(text).substr(std::min(rest, text.size())));
+  if (levels.climbs_above_start || levels.has_nameless_level) return std::nullopt;
+  for (const std::string& level : levels.levels) {
+    if (level.find(':') != std::string::npos) return std::nullopt;
+    canonical.push_back(platform::LowerAscii(level));
   }
   return canonical;
 }

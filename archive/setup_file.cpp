@@ -132,10 +132,12 @@ SetupContents ReadSetupFile(const std::vector<std::uint8_t>& file) {
   const auto layout = ReadPeLayout(file.data(), file.size());
   if (!layout) return {};
   // Where the file's own bytes end: before the signature, when there is one.
+  // The entry's offset plus size is summed in 64 bits: in 32 bits an entry
+  // could wrap round to the file's size and place the end past the buffer.
   std::size_t end = file.size();
   if (layout->certificate_offset != 0 || layout->certificate_size != 0) {
     if (layout->certificate_offset < layout->image_end ||
-        std::size_t{layout->certificate_offset} + layout->certificate_size != file.size())
+        std::uint64_t{layout->certificate_offset} + layout->certificate_size != file.size())
       return Damaged("the program's header places its signature where it is not");
     end = layout->certificate_offset;
   }

@@ -215,7 +215,7 @@ class Bar : public archive::ProgressSink {
   TimingDesktop& desktop_;
 };
 
-class NoDialogs : public platform::Dialogs {
+class NoDialogs : public platform::BoxesOnly {
  public:
   platform::DialogAnswer Show(platform::DialogKind, const std::string& text,
                               platform::DialogButtons) override {

@@ -37,10 +37,19 @@ class Dialogs {
  public:
   virtual ~Dialogs() = default;
   virtual DialogAnswer Show(DialogKind kind, const std::string& text, DialogButtons buttons) = 0;
-  // A box that asks one of the installer's questions: shown as Show shows it,
-  // unless the implementation answers the question by its name.
-  virtual DialogAnswer Ask(Question, DialogKind kind, const std::string& text,
-                           DialogButtons buttons) {
+  // A box that asks one of the installer's questions. Every implementation
+  // says what it does with the question's name: a wrapper that dropped it
+  // would answer by the text, which a run with nobody at the screen never does.
+  virtual DialogAnswer Ask(Question question, DialogKind kind, const std::string& text,
+                           DialogButtons buttons) = 0;
+};
+
+// Boxes that know no question by its name: each question is shown as Show
+// shows any box.
+class BoxesOnly : public Dialogs {
+ public:
+  DialogAnswer Ask(Question, DialogKind kind, const std::string& text,
+                   DialogButtons buttons) final {
     return Show(kind, text, buttons);
   }
 };

@@ -61,13 +61,46 @@ class FileSystem {
   virtual bool SetAttributes(const std::string& path, bool read_only, bool hidden) = 0;
   // Adds `data` at the end of the file (creating it) and hands it to the disk
   // before returning, so that a process ended right after finds it there;
-  // throws FileError on failure. The default rewrites the whole file.
-  virtual void AppendFile(const std::string& path, const std::vector<std::uint8_t>& data) {
-    std::vector<std::uint8_t> whole =
-        FileExists(path) ? LoadFile(path) : std::vector<std::uint8_t>{};
-    whole.insert(whole.end(), data.begin(), data.end());
-    WriteFile(path, whole);
+  // throws FileError on failure.
+  virtual void AppendFile(const std::string& path, const std::vector<std::uint8_t>& data) = 0;
+};
+
+// A file system that passes every call on to another. A wrapper derives from
+// it and overrides only what it changes, so that a method it leaves alone
+// still reaches the real one (an append stays an append, on the disk).
+class ForwardingFileSystem : public FileSystem {
+ public:
+  explicit ForwardingFileSystem(FileSystem& inner) : inner_(inner) {}
+
+  std::vector<std::uint8_t> LoadFile(const std::string& path) override {
+    return inner_.LoadFile(path);
   }
+  void WriteFile(const std::string& path, const std::vector<std::uint8_t>& data) override {
+    inner_.WriteFile(path, data);
+  }
+  bool DeleteFile(const std::string& path) override { return inner_.DeleteFile(path); }
+  bool MoveFile(const std::string& from, const std::string& to) override {
+    return inner_.MoveFile(from, to);
+  }
+  bool CreateDirectory(const std::string& path) override { return inner_.CreateDirectory(path); }
+  bool RemoveDirectory(const std::string& path) override { return inner_.RemoveDirectory(path); }
+  bool DirectoryExists(const std::string& path) override { return inner_.DirectoryExists(path); }
+  bool FileExists(const std::string& path) override { return inner_.FileExists(path); }
+  std::optional<FileStatus> StatFile(const std::string& path) override {
+    return inner_.StatFile(path);
+  }
+  bool SetAttributes(const std::string& path, bool read_only, bool hidden) override {
+    return inner_.SetAttributes(path, read_only, hidden);
+  }
+  void AppendFile(const std::string& path, const std::vector<std::uint8_t>& data) override {
+    inner_.AppendFile(path, data);
+  }
+
+ protected:
+  FileSystem& inner() const { return inner_; }
+
+ private:
+  FileSystem& inner_;
 };
 
 }  // namespace platform

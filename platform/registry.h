@@ -114,6 +114,62 @@ class Registry {
                         const RawRegistryValue& value) = 0;
 };
 
+// A registry that passes every call on to another: a wrapper derives from it
+// and overrides only what it changes.
+class ForwardingRegistry : public Registry {
+ public:
+  explicit ForwardingRegistry(Registry& inner) : inner_(inner) {}
+
+  bool KeyExists(RootKey root, const std::string& key) override {
+    return inner_.KeyExists(root, key);
+  }
+  bool KeyOpensForWrite(RootKey root, const std::string& key) override {
+    return inner_.KeyOpensForWrite(root, key);
+  }
+  RegistryValue ReadValue(RootKey root, const std::string& key, const std::string& name) override {
+    return inner_.ReadValue(root, key, name);
+  }
+  std::vector<std::string> ValueNames(RootKey root, const std::string& key) override {
+    return inner_.ValueNames(root, key);
+  }
+  std::vector<std::string> SubKeyNames(RootKey root, const std::string& key) override {
+    return inner_.SubKeyNames(root, key);
+  }
+  bool DeleteValue(RootKey root, const std::string& key, const std::string& name) override {
+    return inner_.DeleteValue(root, key, name);
+  }
+  bool DeleteEmptyKey(RootKey root, const std::string& key) override {
+    return inner_.DeleteEmptyKey(root, key);
+  }
+  void CreateKey(RootKey root, const std::string& key) override { inner_.CreateKey(root, key); }
+  void WriteString(RootKey root, const std::string& key, const std::string& name,
+                   const std::string& data) override {
+    inner_.WriteString(root, key, name, data);
+  }
+  std::optional<std::uint32_t> ReadDword(RootKey root, const std::string& key,
+                                         const std::string& name) override {
+    return inner_.ReadDword(root, key, name);
+  }
+  void WriteDword(RootKey root, const std::string& key, const std::string& name,
+                  std::uint32_t data) override {
+    inner_.WriteDword(root, key, name, data);
+  }
+  std::optional<RawRegistryValue> ReadRaw(RootKey root, const std::string& key,
+                                          const std::string& name) override {
+    return inner_.ReadRaw(root, key, name);
+  }
+  void WriteRaw(RootKey root, const std::string& key, const std::string& name,
+                const RawRegistryValue& value) override {
+    inner_.WriteRaw(root, key, name, value);
+  }
+
+ protected:
+  Registry& inner() const { return inner_; }
+
+ private:
+  Registry& inner_;
+};
+
 // Splits "\Software\Borland\Delphi" into its levels; empty levels (a leading,
 // trailing or doubled backslash) are skipped. Both registries walk keys so.
 inline std::vector<std::string> SplitKeyPath(const std::string& key) {

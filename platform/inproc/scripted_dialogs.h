@@ -25,7 +25,7 @@ struct DialogRecord {
   DialogAnswer answer;
 };
 
-class ScriptedDialogs : public Dialogs {
+class ScriptedDialogs : public BoxesOnly {
  public:
   DialogAnswer Show(DialogKind kind, const std::string& text, DialogButtons buttons) override;
 

@@ -12,7 +12,7 @@
 
 namespace platform {
 
-class Win32Dialogs : public Dialogs {
+class Win32Dialogs : public BoxesOnly {
  public:
   DialogAnswer Show(DialogKind kind, const std::string& text, DialogButtons buttons) override;
 };

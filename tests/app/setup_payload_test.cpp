@@ -112,6 +112,42 @@ TEST(SingleSetup, InstallsFromItsOwnFileAloneAndLeavesTheProgramWithoutPayload) 
   EXPECT_NE(setup.Log().find("Exit code: 0 (installed)"), std::string::npos) << setup.Log();
 }
 
+// The disk beneath a wrapper: counts the bytes that reach it.
+class CountedDisk : public platform::ForwardingFileSystem {
+ public:
+  using ForwardingFileSystem::ForwardingFileSystem;
+  void WriteFile(const std::string& path, const Bytes& data) override {
+    written += data.size();
+    inner().WriteFile(path, data);
+  }
+  void AppendFile(const std::string& path, const Bytes& data) override {
+    written += data.size();
+    ++appends;
+    inner().AppendFile(path, data);
+  }
+  std::size_t written = 0;
+  std::size_t appends = 0;
+};
+
+// The journal of a run from the setup program is appended a line at a time,
+// each handed to the disk as it comes, never rewritten whole.
+TEST(SingleSetup, EachJournalLineReachesTheDiskAsAnAppendOfItsOwnBytes) {
+  SingleSetup setup(SetupFile(PayloadMembers()));
+  CountedDisk disk(setup.app.world.Files());
+  const app::PayloadFolder folder = app::PayloadFolder::Read(disk, setup.Program());
+  ASSERT_EQ(folder.kind(), app::PayloadFolder::Kind::Payload);
+  app::PayloadFileSystem files(disk, folder);
+  const std::string journal = setup.app.world.Path("Components\\Tidewater\\inst.jnl");
+  constexpr std::size_t kLines = 200;
+  const Bytes line = BytesOf(std::string(99, 'x') + "\n");
+
+  for (std::size_t i = 0; i < kLines; ++i) files.AppendFile(journal, line);
+
+  EXPECT_EQ(disk.appends, kLines);
+  EXPECT_EQ(disk.written, kLines * line.size());
+  EXPECT_EQ(setup.app.world.Files().LoadFile(journal).size(), kLines * line.size());
+}
+
 TEST(SingleSetup, TheSignedProgramCopyItCarriesBecomesTheUninstaller) {
   std::vector<Member> members = PayloadMembers();
   Bytes signed_copy = TinyProgram();

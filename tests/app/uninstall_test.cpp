@@ -176,7 +176,10 @@ TEST(ProgramsEntry, TheKeyIsNamedAfterTheProductAndFollowsTheDirectoryInAnySpell
   EXPECT_EQ(grid.rfind(std::string(app::kProgramsListKey) + "\\KVL Grid ", 0), 0u) << grid;
   for (const char* same : {"c:\\COMPONENTS\\gridpack\\", "C:\\Components\\GridPack",
                            "C:/Components/GridPack/", "C:\\Components\\.\\GridPack\\",
-                           "C:\\Components\\Lib\\..\\GridPack", "C:\\Components\\\\GridPack\\"}) {
+                           "C:\\Components\\Lib\\..\\GridPack", "C:\\Components\\\\GridPack\\",
+                           // Windows drops a level's trailing dots and blanks.
+                           "C:\\Components\\GridPack.\\", "C:\\Components\\GridPack \\",
+                           "C:\\Components. \\GridPack. .", "C:\\Components\\x.\\..\\GridPack"}) {
     EXPECT_EQ(key(same), grid) << same;
   }
   EXPECT_NE(key("C:\\Components\\GridPack2\\"), grid);
@@ -938,6 +941,8 @@ TEST(UninstallMode, DirInAnySpellingRemovesTheEntryItNames) {
       {"a dot level", "Components\\KVL\\.\\GridPack", ""},
       {"a dot-dot level", "Components\\KVL\\Other\\..\\GridPack\\", ""},
       {"doubled separators", "Components\\\\KVL\\GridPack", ""},
+      {"a trailing dot", "Components\\KVL\\GridPack.\\", ""},
+      {"a trailing blank", "Components\\KVL \\GridPack", ""},
       {"relative", "KVL\\GridPack", "Components"},
   };
   for (const auto& c : cases) {

@@ -360,34 +360,16 @@ TEST_F(EngineTest, RegisteredPackagesAndSearchPathAreUndoneAfterAFailure) {
 }
 
 // Forwards to another file system and calls a hook before every file write.
-class WatchedWrites : public platform::FileSystem {
+class WatchedWrites : public platform::ForwardingFileSystem {
  public:
   WatchedWrites(platform::FileSystem& files, std::function<void(const std::string&)> before_write)
-      : files_(files), before_write_(std::move(before_write)) {}
-  std::vector<std::uint8_t> LoadFile(const std::string& path) override {
-    return files_.LoadFile(path);
-  }
+      : ForwardingFileSystem(files), before_write_(std::move(before_write)) {}
   void WriteFile(const std::string& path, const std::vector<std::uint8_t>& data) override {
     before_write_(path);
-    files_.WriteFile(path, data);
-  }
-  bool DeleteFile(const std::string& path) override { return files_.DeleteFile(path); }
-  bool MoveFile(const std::string& from, const std::string& to) override {
-    return files_.MoveFile(from, to);
-  }
-  bool CreateDirectory(const std::string& path) override { return files_.CreateDirectory(path); }
-  bool RemoveDirectory(const std::string& path) override { return files_.RemoveDirectory(path); }
-  bool DirectoryExists(const std::string& path) override { return files_.DirectoryExists(path); }
-  bool FileExists(const std::string& path) override { return files_.FileExists(path); }
-  std::optional<platform::FileStatus> StatFile(const std::string& path) override {
-    return files_.StatFile(path);
-  }
-  bool SetAttributes(const std::string& path, bool read_only, bool hidden) override {
-    return files_.SetAttributes(path, read_only, hidden);
+    inner().WriteFile(path, data);
   }
 
  private:
-  platform::FileSystem& files_;
   std::function<void(const std::string&)> before_write_;
 };
 

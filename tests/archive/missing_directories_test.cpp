@@ -25,6 +25,7 @@ class NoDirectories : public platform::FileSystem {
   bool FileExists(const std::string&) override { return false; }
   std::optional<platform::FileStatus> StatFile(const std::string&) override { return std::nullopt; }
   bool SetAttributes(const std::string&, bool, bool) override { return false; }
+  void AppendFile(const std::string&, const std::vector<std::uint8_t>&) override {}
 
   std::vector<std::string> attempts;
 };

@@ -55,46 +55,37 @@ struct ProcessKilled {};
 
 // A disk on which the process ends when it is about to write a file whose
 // path holds `target`: that write and every change after it never happen.
-class FilesUntilKilled : public platform::FileSystem {
+class FilesUntilKilled : public platform::ForwardingFileSystem {
  public:
   FilesUntilKilled(platform::FileSystem& inner, std::string target)
-      : inner_(inner), target_(std::move(target)) {}
-  std::vector<std::uint8_t> LoadFile(const std::string& path) override {
-    return inner_.LoadFile(path);
-  }
+      : ForwardingFileSystem(inner), target_(std::move(target)) {}
   void WriteFile(const std::string& path, const std::vector<std::uint8_t>& data) override {
     killed_ = killed_ || path.find(target_) != std::string::npos;
     Change();
-    inner_.WriteFile(path, data);
+    inner().WriteFile(path, data);
   }
   void AppendFile(const std::string& path, const std::vector<std::uint8_t>& data) override {
     Change();
-    inner_.AppendFile(path, data);
+    inner().AppendFile(path, data);
   }
-  bool DeleteFile(const std::string& path) override { return Change(), inner_.DeleteFile(path); }
+  bool DeleteFile(const std::string& path) override { return Change(), inner().DeleteFile(path); }
   bool MoveFile(const std::string& from, const std::string& to) override {
-    return Change(), inner_.MoveFile(from, to);
+    return Change(), inner().MoveFile(from, to);
   }
   bool CreateDirectory(const std::string& path) override {
-    return Change(), inner_.CreateDirectory(path);
+    return Change(), inner().CreateDirectory(path);
   }
   bool RemoveDirectory(const std::string& path) override {
-    return Change(), inner_.RemoveDirectory(path);
-  }
-  bool DirectoryExists(const std::string& path) override { return inner_.DirectoryExists(path); }
-  bool FileExists(const std::string& path) override { return inner_.FileExists(path); }
-  std::optional<platform::FileStatus> StatFile(const std::string& path) override {
-    return inner_.StatFile(path);
+    return Change(), inner().RemoveDirectory(path);
   }
   bool SetAttributes(const std::string& path, bool read_only, bool hidden) override {
-    return Change(), inner_.SetAttributes(path, read_only, hidden);
+    return Change(), inner().SetAttributes(path, read_only, hidden);
   }
 
  private:
   void Change() const {
     if (killed_) throw ProcessKilled{};
   }
-  platform::FileSystem& inner_;
   std::string target_;
   bool killed_ = false;
 };

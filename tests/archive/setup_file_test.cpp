@@ -190,6 +190,24 @@ const Damage kDamages[] = {
        WriteLe32(&f[layout->certificate_entry_offset + 4], 16);
      },
      "signature"},
+    // Offset plus size comes to the file's size only when summed in 32 bits,
+    // as a 32-bit size_t sums them.
+    {"SignatureEntryWrappingToTheFileSize",
+     [](Bytes& f, const SetupContents&) {
+       const auto layout = ReadPeLayout(f.data(), f.size());
+       const auto past_the_end = static_cast<std::uint32_t>(f.size() + 0x1000);
+       WriteLe32(&f[layout->certificate_entry_offset], past_the_end);
+       WriteLe32(&f[layout->certificate_entry_offset + 4], 0u - 0x1000u);
+     },
+     "signature"},
+    {"SignatureEntryAtTheTopOfTheAddressRange",
+     [](Bytes& f, const SetupContents&) {
+       const auto layout = ReadPeLayout(f.data(), f.size());
+       WriteLe32(&f[layout->certificate_entry_offset], 0xFFFFFFF8u);
+       WriteLe32(&f[layout->certificate_entry_offset + 4],
+                 static_cast<std::uint32_t>(f.size() + 8));
+     },
+     "signature"},
 };
 
 class SetupFileDamageTest : public ::testing::TestWithParam<Damage> {};

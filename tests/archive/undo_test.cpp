@@ -26,38 +26,21 @@ constexpr const char* kLibrary = "\\Software\\Borland\\Delphi\\5.0\\Library";
 
 // A file system whose disk fills up while one file is written: half of the
 // file reaches the disk, then the write fails.
-class FullDiskFiles : public platform::FileSystem {
+class FullDiskFiles : public platform::ForwardingFileSystem {
  public:
   FullDiskFiles(platform::FileSystem& inner, std::string full_at)
-      : inner_(inner), full_at_(std::move(full_at)) {}
+      : ForwardingFileSystem(inner), full_at_(std::move(full_at)) {}
 
-  std::vector<std::uint8_t> LoadFile(const std::string& path) override {
-    return inner_.LoadFile(path);
-  }
   void WriteFile(const std::string& path, const std::vector<std::uint8_t>& data) override {
     if (archive::LowerAscii(path) != archive::LowerAscii(full_at_)) {
-      return inner_.WriteFile(path, data);
+      return inner().WriteFile(path, data);
     }
-    inner_.WriteFile(path, std::vector<std::uint8_t>(data.begin(), data.begin() + data.size() / 2));
+    inner().WriteFile(path,
+                      std::vector<std::uint8_t>(data.begin(), data.begin() + data.size() / 2));
     throw platform::FileError("Cannot write file \"" + path + "\": There is not enough space.");
-  }
-  bool DeleteFile(const std::string& path) override { return inner_.DeleteFile(path); }
-  bool MoveFile(const std::string& from, const std::string& to) override {
-    return inner_.MoveFile(from, to);
-  }
-  bool CreateDirectory(const std::string& path) override { return inner_.CreateDirectory(path); }
-  bool RemoveDirectory(const std::string& path) override { return inner_.RemoveDirectory(path); }
-  bool DirectoryExists(const std::string& path) override { return inner_.DirectoryExists(path); }
-  bool FileExists(const std::string& path) override { return inner_.FileExists(path); }
-  std::optional<platform::FileStatus> StatFile(const std::string& path) override {
-    return inner_.StatFile(path);
-  }
-  bool SetAttributes(const std::string& path, bool read_only, bool hidden) override {
-    return inner_.SetAttributes(path, read_only, hidden);
   }
 
  private:
-  platform::FileSystem& inner_;
   std::string full_at_;
 };
 

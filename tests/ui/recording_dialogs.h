@@ -15,7 +15,7 @@ struct RecordedBox {
   platform::DialogButtons buttons;
 };
 
-class RecordingDialogs : public platform::Dialogs {
+class RecordingDialogs : public platform::BoxesOnly {
  public:
   platform::DialogAnswer Show(platform::DialogKind kind, const std::string& text,
                               platform::DialogButtons buttons) override {

@@ -30,6 +30,7 @@
 #include "archive/windows_names.h"
 #include "ide/products.h"
 #include "lh5/lh5.h"
+#include "platform/path_levels.h"
 #include "platform/path_text.h"
 #include "tools/kvlpack/effort_option.h"
 #include "tools/kvlpack/kvlpack.h"
@@ -217,14 +218,21 @@ void CheckProgram(const std::string& path, const Bytes& bytes) {
                     std::to_string(u16(pe + 4)) + ")");
 }
 
-// A file name as the settings give it: relative to the program's folder.
+// A file name as the settings give it: relative to the program's folder. It
+// must be one that Windows creates as it is written: no character or device
+// name Windows refuses (archive/windows_names.h), no trailing dot or blank
+// that Windows would drop, and no "=", which would end the settings key.
 std::string FileNameOf(const std::string& option, const std::string& path) {
   const std::string name = fs::path(path).filename().string();
-  for (const unsigned char c : name) {
-    if (c < 0x20 || std::strchr("<>:\"/\\|?*=", c) != nullptr)
-      throw ToolError(option + " " + path +
-                      ": the file name holds a character that the folder cannot keep");
-  }
+  const auto refuse = [&](const std::string& why) {
+    throw ToolError(option + " " + path + ": the file name " + why);
+  };
+  if (const auto reason = archive::UncreatableReason("C:\\" + name, archive::PathRole::File))
+    refuse("is not one Windows allows: it " + *reason);
+  if (name.find('\\') != std::string::npos) refuse("holds a backslash");
+  if (name.find('=') != std::string::npos) refuse("holds a \"=\", which the settings cannot keep");
+  if (platform::StoredLevelName(name) != name)
+    refuse("ends with a dot or blank, which Windows drops");
   return name;
 }
 

@@ -58,6 +58,53 @@ Bytes ReadFileUpTo(const std::string& path, std::size_t most) {
   return bytes;
 }
 
+namespace {
+
+// What a path that is no regular file names, for the message that refuses it.
+std::string KindOf(const fs::file_status& status) {
+  switch (status.type()) {
+    case fs::file_type::directory:
+      return "a folder";
+    case fs::file_type::fifo:
+      return "a FIFO (named pipe)";
+    case fs::file_type::character:
+    case fs::file_type::block:
+      return "a device";
+    case fs::file_type::socket:
+      return "a socket";
+    default:
+      return "not a regular file";
+  }
+}
+
+}  // namespace
+
+Bytes ReadRegularFile(const std::string& path, std::uintmax_t most) {
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  if (error || !fs::exists(status)) throw ToolError(path + ": cannot open the file for reading");
+  if (!fs::is_regular_file(status))
+    throw ToolError(path + ": is " + KindOf(status) + ", not a regular file");
+  const std::uintmax_t size = fs::file_size(path, error);
+  if (error) throw ToolError(path + ": cannot read the file's size");
+  if (size > most)
+    throw ToolError(path + ": is " + std::to_string(size) + " bytes, more than the " +
+                    std::to_string(most) + " bytes such a file may be");
+  InputFile in(path);
+  // One byte more than the entry says, to find a file that holds more.
+  Bytes bytes(static_cast<std::size_t>(size) + 1);
+  std::size_t filled = 0;
+  for (std::size_t got = 1; got != 0 && filled < bytes.size(); filled += got)
+    got = in.Read(bytes.data() + filled, bytes.size() - filled);
+  if (filled != size)
+    throw ToolError(path + ": holds " + (filled > size ? "more" : "less") + " than the " +
+                    std::to_string(size) +
+                    " bytes its directory entry says: not a file on a disk (a /proc "
+                    "file?), or one that changed while it was read");
+  bytes.resize(filled);
+  return bytes;
+}
+
 Bytes ReadWholeFile(const std::string& path) {
   InputFile in(path);
   // Sized from the file's length where it has one, plus a byte for the read

@@ -48,6 +48,12 @@ Bytes ReadWholeFile(const std::string& path);
 // files that are never large (a text, a picture), so that a device or a
 // mistaken name cannot fill the memory.
 Bytes ReadFileUpTo(const std::string& path, std::size_t most);
+// The whole of a regular file of at most `most` bytes, its size known before
+// a byte is read. Refused by name (ToolError), before anything is read: a
+// FIFO, a device, a socket or a folder, and a file whose directory entry says
+// it is larger than `most`. Refused once read: a file whose contents are not
+// the size its entry says (a /proc file, or one that changed meanwhile).
+Bytes ReadRegularFile(const std::string& path, std::uintmax_t most);
 
 // Writes through an OutputFile (output_file.h): a failure leaves no
 // half-written file behind, and no link at a temporary name is followed.

@@ -9,7 +9,7 @@ namespace kvlpack {
 Bytes ReadLineSource(const std::string& manifest_path, const ManifestLine& line) {
   if (line.source.empty()) return {};
   try {
-    return ReadWholeFile(SourcePath(manifest_path, line.source));
+    return ReadRegularFile(SourcePath(manifest_path, line.source), kMostSourceBytes);
   } catch (const ToolError& error) {
     throw ToolError(manifest_path + ":" + std::to_string(line.line_number) +
                     ": source file: " + error.what());

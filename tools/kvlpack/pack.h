@@ -19,6 +19,8 @@ inline constexpr std::size_t kMostManifestBytes = std::size_t{64} << 20;
 // The most a data file may be: the installer holds it in memory and reads no
 // file past 2 GiB.
 inline constexpr std::size_t kMostDataFileBytes = 0x7FFFFFFF;
+// The most one source may be: an entry's size is a signed 32-bit number.
+inline constexpr std::size_t kMostSourceBytes = 0x7FFFFFFF;
 
 struct PackedManifest {
   Manifest manifest;
@@ -41,7 +43,9 @@ PackedManifest PackManifest(const std::string& manifest_path, const std::string&
                             const PackOptions& options = {});
 
 // The source of a manifest line as the installer's entry should decode to:
-// empty for a line without a source. Throws ToolError naming the line.
+// empty for a line without a source. Only a regular file of at most
+// kMostSourceBytes is read (ReadRegularFile); throws ToolError naming the
+// line, the file and what is wrong.
 Bytes ReadLineSource(const std::string& manifest_path, const ManifestLine& line);
 
 }  // namespace kvlpack

@@ -35,6 +35,21 @@ class ScratchFolder {
   std::string path_;
 };
 
+// What a signing command must leave: a certificate table at the end of the
+// file, which the header's entry points to. A command that wrote its result
+// elsewhere ("-out {file}.signed") leaves the file as it was, unsigned.
+bool CarriesCertificateTable(const Bytes& file) {
+  const auto layout = archive::ReadPeLayout(file.data(), file.size());
+  return layout && layout->certificate_offset != 0 && layout->certificate_size != 0 &&
+         std::uint64_t{layout->certificate_offset} + layout->certificate_size == file.size();
+}
+
+[[noreturn]] void ThrowUnsigned(const std::string& what) {
+  throw ToolError("--sign-command: the command left " + what +
+                  " without a signature (no certificate table): it must sign {file} in place, "
+                  "not write the signed file elsewhere");
+}
+
 Bytes SignedProgram(const ScratchFolder& scratch, const SetupProgram& setup, const Bytes& program) {
   const std::string path = scratch.File(archive::kSetupProgramMember);
   WriteFileAtomically(path, program);
@@ -43,6 +58,7 @@ Bytes SignedProgram(const ScratchFolder& scratch, const SetupProgram& setup, con
   if (!archive::ReadPeLayout(signed_program.data(), signed_program.size()) ||
       archive::ReadSetupFile(signed_program).kind != archive::SetupContents::Kind::Plain)
     throw ToolError("--sign-command: the signed program does not read as a sound program");
+  if (!CarriesCertificateTable(signed_program)) ThrowUnsigned("the program copy");
   return signed_program;
 }
 
@@ -106,6 +122,10 @@ std::size_t WriteSetupProgram(const std::string& out_path, const SetupProgram& s
   if (contents.kind != archive::SetupContents::Kind::Payload)
     throw ToolError(out_path + ": the finished setup does not read back as sound" +
                     (contents.damage.empty() ? std::string() : ": " + contents.damage));
+  // A sound setup's certificate table lies behind its trailer, so a table
+  // there covers the payload.
+  if (!setup.sign_command.empty() && !CarriesCertificateTable(written))
+    ThrowUnsigned("the finished setup");
   std::error_code error;
   if (fs::exists(out_path, error)) throw ToolError(out_path + ": exists; it is left as it is");
   fs::rename(assembled, out_path, error);

@@ -11,7 +11,9 @@
 // its own file instead, and the setup is smaller by a program.
 //
 // Everything is assembled in a fresh folder beside the output and moved into
-// place only when the signed result reads back as a sound setup.
+// place only when the signed result reads back as a sound setup; with a sign
+// command, both the program copy and the setup must then carry a certificate
+// table (the setup's behind its payload, so that the signature covers it).
 #pragma once
 
 #include <string>

@@ -1,5 +1,8 @@
-// The vendor's signing command, run on a finished file: `bundle
-// --sign-command "osslsigncode sign ... -in {file} -out {file}.signed"`.
+// The vendor's signing command, run on a finished file, which it must sign in
+// place: `bundle --sign-command "signtool sign /f vendor.pfx /fd SHA256
+// {file}"`. (A tool that cannot write over its input signs to a new file and
+// moves that back, as the README shows for osslsigncode; the file must carry
+// its certificate table afterwards, or bundle fails.)
 //
 // The command is split into words as a shell would split plain words and
 // quotes ('...' and "..." keep blanks; nothing else is special), every

@@ -134,7 +134,7 @@ class StagingFileSystem : public platform::DirFileSystem {
 };
 
 // Messages go to stderr and are answered at once.
-class ConsoleDialogs : public platform::Dialogs {
+class ConsoleDialogs : public platform::BoxesOnly {
  public:
   platform::DialogAnswer Show(platform::DialogKind, const std::string& text,
                               platform::DialogButtons buttons) override {

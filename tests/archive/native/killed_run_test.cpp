@@ -57,122 +57,90 @@ class KillSwitch {
   bool killed_ = false;
 };
 
-class KillableFiles : public platform::FileSystem {
+class KillableFiles : public platform::ForwardingFileSystem {
  public:
-  KillableFiles(platform::FileSystem& inner, KillSwitch& kill) : inner_(inner), kill_(kill) {}
-  std::vector<std::uint8_t> LoadFile(const std::string& path) override {
-    return inner_.LoadFile(path);
-  }
+  KillableFiles(platform::FileSystem& inner, KillSwitch& kill)
+      : ForwardingFileSystem(inner), kill_(kill) {}
   void WriteFile(const std::string& path, const std::vector<std::uint8_t>& data) override {
     kill_.Before();
     if (kill_.Hits(Change::WriteFile, path) && kill_.HalfWay()) {
-      inner_.WriteFile(path,
-                       std::vector<std::uint8_t>(data.begin(), data.begin() + data.size() / 2));
+      inner().WriteFile(path,
+                        std::vector<std::uint8_t>(data.begin(), data.begin() + data.size() / 2));
       kill_.Kill();
     }
-    inner_.WriteFile(path, data);
+    inner().WriteFile(path, data);
     if (kill_.Hits(Change::WriteFile, path)) kill_.Kill();
   }
   void AppendFile(const std::string& path, const std::vector<std::uint8_t>& data) override {
     kill_.Before();
-    inner_.AppendFile(path, data);
+    inner().AppendFile(path, data);
   }
   bool DeleteFile(const std::string& path) override {
     kill_.Before();
-    return inner_.DeleteFile(path);
+    return inner().DeleteFile(path);
   }
   bool MoveFile(const std::string& from, const std::string& to) override {
     kill_.Before();
-    const bool moved = inner_.MoveFile(from, to);
+    const bool moved = inner().MoveFile(from, to);
     if (kill_.Hits(Change::RenameOriginalAside, to)) kill_.Kill();
     return moved;
   }
   bool CreateDirectory(const std::string& path) override {
     kill_.Before();
-    const bool made = inner_.CreateDirectory(path);
+    const bool made = inner().CreateDirectory(path);
     if (kill_.Hits(Change::MakeDirectory, path)) kill_.Kill();
     return made;
   }
   bool RemoveDirectory(const std::string& path) override {
     kill_.Before();
-    return inner_.RemoveDirectory(path);
-  }
-  bool DirectoryExists(const std::string& path) override { return inner_.DirectoryExists(path); }
-  bool FileExists(const std::string& path) override { return inner_.FileExists(path); }
-  std::optional<platform::FileStatus> StatFile(const std::string& path) override {
-    return inner_.StatFile(path);
+    return inner().RemoveDirectory(path);
   }
   bool SetAttributes(const std::string& path, bool read_only, bool hidden) override {
     kill_.Before();
-    return inner_.SetAttributes(path, read_only, hidden);
+    return inner().SetAttributes(path, read_only, hidden);
   }
 
  private:
-  platform::FileSystem& inner_;
   KillSwitch& kill_;
 };
 
-class KillableRegistry : public platform::Registry {
+class KillableRegistry : public platform::ForwardingRegistry {
  public:
-  KillableRegistry(platform::Registry& inner, KillSwitch& kill) : inner_(inner), kill_(kill) {}
-  bool KeyExists(platform::RootKey root, const std::string& key) override {
-    return inner_.KeyExists(root, key);
-  }
-  bool KeyOpensForWrite(platform::RootKey root, const std::string& key) override {
-    return inner_.KeyOpensForWrite(root, key);
-  }
-  platform::RegistryValue ReadValue(platform::RootKey root, const std::string& key,
-                                    const std::string& name) override {
-    return inner_.ReadValue(root, key, name);
-  }
-  std::vector<std::string> ValueNames(platform::RootKey root, const std::string& key) override {
-    return inner_.ValueNames(root, key);
-  }
-  std::vector<std::string> SubKeyNames(platform::RootKey root, const std::string& key) override {
-    return inner_.SubKeyNames(root, key);
-  }
+  KillableRegistry(platform::Registry& inner, KillSwitch& kill)
+      : ForwardingRegistry(inner), kill_(kill) {}
   bool DeleteValue(platform::RootKey root, const std::string& key,
                    const std::string& name) override {
     kill_.Before();
-    return inner_.DeleteValue(root, key, name);
+    return inner().DeleteValue(root, key, name);
   }
   bool DeleteEmptyKey(platform::RootKey root, const std::string& key) override {
     kill_.Before();
-    return inner_.DeleteEmptyKey(root, key);
+    return inner().DeleteEmptyKey(root, key);
   }
   void CreateKey(platform::RootKey root, const std::string& key) override {
     kill_.Before();
-    inner_.CreateKey(root, key);
+    inner().CreateKey(root, key);
   }
   void WriteString(platform::RootKey root, const std::string& key, const std::string& name,
                    const std::string& value) override {
     kill_.Before();
-    inner_.WriteString(root, key, name, value);
+    inner().WriteString(root, key, name, value);
     if (kill_.Hits(Change::SetValue, key + "\\" + name)) kill_.Kill();
-  }
-  std::optional<std::uint32_t> ReadDword(platform::RootKey root, const std::string& key,
-                                         const std::string& name) override {
-    return inner_.ReadDword(root, key, name);
   }
   void WriteDword(platform::RootKey root, const std::string& key, const std::string& name,
                   std::uint32_t value) override {
     kill_.Before();
-    inner_.WriteDword(root, key, name, value);
+    inner().WriteDword(root, key, name, value);
     if (kill_.Hits(Change::SetValue, key + "\\" + name)) kill_.Kill();
-  }
-  std::optional<platform::RawRegistryValue> ReadRaw(platform::RootKey root, const std::string& key,
-                                                    const std::string& name) override {
-    return inner_.ReadRaw(root, key, name);
   }
   void WriteRaw(platform::RootKey root, const std::string& key, const std::string& name,
                 const platform::RawRegistryValue& value) override {
     kill_.Before();
-    inner_.WriteRaw(root, key, name, value);
+    inner().WriteRaw(root, key, name, value);
     if (kill_.Hits(Change::SetValue, key + "\\" + name)) kill_.Kill();
   }
 
  private:
-  platform::Registry& inner_;
   KillSwitch& kill_;
 };
 

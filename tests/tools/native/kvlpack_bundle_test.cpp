@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/pe_file.h"
 #include "archive/setup_file.h"
 #include "archive/version_info.h"
 #include "tests/common/case_names.h"
@@ -267,6 +268,35 @@ INSTANTIATE_TEST_SUITE_P(
                 kI386,
                 1,
                 {"--info and --licence", "would both be the file Licence.rtf"}},
+        // Windows would open the device, not a file, or store another name.
+        Refusal{"LicenceNamedLikeADevice",
+                {{"nul.rtf", "{\\rtf1 Terms.}"}},
+                {},
+                {{kLicence, "nul.rtf"}},
+                kI386,
+                1,
+                {"--licence", "nul.rtf", "names the device"}},
+        Refusal{"InfoNamedLikeAPortInCapitals",
+                {{"COM1.rtf", "{\\rtf1 News.}"}},
+                {"--info", "COM1.rtf"},
+                {},
+                kI386,
+                1,
+                {"--info", "COM1.rtf", "names the device"}},
+        Refusal{"LicenceNameEndingWithADot",
+                {{"licence.rtf.", "{\\rtf1 Terms.}"}},
+                {},
+                {{kLicence, "licence.rtf."}},
+                kI386,
+                1,
+                {"--licence", "licence.rtf.", "Windows drops"}},
+        Refusal{"LicenceNameWithAPipe",
+                {{"a|b.rtf", "{\\rtf1 Terms.}"}},
+                {},
+                {{kLicence, "a|b.rtf"}},
+                kI386,
+                1,
+                {"--licence", "a|b.rtf", "character |"}},
         Refusal{"LicenceThatNeverEnds",
                 {},
                 {},
@@ -462,17 +492,37 @@ TEST_F(KvlpackSetupTest, WithoutAPublisherTheInstallersMakerIsNotNamed) {
 }
 
 // A stand-in signing tool: notes each file it is given (one argument, as it
-// arrived) and appends a mark where a signature's table would go, so that the
-// tool's check of the signed result has something to check.
-std::string FakeSigner(const fs::path& notes) {
-  return "sh -c 'printf \"%s\\n\" \"$1\" >>" + Quote(notes.string()) + "' signer {file}";
+// arrived) and does to it what a signing tool does: zeros to a multiple of 8,
+// a certificate table behind them, and the table's place and size in the
+// header's entry. The script lies in `folder`.
+std::string FakeSigner(const fs::path& folder, const fs::path& notes) {
+  const Bytes program = ReadBytes(kTinyProgram);
+  const auto layout = archive::ReadPeLayout(program.data(), program.size());
+  EXPECT_TRUE(layout.has_value());
+  const std::string entry = std::to_string(layout ? layout->certificate_entry_offset : 0);
+  const fs::path script = folder / "fake-signer.sh";
+  WriteText(script, R"sh(f=$1
+printf '%s\n' "$f" >>")sh" +
+                        notes.string() + R"sh("
+n=$(wc -c <"$f")
+pad=$(( (8 - n % 8) % 8 ))
+head -c "$pad" /dev/zero >>"$f"
+printf 'FAKE-CERTIFICATE' >>"$f"
+le32() {
+  printf "$(printf '\\%03o\\%03o\\%03o\\%03o' $(($1 & 255)) $(($1 >> 8 & 255)) \
+    $(($1 >> 16 & 255)) $(($1 >> 24 & 255)))"
+}
+{ le32 $((n + pad)); le32 16; } | dd of="$f" bs=1 seek=)sh" +
+                        entry + R"sh( conv=notrunc 2>/dev/null
+)sh");
+  return "sh " + Quote(script.string()) + " {file}";
 }
 
 TEST_F(KvlpackSetupTest, TheSignCommandSignsTheProgramCopyAndTheSetupWithTheFileAsOneArgument) {
   // A name that a shell would take apart: blanks, quotes, $(...), ; and `.
   setup_ = dir_ / "out" / "Gauges $(touch pwned); `touch pwned2` 'x\".exe";
   const fs::path notes = dir_ / "signed.txt";
-  const Outcome bundled = Run(Args({"--sign-command", FakeSigner(notes)}));
+  const Outcome bundled = Run(Args({"--sign-command", FakeSigner(dir_, notes)}));
   ASSERT_EQ(bundled.status, 0) << bundled.err;
   EXPECT_FALSE(fs::exists(dir_ / "pwned"));
   EXPECT_FALSE(fs::exists(dir_ / "out" / "pwned"));
@@ -494,7 +544,18 @@ TEST_F(KvlpackSetupTest, TheSignCommandSignsTheProgramCopyAndTheSetupWithTheFile
   ASSERT_EQ(contents.kind, archive::SetupContents::Kind::Payload) << contents.damage;
   const archive::PayloadMember* copy = archive::FindPayloadMember(contents, "kvlsetup.exe");
   ASSERT_NE(copy, nullptr);
-  EXPECT_EQ(copy->size, contents.program_size);
+  const Bytes signed_copy(file.begin() + static_cast<std::ptrdiff_t>(copy->offset),
+                          file.begin() + static_cast<std::ptrdiff_t>(copy->offset + copy->size));
+  const auto copy_layout = archive::ReadPeLayout(signed_copy.data(), signed_copy.size());
+  ASSERT_TRUE(copy_layout.has_value());
+  EXPECT_EQ(copy_layout->image_end, contents.program_size);
+  EXPECT_EQ(copy_layout->certificate_offset + std::size_t{copy_layout->certificate_size},
+            signed_copy.size());
+  // The setup's own table lies behind its payload.
+  const auto layout = archive::ReadPeLayout(file.data(), file.size());
+  ASSERT_TRUE(layout.has_value());
+  EXPECT_GT(layout->certificate_offset, copy->offset + copy->size);
+  EXPECT_EQ(layout->certificate_offset + std::size_t{layout->certificate_size}, file.size());
 }
 
 TEST_F(KvlpackSetupTest, AFailedSignCommandLeavesNothing) {
@@ -511,6 +572,9 @@ TEST_F(KvlpackSetupTest, AFailedSignCommandLeavesNothing) {
       {"unclosed quote", "sh -c 'exit 0 {file}", 2, "quote"},
       // It cuts the file: what it signed no longer reads as sound.
       {"damages", "truncate -s -3 {file}", 1, "does not read"},
+      // It signs into another file and leaves the one it was given unsigned.
+      {"writes elsewhere", "cp {file} {file}.signed", 1, "without a signature"},
+      {"does nothing", "true {file}", 1, "the program copy without a signature"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

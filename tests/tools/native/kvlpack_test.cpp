@@ -2,6 +2,7 @@
 // POSIX shell to start the tool and capture its output).
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -307,6 +308,43 @@ TEST_F(KvlpackTest, CreateReportsTheManifestLineAndLeavesNothingBehind) {
     EXPECT_EQ(created.status, 1) << c.manifest;
     EXPECT_NE(created.err.find(c.message), std::string::npos) << created.err;
     EXPECT_EQ(ReadText(out), "previous data file");
+    EXPECT_FALSE(LeftoverTempFiles());
+  }
+}
+
+// Only regular files are sources, and their size is known before a byte is
+// read: nothing waits on a pipe, reads a device or a /proc file, or loads a
+// file larger than an entry can be.
+TEST_F(KvlpackTest, CreateRefusesASourceThatIsNoRegularFileOrTooLargeByName) {
+  const fs::path fifo = dir_ / "pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path huge = dir_ / "huge.bin";
+  WriteText(huge, "");
+  fs::resize_file(huge, std::uintmax_t{1} << 31);  // sparse: nothing is written
+  fs::create_directories(dir_ / "folder");
+  const struct {
+    std::string source;
+    const char* reason;
+  } cases[] = {
+      {fifo.string(), "is a FIFO (named pipe), not a regular file"},
+      {"/dev/zero", "is a device, not a regular file"},
+      {(dir_ / "folder").string(), "is a folder, not a regular file"},
+      {"/proc/self/status", "holds more than the 0 bytes its directory entry says"},
+      {huge.string(), "is 2147483648 bytes, more than the 2147483647 bytes"},
+  };
+  WriteText(dir_ / "a.txt", "a");
+  const fs::path out = dir_ / "out.dat";
+  for (const auto& c : cases) {
+    WriteText(dir_ / "m.manifest",
+              "[common_files]\\[installpath]\\a.txt = a.txt\n"
+              "[common_files]\\[installpath]\\b = " +
+                  c.source + "\n");
+    const Outcome created = Run({"create", (dir_ / "m.manifest").string(), out.string()});
+    EXPECT_EQ(created.status, 1) << c.source;
+    EXPECT_NE(created.err.find("m.manifest:2: source file: " + c.source + ": " + c.reason),
+              std::string::npos)
+        << created.err;
+    EXPECT_FALSE(fs::exists(out));
     EXPECT_FALSE(LeftoverTempFiles());
   }
 }
