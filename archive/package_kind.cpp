@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "archive/byte_view.h"
 #include "archive/data_file.h"
 #include "archive/pe_file.h"
 
@@ -50,8 +51,13 @@ std::optional<PackageKind> ReadPackageInfoKind(const std::vector<std::uint8_t>& 
   const auto layout = ReadPeLayout(file.data(), file.size());
   if (!layout) return std::nullopt;
   const auto resource = FindPeResource(file, *layout, kResourceTypeRcData, kPackageInfoName);
-  if (!resource || resource->size < 4) return std::nullopt;
-  const std::uint32_t flags = ReadLe32(file.data() + resource->data_offset);
+  if (!resource) return std::nullopt;
+  std::uint32_t flags = 0;
+  try {
+    flags = ByteView(file).Slice(resource->data_offset, resource->size).Le32(0);
+  } catch (const OutOfBytes&) {
+    return std::nullopt;  // shorter than its flags word
+  }
   if ((flags & kModuleTypeMask) != kPackageModule) return std::nullopt;
   if (flags & kDesignOnlyFlag) return PackageKind::kDesignOnly;
   if (flags & kRunOnlyFlag) return PackageKind::kRunOnly;
