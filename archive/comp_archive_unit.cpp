@@ -8,6 +8,7 @@
 #include "archive/installations.h"
 #include "archive/journal.h"
 #include "archive/listing_line.h"
+#include "archive/package_kind.h"
 #include "archive/shared_entries.h"
 #include "ide/registry_updates.h"
 #include "lh5/lh5.h"
@@ -162,17 +163,19 @@ void SaveRecordOverEarlier(InstallLog& log, Installations installations,
   log = std::move(repointed);
 }
 
-// Installs one entry whose line belongs to the chosen product and version.
-// A search-path entry that the run needed and found in place goes into
+// Installs one entry whose line belongs to the chosen product and version. A
+// runtime package is written like any file but not entered into the IDE. A
+// search-path entry that the run needed and found in place goes into
 // `found_in_place`, so that the installation counts among its holders.
 void InstallEntry(const InstallRequest& request, const InstallServices& services,
-                  const LineDecision& decision, const lh5::Bytes& decoded,
+                  std::string_view line, const LineDecision& decision, const lh5::Bytes& decoded,
                   std::vector<ide::SearchPathChange>& found_in_place) {
   const std::string& destination = decision.destination;
   const std::string directory = DirectoryPart(destination);
   const ide::TargetIde& target = request.target;
 
-  if (IsPackageLine(destination) && request.register_packages) {
+  if (IsPackageLine(destination) && request.register_packages &&
+      EntersIdePackages(PackageKindOf(line, decoded))) {
     ide::PackageChange change;
     try {
       ide::RegisterPackage(services.registry, target.product_key, target.version_key,
@@ -254,7 +257,7 @@ void Run(const InstallRequest& request, const InstallServices& services, Journal
       DecodeBlock(block, block_size, decoded);
       // Damaged bytes are never written: the check comes before any change.
       CheckEntryChecksum(line, line_number, decoded);
-      InstallEntry(request, services, decision, decoded, found_in_place);
+      InstallEntry(request, services, line, decision, decoded, found_in_place);
     } catch (const ChecksumError&) {
       throw;  // it names the line already, and its checksums go on typed
     } catch (const std::exception& failure) {

@@ -306,6 +306,7 @@ std::vector<std::uint8_t> BuildDataFile(const std::vector<DataFileEntry>& entrie
     }
     listing += std::to_string(entry.stream.size()) + "," + entry.field2;
     if (entry.checksum) listing += "," + ChecksumText(*entry.checksum);
+    if (entry.package_marker) listing += "," + PackageMarkerField(*entry.package_marker);
     listing += "\r\n";
   }
   const lh5::Bytes listing_block =

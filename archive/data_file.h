@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "archive/package_kind.h"
 #include "lh5/lh5.h"
 #include "platform/path_text.h"
 
@@ -148,12 +149,14 @@ class DataFileReader {
 // Builds a data file: a 5-byte head that carries the listing's checksum
 // (checksums.h), the listing block, then the entry blocks. Each line's field 1
 // is written from its entry's stream, field 3 from its checksum where it has
-// one; the listing's lines end in CR LF. Throws std::invalid_argument for a
+// one, and a package's marker (package_kind.h) behind them; the listing's
+// lines end in CR LF. Throws std::invalid_argument for a
 // field 2 holding a comma, CR, LF or NUL, or an empty or oversized stream.
 struct DataFileEntry {
-  std::string field2;                     // "[group]\[macro]\path"
-  std::vector<std::uint8_t> stream;       // the entry's LH5 stream
-  std::optional<std::uint32_t> checksum;  // CRC-32 of the decoded bytes
+  std::string field2;                           // "[group]\[macro]\path"
+  std::vector<std::uint8_t> stream;             // the entry's LH5 stream
+  std::optional<std::uint32_t> checksum;        // CRC-32 of the decoded bytes
+  std::optional<PackageMarker> package_marker;  // the vendor's word on a package's kind
 };
 std::vector<std::uint8_t> BuildDataFile(const std::vector<DataFileEntry>& entries);
 

@@ -1,12 +1,15 @@
-// The parts of a Windows program file (PE) that a setup program's payload
-// and its version resource depend on: where the image ends, where a signature
-// sits, and where a resource's bytes are. Only reads: every offset is checked
-// against the file's size, and anything malformed reads as "not a program".
+// The parts of a Windows program file (PE) that a setup program's payload,
+// its version resource and a package's PACKAGEINFO depend on: where the image
+// ends, where a signature sits, and where a resource's bytes are. Only reads:
+// every field is read through a ByteView (byte_view.h), so every offset and
+// count the file states is checked against its size before it is followed,
+// and anything malformed reads as "not a program" or "no such resource".
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace archive {
@@ -59,6 +62,12 @@ inline constexpr std::uint32_t kResourceTypeVersion = 16;
 std::optional<PeResource> FindPeResource(const std::vector<std::uint8_t>& file,
                                          const PeLayout& layout, std::uint32_t type,
                                          std::uint32_t id);
+// The same for a named resource ("PACKAGEINFO"). Names compare as Windows
+// compares them when it looks a resource up: ASCII letters without regard to
+// case (resource compilers store names in capitals).
+std::optional<PeResource> FindPeResource(const std::vector<std::uint8_t>& file,
+                                         const PeLayout& layout, std::uint32_t type,
+                                         std::string_view name);
 
 // Little-endian fields, bounds checked by the callers.
 std::uint16_t ReadLe16(const std::uint8_t* at);

@@ -9,12 +9,17 @@
 
 #include "archive/checksums.h"
 #include "archive/data_file.h"
+#include "archive/package_kind.h"
 #include "lh5/lh5.h"
 
 namespace {
 
-const archive::Directories kDirs{"D:\\Components\\", "C:\\WINDOWS", "C:\\WINDOWS\\SYSTEM",
-                                 "C:\\Program Files\\Borland\\Delphi5"};
+const archive::Directories kDirs{"D:\\Components\\",
+                                 "C:\\WINDOWS",
+                                 "C:\\WINDOWS\\SYSTEM",
+                                 "C:\\Program Files\\Borland\\Delphi5",
+                                 "C:\\Users\\Public\\Documents\\Bpl",
+                                 "C:\\Users\\Public\\Documents\\Dcp"};
 
 void CheckLine(const std::string& line) {
   const archive::Destination destination = archive::ResolveDestination(line, kDirs);
@@ -25,13 +30,20 @@ void CheckLine(const std::string& line) {
     const std::string& path = destination.path;
     const bool under_a_directory = path.empty() || path.rfind(kDirs.install_dir, 0) == 0 ||
                                    path.rfind(kDirs.windows_dir + "\\", 0) == 0 ||
-                                   path.rfind(kDirs.ide_root_dir + "\\", 0) == 0;
+                                   path.rfind(kDirs.ide_root_dir + "\\", 0) == 0 ||
+                                   path.rfind(kDirs.bpl_dir + "\\", 0) == 0 ||
+                                   path.rfind(kDirs.dcp_dir + "\\", 0) == 0;
     if (!under_a_directory || archive::HasParentSegment(path)) __builtin_trap();
     archive::IsPackageLine(path);
     archive::IsSearchPathLine(path);
   }
   for (const char* product : {"delphi", "builder"}) {
     for (const char* version : {"3", "5"}) archive::GroupOf(line, product, version);
+  }
+  // A package's marker, when the line has one, is one the installer knows.
+  if (const auto marker = archive::PackageMarkerOf(line)) {
+    if (archive::LowerAscii(line).find(archive::PackageMarkerField(*marker)) == std::string::npos)
+      __builtin_trap();
   }
 }
 

@@ -14,6 +14,7 @@
 #include "archive/data_file.h"
 #include "archive/listing_line.h"
 #include "archive/message_text.h"
+#include "archive/package_kind.h"
 #include "ide/ide_keys.h"
 #include "ide/package_folders.h"
 #include "lh5/lh5.h"
@@ -253,10 +254,14 @@ PlanOptions ParsePlanOptions(int argc, char** argv) {
 // The registry values an installed line writes when the packages are entered
 // into the IDE, as "HKCU\key: name = data" lines.
 std::vector<std::string> RegistryWrites(const archive::LineDecision& decision,
+                                        archive::PackageKind package_kind,
                                         const PlanOptions& options) {
   const bool win64 = decision.platform == ide::Platform::Win64;
   const std::string platform = win64 ? "Win64" : "Win32";
   if (decision.kind == archive::LineKind::Package) {
+    if (!archive::EntersIdePackages(package_kind)) {
+      return {"none: a runtime package is installed but not entered into the IDE's packages"};
+    }
     const auto key = ide::PackagesKeyFor(options.product, options.version, decision.platform);
     if (!key) return {"no package list for " + platform + ": the package is not entered"};
     return {"HKCU" + *key + ": \"" + archive::ShownText(decision.destination) +
@@ -269,6 +274,13 @@ std::vector<std::string> RegistryWrites(const archive::LineDecision& decision,
             archive::ShownText(decision.directory) + "\""};
   }
   return {};
+}
+
+// "package", or with its kind when the installer knows it: "design
+// package", "runtime package".
+std::string PackageLabel(archive::PackageKind kind) {
+  const std::string_view role = archive::PackageRoleName(kind);
+  return role.empty() ? "package" : std::string(role) + " package";
 }
 
 }  // namespace
@@ -295,6 +307,7 @@ int RunPlan(int argc, char** argv) {
     }
     const archive::LineDecision decision =
         archive::DecideLine(line.text, options.dirs, options.product, options.version);
+    Bytes package;
     switch (decision.verdict) {
       case archive::LineDecision::Verdict::Stop:
         std::printf("%s: stop: Cannot parse string: %s\n", label.c_str(),
@@ -306,9 +319,13 @@ int RunPlan(int argc, char** argv) {
       case archive::LineDecision::Verdict::Install:
         try {
           archive::Crc32 crc;
-          DecodeInPieces(
-              line.block, line.block_size,
-              [&crc](const std::uint8_t* piece, std::size_t size) { crc.Update(piece, size); });
+          // A package is kept whole: its kind is read from its PACKAGEINFO.
+          const bool keep = decision.kind == archive::LineKind::Package;
+          DecodeInPieces(line.block, line.block_size,
+                         [&](const std::uint8_t* piece, std::size_t size) {
+                           crc.Update(piece, size);
+                           if (keep) package.insert(package.end(), piece, piece + size);
+                         });
           archive::CheckEntryChecksum(line.text, i + 1, crc.Value());
         } catch (const lh5::DecodeError& error) {
           return fail(label, std::string("the entry cannot be decoded: ") + error.what());
@@ -322,15 +339,25 @@ int RunPlan(int argc, char** argv) {
     }
     const bool installs = decision.verdict == archive::LineDecision::Verdict::Install;
     const bool search_path = decision.kind == archive::LineKind::SearchPath;
-    const std::string kind = search_path                                   ? "  (search path)"
-                             : decision.kind == archive::LineKind::Package ? "  (package)"
-                                                                           : "";
+    const archive::PackageKind package_kind =
+        installs && decision.kind == archive::LineKind::Package
+            ? archive::PackageKindOf(line.text, package)
+            : archive::PackageKind::kUnread;
+    const std::string kind = search_path ? "  (search path)"
+                             : decision.kind == archive::LineKind::Package
+                                 ? "  (" + PackageLabel(package_kind) + ")"
+                                 : "";
     const std::string target = search_path ? decision.directory : decision.destination;
     std::printf("%s: %-9s %-14s %s%s\n", label.c_str(), installs ? "install" : "pass over",
                 archive::GroupName(decision.group), archive::ShownText(target).c_str(),
                 kind.c_str());
+    if (package_kind != archive::PackageKind::kUnread) {
+      std::printf("%s: package: %s, as %s\n", label.c_str(),
+                  std::string(archive::PackageRoleName(package_kind)).c_str(),
+                  archive::PackageKindReason(package_kind).c_str());
+    }
     if (installs) {
-      for (const std::string& write : RegistryWrites(decision, options)) {
+      for (const std::string& write : RegistryWrites(decision, package_kind, options)) {
         std::printf("%s: registry: %s\n", label.c_str(), write.c_str());
       }
       const std::string hint = RootDirectoryHint(line.text, options);

@@ -43,6 +43,36 @@ void CheckField2(const std::string& field2, const std::string& where) {
   }
 }
 
+// Splits the vendor's package marker off the text right of "=": the part
+// behind its last comma when that starts with "package=". Throws ToolError
+// for a value the installer does not know.
+std::optional<archive::PackageMarker> TakePackageMarker(std::string& right,
+                                                        const std::string& where) {
+  const std::size_t comma = right.rfind(',');
+  if (comma == std::string::npos) return std::nullopt;
+  const std::string marker = Trim(right.substr(comma + 1));
+  if (archive::LowerAscii(marker).rfind(archive::kPackageMarkerPrefix, 0) != 0) return std::nullopt;
+  const auto kind = archive::PackageMarkerOf("1,x," + marker);
+  if (!kind) {
+    throw ToolError(where + ": " + archive::QuoteForMessage(marker) +
+                    " names no package kind: want package=design or package=runtime");
+  }
+  right.erase(comma);
+  return kind;
+}
+
+// A marker says what a package is: on any other line the installer would
+// not look at it.
+void CheckMarkedLineIsAPackage(const ManifestLine& entry, const std::string& where) {
+  if (!entry.package_marker) return;
+  const archive::Destination destination =
+      archive::ResolveDestination("1," + entry.field2, archive::ShortestDirectories());
+  if (!archive::IsPackageLine(destination.path) || archive::IsSearchPathLine(destination.path)) {
+    throw ToolError(where + ": " + archive::PackageMarkerField(*entry.package_marker) +
+                    " stands on a line that installs no package (.bpl)");
+  }
+}
+
 }  // namespace
 
 Manifest ParseManifest(const std::string& text, const std::string& name,
@@ -65,11 +95,14 @@ Manifest ParseManifest(const std::string& text, const std::string& name,
     const std::size_t equals = line.find('=');
     entry.field2 = Trim(line.substr(0, equals));
     if (equals != std::string::npos) {
-      entry.source = Trim(line.substr(equals + 1));
+      std::string right = line.substr(equals + 1);
+      entry.package_marker = TakePackageMarker(right, where);
+      entry.source = Trim(right);
       if (entry.source.empty()) throw ToolError(where + ": no source file after \"=\"");
     }
     if (entry.field2.empty()) throw ToolError(where + ": no destination before \"=\"");
     CheckField2(entry.field2, where);
+    CheckMarkedLineIsAPackage(entry, where);
     checker.Check(entry.field2, line_number, where, manifest.warnings);
     // The tag's IDE, and the Win64 rule a tag must keep; `--allow tag` lets
     // both through, as the check above.

@@ -2,16 +2,22 @@
 //
 // One line per listing line, in the order of the listing:
 //   [group_tag]\[macro]\relative\path = source/file
+//   [group_tag]\[bpl_dir]\name.bpl = source/name.bpl, package=runtime
 // The source file is relative to the manifest's folder ("\" or "/" both
 // separate its parts). A line without "= source" stores an empty entry, as a
-// search-path line needs. Blank lines and lines that start with "#" are
-// skipped; blanks around either side are dropped.
+// search-path line needs. A package line's source may be followed by
+// ", package=design" or ", package=runtime": the vendor's word on the
+// package's kind (archive/package_kind.h), carried into the listing line.
+// Blank lines and lines that start with "#" are skipped; blanks around either
+// side are dropped.
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "archive/package_kind.h"
 #include "tools/kvlpack/listing_check.h"
 
 namespace kvlpack {
@@ -20,6 +26,7 @@ struct ManifestLine {
   std::size_t line_number = 0;  // in the manifest, from 1
   std::string field2;           // the listing's field 2
   std::string source;           // as written; empty for an empty entry
+  std::optional<archive::PackageMarker> package_marker;
 };
 
 struct Manifest {

@@ -32,6 +32,7 @@ PackedManifest PackManifest(const std::string& manifest_path, const std::string&
     const Bytes content = ReadLineSource(manifest_path, line);
     packed.source_bytes += content.size();
     entries.push_back(archive::PackEntry(line.field2, content, options.effort));
+    entries.back().package_marker = line.package_marker;
     packed_bytes += entries.back().stream.size() + line.field2.size() + 16;
     if (packed_bytes > kMostDataFileBytes)
       throw ToolError(manifest_path + ":" + std::to_string(line.line_number) +
