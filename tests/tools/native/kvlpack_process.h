@@ -7,11 +7,13 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -93,5 +95,35 @@ class KvlpackProcessTest : public ::testing::Test {
 
   fs::path dir_;
 };
+
+// A staging registry file with the count of shared entries shown by its
+// value names alone, sorted: the count notes the stamps of the files it
+// counts, which differ from run to run, and two machines enumerate its values
+// in the order they were written.
+inline std::string CountByNames(const std::string& reg) {
+  std::istringstream in(reg);
+  std::string line, out;
+  std::vector<std::string> names;
+  bool in_count = false;
+  const auto flush = [&] {
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) out += name + "\n";
+    names.clear();
+  };
+  while (std::getline(in, line)) {
+    if (!line.empty() && line[0] == '[') {
+      flush();
+      in_count = line.find("\\KVL Installer\\Shared entries]") != std::string::npos;
+    }
+    if (in_count && !line.empty() && line[0] == ' ') continue;  // a value's further lines
+    if (in_count && !line.empty() && line[0] == '"') {
+      names.push_back(line.substr(0, line.find("\"=")));
+      continue;
+    }
+    out += line + "\n";
+  }
+  flush();
+  return out;
+}
 
 }  // namespace kvlpack_test

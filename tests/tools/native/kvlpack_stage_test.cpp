@@ -275,24 +275,6 @@ TEST_F(KvlpackStageTest, StageForDelphi5InstallsLogsAndUpdatesTheRegistry) {
             std::vector<std::string>{kExtendedSearchPath});
 }
 
-// The registry file with the count of shared entries shown by its value
-// names alone: a second run writes its files again, and the count notes the
-// stamps they have now.
-std::string CountByNames(const std::string& reg) {
-  std::istringstream in(reg);
-  std::string line, out;
-  bool in_count = false;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line[0] == '[') {
-      in_count = line.find("\\KVL Installer\\Shared entries]") != std::string::npos;
-    }
-    if (in_count && !line.empty() && line[0] == ' ') continue;  // a value's further lines
-    if (in_count && !line.empty() && line[0] == '"') line = line.substr(0, line.find("\"="));
-    out += line + "\n";
-  }
-  return out;
-}
-
 TEST_F(KvlpackStageTest, ASecondRunReplacesTheFilesAndFindsTheSearchPathExtended) {
   SeedDelphi5();
   ASSERT_EQ(StageDelphi5(data_).status, 0);

@@ -243,6 +243,7 @@ std::map<std::string, std::string> Contents(const fs::path& root) {
   std::map<std::string, std::string> entries = Snapshot(root);
   entries.erase("D/Components/inst.log");
   entries.erase("D/Components/inst.rec");
+  entries["registry.reg"] = CountByNames(entries["registry.reg"]);
   return entries;
 }
 
