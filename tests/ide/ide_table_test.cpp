@@ -49,9 +49,12 @@ void PlantInstalledIde(platform::InMemoryRegistry& registry, const ide::Product&
   const bool bds = product.family == ide::Family::Bds;
   registry.SeedString(RootKey::LocalMachine, product.root_key, "RootDir",
                       std::string(kRoot) + (bds ? "\\" : ""));
-  if (bds) {
+  // Every setup after the original product page's names the IDE's program.
+  if (&product >= &ide::kProducts[ide::kOriginalProducts]) {
     registry.SeedString(RootKey::LocalMachine, product.root_key, "App",
-                        std::string(kRoot) + "\\bin\\bds.exe");
+                        std::string(kRoot) + (bds ? "\\bin\\bds.exe" : "\\Bin\\delphi32.exe"));
+  }
+  if (bds) {
     registry.SeedString(RootKey::LocalMachine, std::string(product.root_key) + "\\Personalities",
                         product.personality, "installed");
   }
@@ -131,6 +134,15 @@ TEST_P(EveryIdeTest, WritesItsKeysPerPlatformAndUndoesThemToTheSnapshot) {
     const std::vector<std::string> machine_before = registry.KeyPaths(RootKey::LocalMachine);
 
     std::vector<ide::PackageChange> packages(2);
+    // A studio that never ran has no key of its own yet: nothing is written
+    // into it. (A classic IDE's search path stands for its first start.)
+    if (!started && bds) {
+      EXPECT_THROW(ide::RegisterPackage(registry, product.product_key, product.version_key, "Grid",
+                                        "C:\\Bpl\\grid.bpl", packages[0], ide::Platform::Win32),
+                   platform::RegistryError);
+      EXPECT_EQ(Snapshot(registry), before);
+      continue;
+    }
     ide::RegisterPackage(registry, product.product_key, product.version_key, "Grid",
                          "C:\\Bpl\\grid.bpl", packages[0], ide::Platform::Win32);
     ide::RegisterPackage(registry, product.product_key, product.version_key, "Grid 64",
