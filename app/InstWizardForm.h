@@ -35,7 +35,21 @@ extern const char* const kInstalled;
 extern const char* const kInstallCancelled;
 extern const char* const kKylixUnavailable;
 extern const char* const kRemoveEarlier;
+// The product page's answers to Next on an IDE it cannot install into.
+std::string StartIdeFirst(const std::string& ide_caption);
+std::string PackageFoldersNotFound(const std::string& ide_caption);
 }  // namespace messages
+
+// Why an IDE cannot be installed into; found before anything is changed.
+struct ProductRefusal {
+  enum class Reason {
+    NeverStarted,           // its own key under HKEY_CURRENT_USER is not there yet
+    PackageFoldersMissing,  // "[bpl_dir]" cannot be found
+  };
+  Reason reason;
+  std::string message;  // as the product page shows it
+  std::string detail;   // for the diagnostic log: the key or folder concerned
+};
 
 class Tfrm_wizard : public ui::Form {
  public:
@@ -108,6 +122,9 @@ class Tfrm_wizard : public ui::Form {
   // The chosen IDE as an index into the table of IDEs.
   std::optional<std::size_t> SelectedProduct() const;
   ide::TargetIde TargetIde() const;
+  // Why the IDE of the table at `product` cannot be installed into, or
+  // nullopt when it can (or when `product` names none).
+  std::optional<ProductRefusal> RefusalOf(std::optional<std::size_t> product) const;
 
   // Controls, parents before their children.
   ui::Image imgLogo;
@@ -153,7 +170,7 @@ class Tfrm_wizard : public ui::Form {
   void DetectIdes();
   void BuildPageList();
   bool LeaveDirectoryPage();
-  void LeaveProductPage();
+  bool LeaveProductPage();
   void RunInstallation();
   void AskAboutEarlierInstallation();
   void RemoveEarlierInstallation();

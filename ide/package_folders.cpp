@@ -83,6 +83,14 @@ std::optional<std::string> ReadFolderOverride(platform::Registry& registry, cons
   return base;
 }
 
+DocumentFolders KnownDocumentFolders(platform::Environment& environment) {
+  return {environment.PublicDocumentsDirectory(), environment.DocumentsDirectory()};
+}
+
+bool PackageFoldersMissing(const Product& product, const PackageFolders& folders) {
+  return product.family == Family::Bds && (folders.bpl_dir.empty() || folders.dcp_dir.empty());
+}
+
 DocumentFolders TypicalDocumentFolders() {
   return {"C:\\Users\\Public\\Documents", "C:\\Users\\Developer\\Documents"};
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ide/products.h"
+#include "platform/environment.h"
 #include "platform/registry.h"
 
 namespace ide {
@@ -42,6 +43,15 @@ PackageFolders PackageFoldersOf(const Product& product, const std::string& root_
 // and gives "", a base that cannot be found.
 std::optional<std::string> ReadFolderOverride(platform::Registry& registry, const Product& product,
                                               const std::string& root_dir);
+
+// The document folders as the shell names them (its known folders).
+DocumentFolders KnownDocumentFolders(platform::Environment& environment);
+
+// Whether an installation into the IDE needs package folders that cannot be
+// found: an IDE of the BDS family whose "[bpl_dir]" is unknown (no override,
+// no documents folder, or an override that cannot be followed). Its packages
+// would otherwise land in the root of a drive.
+bool PackageFoldersMissing(const Product& product, const PackageFolders& folders);
 
 // The document folders of a typical machine, for the vendor's tool, which
 // plans and stages without one.
