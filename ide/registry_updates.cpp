@@ -105,8 +105,10 @@ void DropCachedPackage(platform::Registry& registry, const PackageChange& change
 // goes, and what the change took out of the list comes back.
 std::optional<std::string> RestoreDisabled(platform::Registry& registry,
                                            const PackageChange& change) {
-  const std::string& key = change.disabled_key;
-  if (key.empty()) return std::nullopt;
+  if (change.key.empty()) return std::nullopt;
+  // A change read back from a record that does not keep the list's name.
+  const std::string key =
+      change.disabled_key.empty() ? DisabledPackagesKeyFor(change.key) : change.disabled_key;
   if (change.stored) {
     for (const std::string& name : registry.ValueNames(RootKey::CurrentUser, key)) {
       if (platform::LowerAscii(name) == platform::LowerAscii(change.value_name)) {

@@ -118,11 +118,13 @@ class AppWorld {
   }
 
   // A Delphi studio as its setup leaves it: "RootDir", "App" and its
-  // language, its programs (the 64-bit IDE's too, where the version has one),
+  // language, its programs (the 64-bit IDE's too, where the version has one
+  // and `ide64` asks for it: 12.0 to 12.2 have none),
   // and where the shell keeps the public documents ("Public"); once started,
   // its own key under HKEY_CURRENT_USER. The root directory, in the world's
   // folder.
-  std::string InstallStudio(const char* version, const std::string& folder, bool started = true) {
+  std::string InstallStudio(const char* version, const std::string& folder, bool started = true,
+                            bool ide64 = true) {
     using platform::RootKey;
     const ide::Product& product = *ide::FindProduct("delphi", version);
     const std::string root = world.Path(folder);
@@ -132,7 +134,7 @@ class AppWorld {
                      "Delphi.Win32", "Delphi");
     world.MakeDirectories(folder + "\\bin");
     world.WriteText(root + "\\bin\\bds.exe", "MZ");
-    if (product.ide64) {
+    if (product.ide64 && ide64) {
       world.MakeDirectories(folder + "\\bin64");
       world.WriteText(root + "\\bin64\\bds.exe", "MZ");
     }

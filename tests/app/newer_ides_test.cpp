@@ -256,4 +256,32 @@ TEST(NewerIdes, PackageFoldersFollowTheIdesBdsCommonDir) {
   EXPECT_FALSE(target.ide64_missing);
 }
 
+// Delphi 12.0 to 12.2 share 12.3's key but have no 64-bit IDE: the Win64
+// package is installed to its folder, and no "Known Packages x64" is made.
+TEST(NewerIdes, WithoutThe64BitIdeNoWin64PackageIsEntered) {
+  AppWorld app;
+  app.InstallStudio("12", "Studio23", /*started=*/true, /*ide64=*/false);
+  app.world.SeedString(RootKey::CurrentUser, std::string(kStudio23) + "\\Known Packages",
+                       "$(BDS)\\bin\\dclstd290.bpl", "Standard");
+  const std::vector<archive::DataFileEntry> entries{
+      {"[with_source_delphi_12]\\[bpl_dir]\\kvlgrid290.bpl", lh5::Encode(BytesOf("bpl32"))},
+      {"[with_source_delphi_12]\\[bpl_dir]\\win64\\kvlgrid290.bpl", lh5::Encode(BytesOf("bpl64"))},
+  };
+  app.world.Files().WriteFile(app.world.Path("Setup\\kvl.dat"), archive::BuildDataFile(entries));
+  ASSERT_EQ(app.Create(), Tfrm_wizard::Creation::Completed);
+  EXPECT_TRUE(app.wizard->TargetIde().ide64_missing);
+  ToProductPage(app);
+  app.world.Dialogs().Answer(DialogAnswer::Yes);
+  app.Dispatch([&] { app.wizard->btn_next.Click(); });
+  ASSERT_EQ(app.wizard->btnCancel.Caption(), "&Done");
+
+  const std::string bpl = app.world.Path("Public") + "\\Embarcadero\\Studio\\23.0\\Bpl";
+  EXPECT_EQ(app.world.ReadText(bpl + "\\win64\\kvlgrid290.bpl"), "bpl64");
+  EXPECT_FALSE(app.world.Registry().KeyExists(RootKey::CurrentUser,
+                                              std::string(kStudio23) + "\\Known Packages x64"));
+  EXPECT_EQ(app.world.Registry().ValueNames(RootKey::CurrentUser,
+                                            std::string(kStudio23) + "\\Known Packages"),
+            (std::vector<std::string>{"$(BDS)\\bin\\dclstd290.bpl", bpl + "\\kvlgrid290.bpl"}));
+}
+
 }  // namespace

@@ -430,6 +430,22 @@ INSTANTIATE_TEST_SUITE_P(
                      {"C:\\Bpl\\grid.bpl"}}),
     kvl_test::CaseName());
 
+// A change as an installation record gives it back (without the list's
+// name and its entries): the IDE's entry for the installed path still goes.
+TEST(DisabledPackagesTest, UndoingAChangeFromARecordTakesTheIdesEntryOut) {
+  platform::InMemoryRegistry registry;
+  PlantInstalledIde(registry, *ide::FindProduct("delphi", "12"), /*started=*/true);
+  const std::string list = std::string(kStudio23) + "\\Disabled Packages";
+  registry.SeedString(RootKey::CurrentUser, list, "C:\\Other\\dclx.bpl", "X");
+  ide::PackageChange change;
+  ide::RegisterPackage(registry, "delphi", "12", "Grid", "C:\\Bpl\\grid.bpl", change);
+  registry.SeedString(RootKey::CurrentUser, list, "C:\\Bpl\\grid.bpl", "Grid");
+  change.disabled_key.clear();
+  change.disabled.clear();
+  EXPECT_EQ(ide::UndoPackageChange(registry, change), std::nullopt);
+  EXPECT_EQ(NamesIn(registry, list), std::vector<std::string>{"C:\\Other\\dclx.bpl"});
+}
+
 // A classic IDE keeps its list beside "Known packages" as well.
 TEST(DisabledPackagesTest, DelphiSevensEntryGoesToo) {
   platform::InMemoryRegistry registry;
