@@ -46,6 +46,19 @@ std::string KeptElsewhereMessage(const std::string& title, const std::string& id
          ". Only one version can be installed for an IDE: choose another IDE, or let this "
          "installation replace it.";
 }
+
+std::string StartIdeFirst(const std::string& ide_caption) {
+  return ide_caption +
+         " has not been started under this Windows account yet, so it has no settings to enter "
+         "the library into. Start " +
+         ide_caption + " once, close it, and then choose it here again.";
+}
+
+std::string PackageFoldersNotFound(const std::string& ide_caption) {
+  return "The folder where " + ide_caption +
+         " keeps its packages cannot be found: neither the IDE's BDSCOMMONDIR setting nor "
+         "Windows' public documents folder names it. Nothing has been installed.";
+}
 }  // namespace messages
 
 namespace {
@@ -382,11 +395,19 @@ void Tfrm_wizard::CheckForDataFile() {
 }
 
 void Tfrm_wizard::DetectIdes() {
-  detection_ = ide::DetectInstalledIdes(services_.registry);
+  detection_ = ide::DetectInstalledIdes(services_.registry, services_.files,
+                                        ide::KnownDocumentFolders(services_.environment));
   const ide::ProductChoices choices = ide::ChoicesFromDetection(detection_);
+  std::vector<bool> never_started(ide::kProducts.size());
+  for (std::size_t i = 0; i < detection_.size(); ++i)
+    never_started[i] = detection_[i].never_started;
   for (std::size_t i = 0; i < product_choices_.size(); ++i) {
     product_choices_[i]->SetEnabled(choices.enabled[i]);
+    if (never_started[i]) {
+      product_choices_[i]->SetCaption(NeverStartedCaption(ide::kProducts[i].caption));
+    }
   }
+  newer_ides_.MarkNeverStarted(never_started);
   newer_ides_.Offer(std::vector<bool>(choices.enabled.begin(), choices.enabled.end()));
   if (choices.selected) ChooseProduct(*choices.selected);
   if (!choices.AnyEnabled() && ide::ConfirmCancelWhenNothingFound(services_.dialogs)) {
@@ -475,10 +496,16 @@ bool Tfrm_wizard::LeaveDirectoryPage() {
   return check == DirectoryCheck::Ready;
 }
 
-// Whether the installation goes on: the user may keep the same library
-// installed elsewhere for the IDE, and then stays on the page.
+// Whether the product page may be left: an IDE that cannot be installed into
+// keeps the user there with what to do, before anything is changed; so does
+// keeping the same library installed elsewhere for the IDE.
 bool Tfrm_wizard::LeaveProductPage() {
   const std::optional<std::size_t> product = SelectedProduct();
+  if (const std::optional<ProductRefusal> refusal = RefusalOf(product)) {
+    services_.dialogs.Show(platform::DialogKind::Information, refusal->message,
+                           platform::DialogButtons::Ok);
+    return false;
+  }
   installation_.Choose({de_install_dir.Text(), TargetIde(),
                         product ? ide::kProducts[*product].caption : std::string()});
   // Asked once the IDE is chosen: only an installation for the same IDE is
@@ -673,6 +700,23 @@ std::optional<std::size_t> Tfrm_wizard::SelectedProduct() const {
 
 ide::TargetIde Tfrm_wizard::TargetIde() const {
   return ide::TargetIdeOf(SelectedProduct(), detection_);
+}
+
+std::optional<ProductRefusal> Tfrm_wizard::RefusalOf(std::optional<std::size_t> product) const {
+  if (!product || *product >= ide::kProducts.size()) return std::nullopt;
+  const ide::Product& ide = ide::kProducts[*product];
+  const ide::DetectionResult& found = detection_[*product];
+  if (ide::NeedsFirstStart(*product, found)) {
+    return ProductRefusal{ProductRefusal::Reason::NeverStarted,
+                          messages::StartIdeFirst(ide.caption),
+                          std::string("HKEY_CURRENT_USER") + ide.root_key};
+  }
+  if (ide::PackageFoldersMissing(ide, found.package_folders)) {
+    return ProductRefusal{ProductRefusal::Reason::PackageFoldersMissing,
+                          messages::PackageFoldersNotFound(ide.caption),
+                          "[bpl_dir] \"" + found.package_folders.bpl_dir + "\""};
+  }
+  return std::nullopt;
 }
 
 }  // namespace app

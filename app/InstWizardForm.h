@@ -47,7 +47,21 @@ std::string ReplaceElsewhereQuestion(const std::string& title, const std::string
 // by side: the wizard stays on the product page.
 std::string KeptElsewhereMessage(const std::string& title, const std::string& ide,
                                  const std::string& directory);
+// The product page's answers to Next on an IDE it cannot install into.
+std::string StartIdeFirst(const std::string& ide_caption);
+std::string PackageFoldersNotFound(const std::string& ide_caption);
 }  // namespace messages
+
+// Why an IDE cannot be installed into; found before anything is changed.
+struct ProductRefusal {
+  enum class Reason {
+    NeverStarted,           // its own key under HKEY_CURRENT_USER is not there yet
+    PackageFoldersMissing,  // "[bpl_dir]" cannot be found
+  };
+  Reason reason;
+  std::string message;  // as the product page shows it
+  std::string detail;   // for the diagnostic log: the key or folder concerned
+};
 
 class Tfrm_wizard : public ui::Form {
  public:
@@ -120,6 +134,9 @@ class Tfrm_wizard : public ui::Form {
   // The chosen IDE as an index into the table of IDEs.
   std::optional<std::size_t> SelectedProduct() const;
   ide::TargetIde TargetIde() const;
+  // Why the IDE of the table at `product` cannot be installed into, or
+  // nullopt when it can (or when `product` names none).
+  std::optional<ProductRefusal> RefusalOf(std::optional<std::size_t> product) const;
 
   // Controls, parents before their children.
   ui::Image imgLogo;

@@ -231,7 +231,8 @@ std::string SwitchesHelpText() {
          "\r\n"
          "Exit codes: 0 installed; 1 bad command line or start-up failed; 2 cancelled before "
          "the installation; 3 no IDE to install into; 4 installation failed and undone; "
-         "5 cancelled during the installation and undone; 6 an IDE window is open.";
+         "5 cancelled during the installation and undone; 6 an IDE window is open; 7 the IDE "
+         "was never started (start it once first); 8 the IDE's package folder cannot be found.";
 }
 
 std::vector<std::string> DescribeSettings(const CommandLineSettings& settings) {

@@ -18,6 +18,10 @@ const char* ExitCodeMeaning(int code) {
       return "cancelled during the installation, rolled back";
     case kExitIdeRunning:
       return "an IDE window is open";
+    case kExitIdeNeverStarted:
+      return "the IDE was never started: start it once first";
+    case kExitNoPackageFolder:
+      return "the IDE's package folder cannot be found";
   }
   return "unknown";
 }

@@ -18,6 +18,12 @@ enum ExitCode : int {
   kExitInstallFailed = 4,           // the installation failed and was rolled back
   kExitCancelledDuringInstall = 5,  // cancelled during the installation, rolled back
   kExitIdeRunning = 6,              // an IDE window is open (unattended, without /IGNOREIDE)
+  // The chosen IDE was never started under this account: it has no settings
+  // key of its own yet, which only the IDE makes. Nothing was changed.
+  kExitIdeNeverStarted = 7,
+  // The folder the chosen IDE keeps its packages in cannot be found. Nothing
+  // was changed.
+  kExitNoPackageFolder = 8,
 };
 
 // What a code means, as the diagnostic log says it.

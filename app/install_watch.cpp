@@ -77,6 +77,11 @@ std::vector<std::string> DescribeEntry(const archive::LogEntry& entry,
                               Quoted(change.replaced->name) + " (was " +
                               FormerValue(*change.replaced) + ")");
             }
+            for (const ide::PackageChange::Replaced& disabled : change.disabled) {
+              lines.push_back("Registry value deleted: " + kCurrentUser + change.disabled_key +
+                              ": " + Quoted(disabled.name) + " (was " + FormerValue(disabled) +
+                              "; the package is enabled again)");
+            }
             lines.push_back((change.stored ? "Registry value set: " : "Registry value not set: ") +
                             kCurrentUser + change.key + ": " + Quoted(change.value_name) + " = " +
                             Quoted(description));

@@ -2,6 +2,7 @@
 
 #include "app/undo_messages.h"
 #include "archive/runs_in_progress.h"
+#include "ide/detection.h"
 
 namespace app {
 
@@ -19,11 +20,26 @@ void TellInterruptedRun(const std::string& install_dir, const archive::UndoRepor
              platform::DialogButtons::Ok);
 }
 
+std::vector<std::string> PackageFoldersOfThisMachine(const AppServices& services) {
+  std::vector<std::string> folders;
+  const ide::DetectionResults found = ide::DetectInstalledIdes(
+      services.registry, services.files, ide::KnownDocumentFolders(services.environment));
+  for (const ide::DetectionResult& result : found) {
+    for (const std::string* folder :
+         {&result.package_folders.bpl_dir, &result.package_folders.dcp_dir}) {
+      if (!folder->empty()) folders.push_back(*folder);
+    }
+  }
+  return folders;
+}
+
 void PutBackInterruptedRuns(const AppServices& services, platform::Dialogs& boxes,
                             DiagnosticLog* log) {
   // A journal may reach the machine's Windows folders and any IDE's.
-  const archive::RecordFolders machine{
-      {}, services.environment.WindowsDirectory(), services.environment.SystemDirectory(), {}};
+  const archive::RecordFolders machine{{},
+                                       services.environment.WindowsDirectory(),
+                                       services.environment.SystemDirectory(),
+                                       PackageFoldersOfThisMachine(services)};
   for (const archive::RecoveredRun& run :
        archive::RecoverRunsInProgress(machine, services.files, services.registry)) {
     TellInterruptedRun(run.install_dir, run.report, boxes, log);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "app/app_services.h"
 #include "app/diagnostic_log.h"
@@ -17,6 +18,11 @@
 #include "platform/registry.h"
 
 namespace app {
+
+// The package folders of every IDE of the table as this machine names them
+// (the shell's document folders, the IDEs' own overrides): what a record or a
+// journal may name beside the folders the registry's shadow of them gives.
+std::vector<std::string> PackageFoldersOfThisMachine(const AppServices& services);
 
 // The run into `install_dir` was put back: the box, and the log's lines
 // (`log` may be null: a run without switches has none).

@@ -7,6 +7,10 @@
 
 namespace app {
 
+std::string NeverStartedCaption(const std::string& ide_caption) {
+  return ide_caption + " (start it once first)";
+}
+
 bool NewerIdeList::Lists(std::size_t product) {
   return product < ide::kProducts.size() && *ide::kProducts[product].choice == '\0';
 }
@@ -18,7 +22,9 @@ void NewerIdeList::Offer(const std::vector<bool>& offered) {
   for (std::size_t i = 0; i < ide::kProducts.size() && i < offered.size(); ++i) {
     if (Lists(i) && offered[i]) {
       listed_.push_back(i);
-      captions.push_back(ide::kProducts[i].caption);
+      const bool first_start = i < never_started_.size() && never_started_[i];
+      captions.push_back(first_start ? NeverStartedCaption(ide::kProducts[i].caption)
+                                     : std::string(ide::kProducts[i].caption));
     }
   }
   box_.SetItems(std::move(captions));

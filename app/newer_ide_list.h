@@ -6,11 +6,17 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "ui/ui.h"
 
 namespace app {
+
+// The caption the product page gives an IDE that must be started once first:
+// "Delphi 12 Athens (start it once first)".
+std::string NeverStartedCaption(const std::string& ide_caption);
 
 class NewerIdeList {
  public:
@@ -18,6 +24,12 @@ class NewerIdeList {
 
   // Whether an IDE of the table belongs in this list rather than the group.
   static bool Lists(std::size_t product);
+
+  // The IDEs (one flag per IDE of the table) whose item says that they must be
+  // started once first; takes effect at the next Offer.
+  void MarkNeverStarted(std::vector<bool> never_started) {
+    never_started_ = std::move(never_started);
+  }
 
   // Lists the IDEs of the list's kind that `offered` marks (one flag per IDE
   // of the table). The choice stays when its IDE is still listed.
@@ -34,6 +46,7 @@ class NewerIdeList {
  private:
   ui::ComboBox& box_;
   std::vector<std::size_t> listed_;  // the table's index of each item
+  std::vector<bool> never_started_;
 };
 
 }  // namespace app

@@ -42,7 +42,8 @@ std::vector<std::string> DescribeDetection(const Tfrm_wizard& wizard) {
     if (ide::kProducts[i].family == ide::Family::Bds && !r.root_found) continue;
     lines.push_back(
         "IDE " + IdeSwitchValue(i) + ": " +
-        (r.Installed() ? "detected, root directory \"" + r.root_directory + "\""
+        (r.Installed() ? "detected, root directory \"" + r.root_directory + "\"" +
+                             (r.never_started ? ", never started (start it once first)" : "")
                        : std::string("not detected") + (r.search_path_found ? " (search path only)"
                                                         : r.root_found ? " (root directory only)"
                                                                        : "")));

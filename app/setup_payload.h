@@ -79,6 +79,8 @@ class PayloadEnvironment : public platform::Environment {
                             const std::string& key) override;
   std::string TempDirectory() override { return real_.TempDirectory(); }
   std::string CurrentDirectory() override { return real_.CurrentDirectory(); }
+  std::string PublicDocumentsDirectory() override { return real_.PublicDocumentsDirectory(); }
+  std::string DocumentsDirectory() override { return real_.DocumentsDirectory(); }
   platform::LocalTime Now() override { return real_.Now(); }
 
  private:

@@ -139,10 +139,9 @@ int RunUninstallMode(ui::Backend* backend, const AppServices& services,
   log.Write("Uninstall: install directory " + install_dir);
   // A run into this directory that was ended from outside is put back first:
   // the record then is the one from before it.
-  const archive::RecordFolders folders{install_dir,
-                                       services.environment.WindowsDirectory(),
+  const archive::RecordFolders folders{install_dir, services.environment.WindowsDirectory(),
                                        services.environment.SystemDirectory(),
-                                       {}};
+                                       PackageFoldersOfThisMachine(services)};
   const std::optional<archive::UndoReport> interrupted =
       archive::RecoverInterruptedRun(folders, services.files, services.registry);
   if (interrupted) TellInterruptedRun(install_dir, *interrupted, boxes, &log);

@@ -73,6 +73,17 @@ ExitCode WizardAutopilot::Drive() {
   if (!settings_.ide && wizard_.TargetIde().version_key.empty()) {
     return StopWith(kExitNoIde, "no product is selected");
   }
+  const std::optional<std::size_t> product =
+      settings_.ide ? settings_.ide : wizard_.SelectedProduct();
+  if (const std::optional<ProductRefusal> refusal = wizard_.RefusalOf(product)) {
+    const bool never_started = refusal->reason == ProductRefusal::Reason::NeverStarted;
+    const std::string ide = IdeSwitchValue(*product);
+    return StopWith(never_started ? kExitIdeNeverStarted : kExitNoPackageFolder,
+                    never_started
+                        ? ide + " was never started under this account (" + refusal->detail +
+                              " does not exist): start it once first"
+                        : ide + "'s package folder cannot be found (" + refusal->detail + ")");
+  }
 
   // Licence page: the command line has accepted it (checked at start-up).
   if (!wizard_.cb_agree.Checked()) wizard_.cb_agree.Click();

@@ -174,7 +174,9 @@ void InstallEntry(const InstallRequest& request, const InstallServices& services
   const std::string directory = DirectoryPart(destination);
   const ide::TargetIde& target = request.target;
 
-  if (IsPackageLine(destination) && request.register_packages &&
+  // A version whose 64-bit IDE is not there (12.0 to 12.2) gets no list for it.
+  const bool no_list = decision.platform == ide::Platform::Win64 && target.ide64_missing;
+  if (IsPackageLine(destination) && request.register_packages && !no_list &&
       EntersIdePackages(PackageKindOf(line, decoded))) {
     ide::PackageChange change;
     try {

@@ -4,6 +4,8 @@ namespace ide {
 namespace {
 
 const char* const kDelphi = "delphi";
+const char* const kAppValue = "App";
+const char* const kBin64Program = "\\bin64\\bds.exe";
 
 // A probe finds something only in a non-empty text value; a key that does not
 // open, a missing value and a value of another type find nothing.
@@ -44,33 +46,32 @@ void ProbePersonality(platform::Registry& registry, const Product& product,
   }
 }
 
-// The radio group's choices in the order of the preselection: Delphi before
-// C++Builder, each by version; then the BDS family, newest first.
-std::vector<std::size_t> PreselectionOrder() {
-  std::vector<std::size_t> order;
-  for (bool delphi : {true, false}) {
-    for (std::size_t i = 0; i < kProducts.size(); ++i) {
-      if (IsClassic(kProducts[i]) && IsDelphi(kProducts[i]) == delphi) order.push_back(i);
-    }
-  }
-  for (std::size_t i = 0; i < kProducts.size(); ++i) {
-    if (!IsClassic(kProducts[i])) order.push_back(i);
-  }
-  return order;
+// The later IDEs: the program that "App" names must exist (without a file
+// system, as when a record is checked, it is taken as present), and the
+// 64-bit IDE only where its own program lies beside the root's "bin".
+void ProbeProgram(platform::Registry& registry, platform::FileSystem* files, const Product& product,
+                  DetectionResult& result) {
+  const std::optional<std::string> app =
+      ProbeText(registry, platform::RootKey::LocalMachine, product.root_key, kAppValue);
+  result.program_found = app && (files == nullptr || files->FileExists(*app));
+  if (!product.ide64 || !result.root_found) return;
+  std::string bin64 = result.root_directory;  // "C:\Studio\" or "C:\Studio"
+  while (!bin64.empty() && bin64.back() == '\\') bin64.pop_back();
+  bin64 += kBin64Program;
+  result.ide64_found = files == nullptr || files->FileExists(bin64);
 }
 
-}  // namespace
+// Whether a product counts as installed, from what its probes found.
+bool Installed(std::size_t index, const DetectionResult& result) {
+  const Product& product = kProducts[index];
+  if (IsOriginalProduct(index)) return result.root_found && result.search_path_found;
+  if (!result.root_found || !result.program_found) return false;
+  if (IsClassic(product)) return result.search_path_found || !result.user_key_found;
+  return result.personality_found;
+}
 
-const char* const kNothingFoundMessage =
-    "     Borland developers software has not been found. Cancel the installation?    ";
-const char* const kDelphiRunningMessage =
-    "You might have Delphi or C++Builder running. Please close this so that the installer can "
-    "set the Search Path.";
-const char* const kBuilderRunningMessage =
-    "You have C++Builder running. Please close C++Builder so that the installer can set the "
-    "Search Path.";
-
-DetectionResults DetectInstalledIdes(platform::Registry& registry) {
+DetectionResults Detect(platform::Registry& registry, platform::FileSystem* files,
+                        const DocumentFolders& documents) {
   DetectionResults results;
   // The C++Builder products are probed before the Delphi products, each group
   // search paths first, then root directories.
@@ -98,12 +99,57 @@ DetectionResults DetectInstalledIdes(platform::Registry& registry) {
     std::string& root = results[i].root_directory;
     if (root.size() > 3 && root.back() == '\\') root.pop_back();
   }
-  const DocumentFolders documents = ReadDocumentFolders(registry);
   for (std::size_t i = 0; i < kProducts.size(); ++i) {
-    results[i].package_folders =
-        PackageFoldersOf(kProducts[i], results[i].root_directory, documents);
+    const Product& product = kProducts[i];
+    DetectionResult& result = results[i];
+    result.user_key_found = registry.KeyExists(platform::RootKey::CurrentUser, product.root_key);
+    if (!IsOriginalProduct(i)) ProbeProgram(registry, files, product, result);
+    result.installed = Installed(i, result);
+    result.never_started = result.installed && NeedsFirstStart(i, result);
+    result.package_folders =
+        PackageFoldersOf(product, result.root_directory, documents,
+                         ReadFolderOverride(registry, product, result.root_directory));
   }
   return results;
+}
+
+// The radio group's choices in the order of the preselection: Delphi before
+// C++Builder, each by version; then the BDS family, newest first.
+std::vector<std::size_t> PreselectionOrder() {
+  std::vector<std::size_t> order;
+  for (bool delphi : {true, false}) {
+    for (std::size_t i = 0; i < kProducts.size(); ++i) {
+      if (IsClassic(kProducts[i]) && IsDelphi(kProducts[i]) == delphi) order.push_back(i);
+    }
+  }
+  for (std::size_t i = 0; i < kProducts.size(); ++i) {
+    if (!IsClassic(kProducts[i])) order.push_back(i);
+  }
+  return order;
+}
+
+}  // namespace
+
+const char* const kNothingFoundMessage =
+    "     Borland developers software has not been found. Cancel the installation?    ";
+const char* const kDelphiRunningMessage =
+    "You might have Delphi or C++Builder running. Please close this so that the installer can "
+    "set the Search Path.";
+const char* const kBuilderRunningMessage =
+    "You have C++Builder running. Please close C++Builder so that the installer can set the "
+    "Search Path.";
+
+DetectionResults DetectInstalledIdes(platform::Registry& registry, platform::FileSystem& files,
+                                     const DocumentFolders& documents) {
+  return Detect(registry, &files, documents);
+}
+
+DetectionResults DetectInstalledIdes(platform::Registry& registry) {
+  return Detect(registry, nullptr, ReadDocumentFolders(registry));
+}
+
+bool NeedsFirstStart(std::size_t index, const DetectionResult& result) {
+  return !IsOriginalProduct(index) && !result.user_key_found;
 }
 
 bool ProductChoices::AnyEnabled() const {
@@ -116,10 +162,14 @@ bool ProductChoices::AnyEnabled() const {
 ProductChoices ChoicesFromDetection(const DetectionResults& results) {
   ProductChoices choices;
   for (std::size_t i = 0; i < results.size(); ++i) choices.enabled[i] = results[i].Installed();
-  for (std::size_t i : PreselectionOrder()) {
-    if (choices.enabled[i]) {
-      choices.selected = i;
-      break;
+  // One that can be installed into comes first; a never-started one only
+  // when it is all there is, so that its Next says what to do.
+  for (bool started : {true, false}) {
+    for (std::size_t i : PreselectionOrder()) {
+      if (choices.enabled[i] && results[i].never_started != started) {
+        choices.selected = i;
+        return choices;
+      }
     }
   }
   return choices;
@@ -134,8 +184,9 @@ bool ConfirmCancelWhenNothingFound(platform::Dialogs& dialogs) {
 TargetIde TargetIdeOf(std::optional<std::size_t> selected, const DetectionResults& results) {
   if (!selected || *selected >= kProducts.size()) return {"builder", "", ""};
   const Product& product = kProducts[*selected];
-  return {product.product_key, product.version_key, results[*selected].root_directory,
-          results[*selected].package_folders};
+  const DetectionResult& found = results[*selected];
+  return {product.product_key, product.version_key, found.root_directory, found.package_folders,
+          product.ide64 && !found.ide64_found};
 }
 
 std::optional<std::string> RunningIdeWarning(const std::vector<std::string>& titles) {

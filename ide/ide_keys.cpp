@@ -9,6 +9,8 @@ namespace {
 const char* const kKnownPackages = "\\Known Packages";
 const char* const kKnownPackagesX64 = "\\Known Packages x64";
 const char* const kPackageCache = "\\Package Cache\\";
+const char* const kKnownLevel = "Known Packages";
+const char* const kDisabledLevel = "Disabled Packages";
 
 const Product* FindBds(std::string_view product_key, std::string_view version_key) {
   const Product* product = FindProduct(product_key, version_key);
@@ -52,6 +54,25 @@ std::optional<LibraryTarget> LibraryTargetFor(std::string_view product_key,
   std::string key = LibraryKey(product_key, version_key);
   std::string value_name = SearchPathValueName(key);
   return LibraryTarget{std::move(key), std::move(value_name)};
+}
+
+std::string DisabledPackagesKeyFor(std::string_view packages_key) {
+  const std::size_t level = packages_key.rfind('\\') + 1;
+  const std::string name = platform::LowerAscii(packages_key.substr(level));
+  const std::string known = platform::LowerAscii(kKnownLevel);
+  const std::string suffix = name.rfind(known, 0) == 0
+                                 ? std::string(packages_key.substr(level + known.size()))
+                                 : std::string();
+  return std::string(packages_key.substr(0, level)) + kDisabledLevel + suffix;
+}
+
+std::optional<std::string> UserKeyNotToCreate(std::string_view product_key,
+                                              std::string_view version_key) {
+  const Product* product = FindProduct(product_key, version_key);
+  if (!product || IsOriginalProduct(static_cast<std::size_t>(product - kProducts.data()))) {
+    return std::nullopt;
+  }
+  return std::string(product->root_key);
 }
 
 std::optional<std::string> PackageCacheKeyFor(std::string_view packages_key,

@@ -42,6 +42,18 @@ struct LibraryTarget {
 std::optional<LibraryTarget> LibraryTargetFor(std::string_view product_key,
                                               std::string_view version_key, Platform platform);
 
+// The list of the packages the IDE disabled (after a failed load) beside a
+// package list: "Disabled Packages" beside "Known packages", "Disabled
+// Packages x64" beside "Known Packages x64"; the same root and letter case.
+std::string DisabledPackagesKeyFor(std::string_view packages_key);
+
+// The IDE's own key under HKEY_CURRENT_USER that a package list lies in, when
+// the installer must not make it (an IDE of the table after the original
+// product page, which makes that key itself at its first start); nullopt
+// where the installer makes missing levels as it always did.
+std::optional<std::string> UserKeyNotToCreate(std::string_view product_key,
+                                              std::string_view version_key);
+
 // The BDS family caches what it learnt of each package it loaded under
 // "Package Cache\<file name>" beside its package list; the key for a package
 // entered into `packages_key`, or nullopt when that list belongs to no IDE of

@@ -217,4 +217,11 @@ inline constexpr std::array<Product, 50> kProducts{{
 // The classic IDEs of the original product page.
 inline constexpr std::size_t kOriginalProducts = 7;
 
+// Whether an IDE of the table is one of the original product page's. Those are
+// found and written to as they always were: by their search path alone, and
+// their packages key made with every missing level. Every later IDE is found
+// by its program too, and the installer never makes its key under
+// HKEY_CURRENT_USER: the IDE makes that key, with its defaults, at its first start.
+constexpr bool IsOriginalProduct(std::size_t index) { return index < kOriginalProducts; }
+
 }  // namespace ide

@@ -56,6 +56,81 @@ std::optional<platform::RawRegistryValue> KeptRaw(
   return value;
 }
 
+bool SameFileName(std::string_view path, const std::string& lower_file_name) {
+  return platform::LowerAscii(FileNameOf(path)) == lower_file_name;
+}
+
+// A value about to be deleted, as undoing puts it back.
+PackageChange::Replaced Kept(platform::Registry& registry, const std::string& key,
+                             const std::string& name) {
+  const std::optional<platform::RawRegistryValue> old =
+      registry.ReadRaw(RootKey::CurrentUser, key, name);
+  return PackageChange::Replaced{name, platform::ValueOf(old).text, KeptRaw(old)};
+}
+
+void PutBack(platform::Registry& registry, const std::string& key,
+             const PackageChange::Replaced& value) {
+  if (value.raw) {
+    registry.WriteRaw(RootKey::CurrentUser, key, value.name, *value.raw);
+  } else {
+    registry.WriteString(RootKey::CurrentUser, key, value.name, value.data);
+  }
+}
+
+// Takes the package's file name out of the IDE's list of disabled packages:
+// the IDE disabled an earlier package of that name after it failed to load,
+// and would keep the new one from loading too.
+void EnableAgain(platform::Registry& registry, const std::string& lower_file_name,
+                 PackageChange& change) {
+  change.disabled_key = DisabledPackagesKeyFor(change.key);
+  for (const std::string& name : registry.ValueNames(RootKey::CurrentUser, change.disabled_key)) {
+    if (!SameFileName(name, lower_file_name)) continue;
+    PackageChange::Replaced kept = Kept(registry, change.disabled_key, name);
+    if (registry.DeleteValue(RootKey::CurrentUser, change.disabled_key, name)) {
+      change.disabled.push_back(std::move(kept));
+    }
+  }
+}
+
+// The IDE's cache of what it learnt of the package it loaded under this file
+// name: stale once another package takes the name. Nothing to put back: the
+// IDE fills it again when it loads the package.
+void DropCachedPackage(platform::Registry& registry, const PackageChange& change) {
+  const std::optional<std::string> cache = PackageCacheKeyFor(change.key, change.value_name);
+  if (!cache || !registry.KeyExists(RootKey::CurrentUser, *cache)) return;
+  if (!DeleteKeyTree(registry, *cache)) {
+    throw platform::RegistryError("the key " + *cache + " cannot be deleted");
+  }
+}
+
+// Undoing: the IDE's entry for the stored path (it disabled the package since)
+// goes, and what the change took out of the list comes back.
+std::optional<std::string> RestoreDisabled(platform::Registry& registry,
+                                           const PackageChange& change) {
+  if (change.key.empty()) return std::nullopt;
+  // A change read back from a record that does not keep the list's name.
+  const std::string key =
+      change.disabled_key.empty() ? DisabledPackagesKeyFor(change.key) : change.disabled_key;
+  if (change.stored) {
+    for (const std::string& name : registry.ValueNames(RootKey::CurrentUser, key)) {
+      if (platform::LowerAscii(name) == platform::LowerAscii(change.value_name)) {
+        registry.DeleteValue(RootKey::CurrentUser, key, name);
+      }
+    }
+  }
+  if (change.disabled.empty()) return std::nullopt;
+  // The list is the IDE's: made again only while the IDE's key holds it.
+  const std::string parent = key.substr(0, key.rfind('\\'));
+  if (!registry.KeyExists(RootKey::CurrentUser, parent)) return std::nullopt;
+  try {
+    registry.CreateKey(RootKey::CurrentUser, key);
+    for (const PackageChange::Replaced& entry : change.disabled) PutBack(registry, key, entry);
+  } catch (const platform::RegistryError& error) {
+    return std::string("a disabled package's entry cannot be put back: ") + error.what();
+  }
+  return std::nullopt;
+}
+
 // Stores a search path as text of the kind the value already has: a path
 // that holds %VARIABLES% as REG_EXPAND_SZ stays expandable; anything else
 // is written as WriteString writes it.
@@ -138,6 +213,12 @@ void RegisterPackage(platform::Registry& registry, std::string_view product_key,
       PackagesKeyFor(product_key, version_key, platform);
   if (!packages_key) return;
   const std::string& key = *packages_key;
+  if (const std::optional<std::string> user_key = UserKeyNotToCreate(product_key, version_key)) {
+    if (!registry.KeyExists(RootKey::CurrentUser, *user_key)) {
+      throw platform::RegistryError("the IDE has never been started: its key " + *user_key +
+                                    " does not exist, and only the IDE makes it");
+    }
+  }
   change.key = key;
   change.value_name = package_path;
 
@@ -146,15 +227,14 @@ void RegisterPackage(platform::Registry& registry, std::string_view product_key,
   // "xmypack.bpl" is another package than "mypack.bpl".
   const std::string file_name = platform::LowerAscii(FileNameOf(package_path));
   for (const std::string& name : registry.ValueNames(RootKey::CurrentUser, key)) {
-    if (platform::LowerAscii(FileNameOf(name)) == file_name) {
-      const std::optional<platform::RawRegistryValue> old =
-          registry.ReadRaw(RootKey::CurrentUser, key, name);
-      if (registry.DeleteValue(RootKey::CurrentUser, key, name)) {
-        change.replaced = PackageChange::Replaced{name, platform::ValueOf(old).text, KeptRaw(old)};
-      }
+    if (SameFileName(name, file_name)) {
+      PackageChange::Replaced kept = Kept(registry, key, name);
+      if (registry.DeleteValue(RootKey::CurrentUser, key, name)) change.replaced = std::move(kept);
       break;
     }
   }
+  EnableAgain(registry, file_name, change);
+  DropCachedPackage(registry, change);
 
   const bool existed = registry.KeyExists(RootKey::CurrentUser, key);
   if (!existed) {
@@ -243,16 +323,12 @@ std::optional<std::string> UndoPackageChange(platform::Registry& registry,
   }
   if (change.replaced) {
     try {
-      const PackageChange::Replaced& replaced = *change.replaced;
-      if (replaced.raw) {
-        registry.WriteRaw(RootKey::CurrentUser, change.key, replaced.name, *replaced.raw);
-      } else {
-        registry.WriteString(RootKey::CurrentUser, change.key, replaced.name, replaced.data);
-      }
+      PutBack(registry, change.key, *change.replaced);
     } catch (const platform::RegistryError& error) {
       note(std::string("the former value cannot be put back: ") + error.what());
     }
   }
+  if (std::optional<std::string> stuck = RestoreDisabled(registry, change)) note(*stuck);
   if (change.stored) {
     if (std::optional<std::string> stuck = ForgetCachedPackage(registry, change)) note(*stuck);
   }

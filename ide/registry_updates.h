@@ -51,6 +51,11 @@ struct PackageChange {
     std::optional<platform::RawRegistryValue> raw = std::nullopt;
   };
   std::optional<Replaced> replaced;
+  // The IDE's list of disabled packages beside the key (DisabledPackagesKeyFor)
+  // and the entries of it for the package's file name that the change took
+  // out, so that the IDE loads the package again; undoing puts them back.
+  std::string disabled_key;
+  std::vector<Replaced> disabled;
   // Key levels that did not exist and were created, outermost first.
   std::vector<std::string> created_keys;
   bool stored = false;  // the value "<package path>" = description was stored
@@ -60,10 +65,15 @@ struct PackageChange {
 // (PackagesKeyFor): the first value whose file name equals the package's file
 // name (without regard to letter case) is removed, then the value
 // "<package path>" = description is stored, creating the key if it is missing.
+// The IDE's "Disabled Packages" entries for that file name go (they would keep
+// the new package from loading), and for the BDS family the IDE's
+// "Package Cache\<file name>", which describes the package it replaces.
 // `change` is filled in step by step. An IDE without a list for the platform
 // is left alone (`change.key` stays empty). Throws platform::RegistryError
 // when the key cannot be created, an existing key does not open for writing,
-// or the value cannot be stored.
+// the value cannot be stored, or the IDE's own key under HKEY_CURRENT_USER is
+// missing where only the IDE may make it (UserKeyNotToCreate): then nothing
+// is changed.
 void RegisterPackage(platform::Registry& registry, std::string_view product_key,
                      std::string_view version_key, const std::string& description,
                      const std::string& package_path, PackageChange& change,
@@ -113,7 +123,9 @@ std::string WithoutEntry(std::string_view search_path, std::string_view director
 // A package: the stored value is deleted, the value it replaced gets its name
 // and text back (its raw value, type and bytes, when it has one), and the created key levels are
 // deleted while they are empty, innermost first. For the BDS family the IDE's "Package Cache" entry
-// for the package goes too, and the cache key itself when nothing else is left in it.
+// for the package goes too, and the cache key itself when nothing else is left in it. The IDE's
+// "Disabled Packages" entry for the stored path goes, and the entries the change took out of that
+// list come back (while the IDE's key is there).
 std::optional<std::string> UndoPackageChange(platform::Registry& registry,
                                              const PackageChange& change);
 // A search path: when the value still holds what the change stored, it gets

@@ -1,6 +1,6 @@
 // The process's surroundings as the installer's start-up reads them: where the
-// program lives, the Windows, system and temporary directories, the settings
-// file and the local time.
+// program lives, the Windows, system and temporary directories, the shell's
+// document folders, the settings file and the local time.
 #pragma once
 
 #include <string>
@@ -33,6 +33,12 @@ class Environment {
   virtual std::string TempDirectory() = 0;
   // The process's current directory, which a relative path is taken from.
   virtual std::string CurrentDirectory() = 0;
+  // The shell's known folders for documents: the public documents of all
+  // users and the user's own documents, without a trailing backslash; empty
+  // where the shell names none (or names it only in characters that the
+  // ANSI code page lacks).
+  virtual std::string PublicDocumentsDirectory() = 0;
+  virtual std::string DocumentsDirectory() = 0;
   virtual LocalTime Now() = 0;
 };
 

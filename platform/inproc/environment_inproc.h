@@ -24,6 +24,8 @@ class InProcEnvironment : public Environment {
                             const std::string& key) override;
   std::string TempDirectory() override { return temp_dir_; }
   std::string CurrentDirectory() override { return current_dir_; }
+  std::string PublicDocumentsDirectory() override { return public_documents_; }
+  std::string DocumentsDirectory() override { return documents_; }
   LocalTime Now() override { return now_; }
 
   void SetProgramPath(std::string path) { program_path_ = std::move(path); }
@@ -32,6 +34,9 @@ class InProcEnvironment : public Environment {
   void SetTempDirectory(std::string dir) { temp_dir_ = std::move(dir); }
   void SetCurrentDirectory(std::string dir) { current_dir_ = std::move(dir); }
   void SetNow(const LocalTime& now) { now_ = now; }
+  // "" stands for a shell that names no such folder.
+  void SetPublicDocumentsDirectory(std::string dir) { public_documents_ = std::move(dir); }
+  void SetDocumentsDirectory(std::string dir) { documents_ = std::move(dir); }
 
  private:
   FileSystem& files_;
@@ -40,6 +45,8 @@ class InProcEnvironment : public Environment {
   std::string system_dir_;
   std::string temp_dir_ = "C:\\TEMP";
   std::string current_dir_ = "C:\\";
+  std::string public_documents_ = "C:\\Users\\Public\\Documents";
+  std::string documents_ = "C:\\Users\\Developer\\Documents";
   LocalTime now_{2026, 12, 15, 9, 5, 7};
 };
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/path_text.h"
+#include "platform/win32/newer_windows.h"
 
 namespace platform {
 namespace {
@@ -19,6 +20,68 @@ std::string DirectoryFrom(UINT (*query)(LPSTR, UINT)) {
 }
 
 UINT QueryWindowsDirectory(LPSTR buffer, UINT size) { return GetWindowsDirectoryA(buffer, size); }
+
+// The shell's known folders. SHGetKnownFolderPath came with Windows Vista and
+// answers in UTF-16; Windows XP has SHGetFolderPathA with a CSIDL. Both are
+// looked up at run time, so that the program imports neither.
+struct KnownFolder {
+  GUID id;    // FOLDERID_...
+  int csidl;  // the same folder for SHGetFolderPathA
+};
+// FOLDERID_PublicDocuments {ED4824AF-DCE4-45A8-81E2-FC7965083634}
+const KnownFolder kPublicDocuments{
+    {0xED4824AF, 0xDCE4, 0x45A8, {0x81, 0xE2, 0xFC, 0x79, 0x65, 0x08, 0x36, 0x34}},
+    0x002e /* CSIDL_COMMON_DOCUMENTS */};
+// FOLDERID_Documents {FDD39AD0-238F-46AF-ADB4-6C85480369C7}
+const KnownFolder kDocuments{
+    {0xFDD39AD0, 0x238F, 0x46AF, {0xAD, 0xB4, 0x6C, 0x85, 0x48, 0x03, 0x69, 0xC7}},
+    0x0005 /* CSIDL_PERSONAL */};
+
+using SHGetKnownFolderPathFn = HRESULT(WINAPI*)(const GUID&, DWORD, HANDLE, PWSTR*);
+using SHGetFolderPathAFn = HRESULT(WINAPI*)(HWND, int, HANDLE, DWORD, LPSTR);
+using CoTaskMemFreeFn = void(WINAPI*)(LPVOID);
+
+template <typename Function>
+Function LookUp(HMODULE module, const char* name) {
+  if (module == nullptr) return nullptr;
+  // Through void*: a FARPROC does not convert to another function type directly.
+  return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+// UTF-16 to the ANSI code page; empty when a character has no ANSI form (the
+// A functions could not reach such a folder).
+std::string AnsiOf(const wchar_t* text) {
+  BOOL lossy = FALSE;
+  const int size = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, &lossy);
+  if (size <= 1 || lossy) return {};
+  std::vector<char> buffer(static_cast<std::size_t>(size), '\0');
+  lossy = FALSE;
+  if (WideCharToMultiByte(CP_ACP, 0, text, -1, buffer.data(), size, nullptr, &lossy) != size ||
+      lossy) {
+    return {};
+  }
+  return std::string(buffer.data());
+}
+
+std::string KnownFolderPath(const KnownFolder& folder) {
+  const HMODULE shell = LoadSystemLibrary("shell32.dll");
+  const auto known = LookUp<SHGetKnownFolderPathFn>(shell, "SHGetKnownFolderPath");
+  const auto free_memory = LookUp<CoTaskMemFreeFn>(LoadSystemLibrary("ole32.dll"), "CoTaskMemFree");
+  if (known != nullptr && free_memory != nullptr) {
+    PWSTR path = nullptr;
+    const HRESULT result = known(folder.id, 0, nullptr, &path);
+    std::string ansi = SUCCEEDED(result) && path != nullptr ? AnsiOf(path) : std::string();
+    free_memory(path);  // also when the call failed, as the shell asks
+    return WithoutTrailingBackslash(ansi);
+  }
+  const auto by_csidl = LookUp<SHGetFolderPathAFn>(shell, "SHGetFolderPathA");
+  if (by_csidl == nullptr) return {};
+  std::vector<char> buffer(MAX_PATH + 1, '\0');
+  if (FAILED(by_csidl(nullptr, folder.csidl, nullptr, 0 /* SHGFP_TYPE_CURRENT */, buffer.data()))) {
+    return {};
+  }
+  return WithoutTrailingBackslash(std::string(buffer.data()));
+}
 UINT QuerySystemDirectory(LPSTR buffer, UINT size) { return GetSystemDirectoryA(buffer, size); }
 
 }  // namespace
@@ -62,6 +125,12 @@ std::string Win32Environment::CurrentDirectory() {
   if (length == 0 || length >= buffer.size()) return {};
   return std::string(buffer.data(), length);
 }
+
+std::string Win32Environment::PublicDocumentsDirectory() {
+  return KnownFolderPath(kPublicDocuments);
+}
+
+std::string Win32Environment::DocumentsDirectory() { return KnownFolderPath(kDocuments); }
 
 LocalTime Win32Environment::Now() {
   SYSTEMTIME time{};

@@ -14,6 +14,8 @@ class Win32Environment : public Environment {
                             const std::string& key) override;
   std::string TempDirectory() override;
   std::string CurrentDirectory() override;
+  std::string PublicDocumentsDirectory() override;
+  std::string DocumentsDirectory() override;
   LocalTime Now() override;
 };
 

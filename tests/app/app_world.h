@@ -14,6 +14,7 @@
 #include "app/InstWizardForm.h"
 #include "app/MainUnit.h"
 #include "app/app_services.h"
+#include "ide/ide_keys.h"
 #include "platform/inproc/environment_inproc.h"
 #include "tests/common/test_world.h"
 #include "ui/ui.h"
@@ -114,6 +115,32 @@ class AppWorld {
                      "Search Path", "$(DELPHI)\\Lib");
     world.SeedString(platform::RootKey::LocalMachine, "\\Software\\Borland\\Delphi\\5.0", "RootDir",
                      root_dir);
+  }
+
+  // A Delphi studio as its setup leaves it: "RootDir", "App" and its
+  // language, its programs (the 64-bit IDE's too, where the version has one
+  // and `ide64` asks for it: 12.0 to 12.2 have none),
+  // and where the shell keeps the public documents ("Public"); once started,
+  // its own key under HKEY_CURRENT_USER. The root directory, in the world's
+  // folder.
+  std::string InstallStudio(const char* version, const std::string& folder, bool started = true,
+                            bool ide64 = true) {
+    using platform::RootKey;
+    const ide::Product& product = *ide::FindProduct("delphi", version);
+    const std::string root = world.Path(folder);
+    world.SeedString(RootKey::LocalMachine, product.root_key, "RootDir", root + "\\");
+    world.SeedString(RootKey::LocalMachine, product.root_key, "App", root + "\\bin\\bds.exe");
+    world.SeedString(RootKey::LocalMachine, std::string(product.root_key) + "\\Personalities",
+                     "Delphi.Win32", "Delphi");
+    world.MakeDirectories(folder + "\\bin");
+    world.WriteText(root + "\\bin\\bds.exe", "MZ");
+    if (product.ide64 && ide64) {
+      world.MakeDirectories(folder + "\\bin64");
+      world.WriteText(root + "\\bin64\\bds.exe", "MZ");
+    }
+    if (started) world.SeedKey(RootKey::CurrentUser, product.root_key);
+    environment.SetPublicDocumentsDirectory(world.Path("Public"));
+    return root;
   }
 
   // Creates the two windows as the program does and runs the wizard's creation.

@@ -4,7 +4,9 @@
 // both platforms.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "app/InstWizardForm.h"
@@ -22,16 +24,9 @@ using platform::RootKey;
 
 const char* const kStudio23 = "\\Software\\Embarcadero\\BDS\\23.0";
 
-// A studio as its setup leaves it: "RootDir" and its languages, and where
-// Windows keeps the public documents.
-void InstallStudio(AppWorld& app, const char* version, const std::string& root_dir) {
-  const ide::Product& product = *ide::FindProduct("delphi", version);
-  app.world.SeedString(RootKey::LocalMachine, product.root_key, "RootDir", root_dir);
-  app.world.SeedString(RootKey::LocalMachine, std::string(product.root_key) + "\\Personalities",
-                       "Delphi.Win32", "Delphi");
-  app.world.SeedString(RootKey::LocalMachine,
-                       "\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
-                       "Common Documents", app.world.Path("Public"));
+std::string InstallStudio(AppWorld& app, const char* version, const std::string& folder,
+                          bool started = true) {
+  return app.InstallStudio(version, folder, started);
 }
 
 std::vector<std::string> RadioCaptions(const Tfrm_wizard& wizard) {
@@ -88,8 +83,8 @@ TEST(NewerIdes, OverrideDetectionListsEveryStudioNewestFirst) {
 
 TEST(NewerIdes, TheListAndTheGroupClearEachOther) {
   AppWorld app;
-  InstallStudio(app, "xe2", "C:\\XE2");
-  InstallStudio(app, "12", "C:\\Studio23");
+  InstallStudio(app, "xe2", "XE2");
+  const std::string root23 = InstallStudio(app, "12", "Studio23");
   Tfrm_wizard& wizard = app.CreateReady();  // Delphi 5 as well
 
   // The original group's rule comes first; the list offers what was found.
@@ -106,7 +101,7 @@ TEST(NewerIdes, TheListAndTheGroupClearEachOther) {
   const ide::TargetIde target = wizard.TargetIde();
   EXPECT_EQ(target.product_key, "delphi");
   EXPECT_EQ(target.version_key, "12");
-  EXPECT_EQ(target.ide_root_dir, "C:\\Studio23");
+  EXPECT_EQ(target.ide_root_dir, root23);
   EXPECT_EQ(target.package_folders.bpl_dir,
             app.world.Path("Public") + "\\Embarcadero\\Studio\\23.0\\Bpl");
 
@@ -117,8 +112,8 @@ TEST(NewerIdes, TheListAndTheGroupClearEachOther) {
 
 TEST(NewerIdes, WithOnlyStudiosTheNewestIsChosenAndNothingIsMissing) {
   AppWorld app;
-  InstallStudio(app, "2010", "C:\\D2010");
-  InstallStudio(app, "12", "C:\\Studio23");
+  InstallStudio(app, "2010", "D2010");
+  InstallStudio(app, "12", "Studio23");
   ASSERT_EQ(app.Create(), Tfrm_wizard::Creation::Completed);
   EXPECT_EQ(app.events, std::vector<std::string>{});  // no nothing-found prompt
   EXPECT_EQ(app.wizard->TargetIde().version_key, "12");
@@ -132,7 +127,7 @@ lh5::Bytes BytesOf(const std::string& text) { return lh5::Bytes(text.begin(), te
 // folder for each platform's search path.
 TEST(NewerIdes, InstallsIntoDelphiTwelveForBothPlatforms) {
   AppWorld app;
-  InstallStudio(app, "12", "C:\\Studio23");
+  InstallStudio(app, "12", "Studio23");
   // The user has started the IDE once: its settings exist.
   app.world.SeedString(RootKey::CurrentUser, std::string(kStudio23) + "\\Library\\Win32",
                        "Search Path", "$(BDSLIB)\\$(Platform)\\release");
@@ -186,6 +181,107 @@ TEST(NewerIdes, InstallsIntoDelphiTwelveForBothPlatforms) {
   EXPECT_EQ(app.world.Registry().ValueNames(RootKey::CurrentUser,
                                             std::string(kStudio23) + "\\Known Packages"),
             std::vector<std::string>{bpl + "\\kvlgrid290.bpl"});
+}
+
+// Walks a created wizard to the product page, the install directory made.
+void ToProductPage(AppWorld& app) {
+  Tfrm_wizard& wizard = *app.wizard;
+  app.world.MakeDirectories("Components");
+  wizard.cb_agree.Click();
+  wizard.btn_next.Click();
+  wizard.de_install_dir.SetText(app.world.Path("Components\\Grid"));
+  app.world.Dialogs().Answer(DialogAnswer::Ok);
+  wizard.btn_next.Click();
+  ASSERT_EQ(wizard.PageIndex(), 2);
+  app.events.clear();
+}
+
+// The product page keeps the user where the chosen IDE cannot be installed
+// into, says why, and nothing under HKEY_CURRENT_USER is made.
+struct RefusedCase {
+  const char* name;
+  bool started;
+  const char* public_documents;  // relative to the world; "" for none
+  const char* list_item;
+  std::string (*message)(const std::string&);
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.name; }
+
+class ProductPageRefuses : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(ProductPageRefuses, WithWhatToDoAndNothingWritten) {
+  const RefusedCase& c = GetParam();
+  AppWorld app;
+  app.InstallStudio("12", "Studio23", c.started);
+  app.environment.SetPublicDocumentsDirectory(
+      *c.public_documents ? app.world.Path(c.public_documents) : "");
+  ASSERT_EQ(app.Create(), Tfrm_wizard::Creation::Completed);
+  Tfrm_wizard& wizard = *app.wizard;
+  EXPECT_EQ(wizard.cbNewerIdes.Items(), std::vector<std::string>{c.list_item});
+  ASSERT_EQ(wizard.SelectedProduct(), ide::FindProduct("delphi", "12") - ide::kProducts.data());
+  ToProductPage(app);
+
+  wizard.btn_next.Click();
+
+  EXPECT_EQ(app.events, std::vector<std::string>{"Information " + c.message("Delphi 12 Athens")});
+  EXPECT_EQ(wizard.PageIndex(), 2);
+  EXPECT_TRUE(wizard.btn_next.Enabled());
+  EXPECT_TRUE(std::holds_alternative<app::outcome::NotRun>(wizard.Installation().Outcome()));
+  EXPECT_EQ(app.world.Registry().KeyExists(RootKey::CurrentUser, kStudio23), c.started);
+  EXPECT_TRUE(app.world.Registry().ValueNames(RootKey::CurrentUser, kStudio23).empty());
+  EXPECT_TRUE(app.world.Registry().SubKeyNames(RootKey::CurrentUser, kStudio23).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Studio, ProductPageRefuses,
+    ::testing::Values(RefusedCase{"NeverStarted", false, "Public",
+                                  "Delphi 12 Athens (start it once first)",
+                                  app::messages::StartIdeFirst},
+                      RefusedCase{"NoPublicDocuments", true, "", "Delphi 12 Athens",
+                                  app::messages::PackageFoldersNotFound}),
+    [](const ::testing::TestParamInfo<RefusedCase>& param_info) { return param_info.param.name; });
+
+// The IDE's own setting of its package base wins over the public documents;
+// a root given with a backslash gives the same folders.
+TEST(NewerIdes, PackageFoldersFollowTheIdesBdsCommonDir) {
+  AppWorld app;
+  InstallStudio(app, "12", "Studio23");
+  app.world.SeedString(RootKey::CurrentUser, std::string(kStudio23) + "\\Environment Variables",
+                       "BDSCOMMONDIR", "$(BDS)\\Shared\\");
+  ASSERT_EQ(app.Create(), Tfrm_wizard::Creation::Completed);
+  const ide::TargetIde target = app.wizard->TargetIde();
+  EXPECT_EQ(target.package_folders.bpl_dir, app.world.Path("Studio23") + "\\Shared\\Bpl");
+  EXPECT_EQ(target.package_folders.dcp_dir, app.world.Path("Studio23") + "\\Shared\\Dcp");
+  EXPECT_FALSE(target.ide64_missing);
+}
+
+// Delphi 12.0 to 12.2 share 12.3's key but have no 64-bit IDE: the Win64
+// package is installed to its folder, and no "Known Packages x64" is made.
+TEST(NewerIdes, WithoutThe64BitIdeNoWin64PackageIsEntered) {
+  AppWorld app;
+  app.InstallStudio("12", "Studio23", /*started=*/true, /*ide64=*/false);
+  app.world.SeedString(RootKey::CurrentUser, std::string(kStudio23) + "\\Known Packages",
+                       "$(BDS)\\bin\\dclstd290.bpl", "Standard");
+  const std::vector<archive::DataFileEntry> entries{
+      {"[with_source_delphi_12]\\[bpl_dir]\\kvlgrid290.bpl", lh5::Encode(BytesOf("bpl32"))},
+      {"[with_source_delphi_12]\\[bpl_dir]\\win64\\kvlgrid290.bpl", lh5::Encode(BytesOf("bpl64"))},
+  };
+  app.world.Files().WriteFile(app.world.Path("Setup\\kvl.dat"), archive::BuildDataFile(entries));
+  ASSERT_EQ(app.Create(), Tfrm_wizard::Creation::Completed);
+  EXPECT_TRUE(app.wizard->TargetIde().ide64_missing);
+  ToProductPage(app);
+  app.world.Dialogs().Answer(DialogAnswer::Yes);
+  app.Dispatch([&] { app.wizard->btn_next.Click(); });
+  ASSERT_EQ(app.wizard->btnCancel.Caption(), "&Done");
+
+  const std::string bpl = app.world.Path("Public") + "\\Embarcadero\\Studio\\23.0\\Bpl";
+  EXPECT_EQ(app.world.ReadText(bpl + "\\win64\\kvlgrid290.bpl"), "bpl64");
+  EXPECT_FALSE(app.world.Registry().KeyExists(RootKey::CurrentUser,
+                                              std::string(kStudio23) + "\\Known Packages x64"));
+  EXPECT_EQ(app.world.Registry().ValueNames(RootKey::CurrentUser,
+                                            std::string(kStudio23) + "\\Known Packages"),
+            (std::vector<std::string>{"$(BDS)\\bin\\dclstd290.bpl", bpl + "\\kvlgrid290.bpl"}));
 }
 
 }  // namespace

@@ -159,4 +159,23 @@ TEST(ChangeLines, AReplacedPackageValueSaysWhatItHeld) {
   }
 }
 
+// A disabled entry that the installation took out is logged with what it held.
+TEST(ChangeLines, ADisabledEntryTakenOutIsLogged) {
+  ide::PackageChange change;
+  change.key = "\\Software\\Embarcadero\\BDS\\23.0\\Known Packages";
+  change.value_name = "C:\\Bpl\\kvlgrid290.bpl";
+  change.disabled_key = "\\Software\\Embarcadero\\BDS\\23.0\\Disabled Packages";
+  change.disabled = {{"C:\\Old\\kvlgrid290.bpl", "KVL Grid Pack 2.0"}};
+  change.stored = true;
+  archive::InstallLog log;
+  log.Append(change);
+  EXPECT_EQ(app::DescribeChanges(log, "KVL Grid Pack 3.0"),
+            (std::vector<std::string>{
+                "Registry value deleted: HKEY_CURRENT_USER\\Software\\Embarcadero\\BDS\\23.0\\"
+                "Disabled Packages: \"C:\\Old\\kvlgrid290.bpl\" (was \"KVL Grid Pack 2.0\"; the "
+                "package is enabled again)",
+                "Registry value set: HKEY_CURRENT_USER\\Software\\Embarcadero\\BDS\\23.0\\Known "
+                "Packages: \"C:\\Bpl\\kvlgrid290.bpl\" = \"KVL Grid Pack 3.0\""}));
+}
+
 }  // namespace

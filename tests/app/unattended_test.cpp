@@ -209,10 +209,23 @@ TEST_P(VerySilentStops, WithTheirExitCodeAndReason) {
   if (c.changes_nothing) {
     EXPECT_FALSE(run.app.world.Files().DirectoryExists(run.Install()));
     EXPECT_EQ(run.KnownPackage(), "<none>");
+    // A studio's own key holds nothing more than its first start left there.
+    const std::string studio = "\\Software\\Embarcadero\\BDS\\23.0";
+    EXPECT_TRUE(
+        run.app.world.Registry().SubKeyNames(platform::RootKey::CurrentUser, studio).empty());
+    EXPECT_TRUE(
+        run.app.world.Registry().ValueNames(platform::RootKey::CurrentUser, studio).empty());
+    if (!run.app.world.Registry().KeyExists(platform::RootKey::CurrentUser, studio)) {
+      EXPECT_FALSE(run.app.world.Registry().KeyExists(platform::RootKey::CurrentUser,
+                                                      "\\Software\\Embarcadero"));
+    }
   }
 }
 
 void WithDelphi5(Unattended& run) { run.app.InstallDelphi5(); }
+void WithStudioNeverStarted(Unattended& run) {
+  run.app.InstallStudio("12", "Studio23", /*started=*/false);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, VerySilentStops,
@@ -271,7 +284,36 @@ INSTANTIATE_TEST_SUITE_P(
                  "Uninstall: stopped, nothing removed: There is no installation to remove in ",
                  true},
         StopCase{"help", WithDelphi5, "/VERYSILENT /? /LOG=<root>kvl.log", app::kExitInstalled,
-                 "/PACKAGES=yes|no", true}),
+                 "/PACKAGES=yes|no", true},
+        // An IDE with no key of its own under HKEY_CURRENT_USER is never
+        // written into: chosen by /IDE, preselected, or forced.
+        StopCase{"ide_never_started", WithStudioNeverStarted,
+                 "/VERYSILENT /ACCEPTLICENSE /DIR=<root>Components\\KVL\\GridPack /IDE=delphi12 "
+                 "/LOG=<root>kvl.log",
+                 app::kExitIdeNeverStarted,
+                 "Stopped before the installation: delphi12 was never started under this account "
+                 "(HKEY_CURRENT_USER\\Software\\Embarcadero\\BDS\\23.0 does not exist): start it "
+                 "once first",
+                 true},
+        StopCase{"preselected_ide_never_started", WithStudioNeverStarted,
+                 "/VERYSILENT /ACCEPTLICENSE /DIR=<root>Components\\KVL\\GridPack "
+                 "/LOG=<root>kvl.log",
+                 app::kExitIdeNeverStarted, "delphi12 was never started under this account", true},
+        StopCase{"forced_ide_never_started", WithDelphi5,
+                 "/VERYSILENT /ACCEPTLICENSE /DIR=<root>Components\\KVL\\GridPack /IDE=delphi11 "
+                 "/FORCE /LOG=<root>kvl.log",
+                 app::kExitIdeNeverStarted, "delphi11 was never started under this account", true},
+        StopCase{"public_documents_not_found",
+                 [](Unattended& run) {
+                   run.app.InstallStudio("12", "Studio23");
+                   run.app.environment.SetPublicDocumentsDirectory("");
+                 },
+                 "/VERYSILENT /ACCEPTLICENSE /DIR=<root>Components\\KVL\\GridPack /IDE=delphi12 "
+                 "/LOG=<root>kvl.log",
+                 app::kExitNoPackageFolder,
+                 "Stopped before the installation: delphi12's package folder cannot be found "
+                 "([bpl_dir] \"\")",
+                 true}),
     kvl_test::CaseName());
 
 TEST(VerySilent, ADamagedEntryFailsRollsBackAndTheLogNamesTheEntryAndTheCause) {

@@ -3,6 +3,7 @@
 // undone back to the registry as it was, package cache included.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <ostream>
@@ -49,9 +50,12 @@ void PlantInstalledIde(platform::InMemoryRegistry& registry, const ide::Product&
   const bool bds = product.family == ide::Family::Bds;
   registry.SeedString(RootKey::LocalMachine, product.root_key, "RootDir",
                       std::string(kRoot) + (bds ? "\\" : ""));
-  if (bds) {
+  // Every setup after the original product page's names the IDE's program.
+  if (&product >= &ide::kProducts[ide::kOriginalProducts]) {
     registry.SeedString(RootKey::LocalMachine, product.root_key, "App",
-                        std::string(kRoot) + "\\bin\\bds.exe");
+                        std::string(kRoot) + (bds ? "\\bin\\bds.exe" : "\\Bin\\delphi32.exe"));
+  }
+  if (bds) {
     registry.SeedString(RootKey::LocalMachine, std::string(product.root_key) + "\\Personalities",
                         product.personality, "installed");
   }
@@ -131,6 +135,15 @@ TEST_P(EveryIdeTest, WritesItsKeysPerPlatformAndUndoesThemToTheSnapshot) {
     const std::vector<std::string> machine_before = registry.KeyPaths(RootKey::LocalMachine);
 
     std::vector<ide::PackageChange> packages(2);
+    // A studio that never ran has no key of its own yet: nothing is written
+    // into it. (A classic IDE's search path stands for its first start.)
+    if (!started && bds) {
+      EXPECT_THROW(ide::RegisterPackage(registry, product.product_key, product.version_key, "Grid",
+                                        "C:\\Bpl\\grid.bpl", packages[0], ide::Platform::Win32),
+                   platform::RegistryError);
+      EXPECT_EQ(Snapshot(registry), before);
+      continue;
+    }
     ide::RegisterPackage(registry, product.product_key, product.version_key, "Grid",
                          "C:\\Bpl\\grid.bpl", packages[0], ide::Platform::Win32);
     ide::RegisterPackage(registry, product.product_key, product.version_key, "Grid 64",
@@ -323,6 +336,165 @@ TEST(IdeTableTest, ThePackageCacheBelongsToTheStudiosOnly) {
   EXPECT_EQ(
       ide::PackageCacheKeyFor("\\Software\\Borland\\delphi\\7.0\\Known packages", "C:\\g.bpl"),
       std::nullopt);
+}
+
+// The IDE's lists of disabled packages (one per IDE: the 32-bit and the
+// 64-bit) before and after entering C:\Bpl\grid.bpl (or its Win64 build),
+// and after undoing that. Planted as Delphi 12 keeps them: value name the
+// package's path, data its description.
+struct DisabledCase {
+  const char* name;
+  ide::Platform platform;
+  std::vector<std::pair<const char*, const char*>> disabled;    // "Disabled Packages"
+  std::vector<std::pair<const char*, const char*>> disabled64;  // "Disabled Packages x64"
+  std::vector<std::string> left;    // the names left in the platform's list
+  std::vector<std::string> left64;  // ...and in the other one
+};
+
+void PrintTo(const DisabledCase& c, std::ostream* out) { *out << c.name; }
+
+class DisabledPackagesTest : public ::testing::TestWithParam<DisabledCase> {};
+
+const char* const kStudio23 = "\\Software\\Embarcadero\\BDS\\23.0";
+
+// A snapshot in name order: a value put back may enumerate elsewhere than
+// before (the in-memory registry keeps the order of writing, Windows sorts).
+std::vector<std::string> SortedSnapshot(const platform::InMemoryRegistry& registry) {
+  std::vector<std::string> lines = Snapshot(registry);
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+std::vector<std::string> NamesIn(platform::InMemoryRegistry& registry, const std::string& key) {
+  return registry.ValueNames(RootKey::CurrentUser, key);
+}
+
+TEST_P(DisabledPackagesTest, TheEntryForThePackageGoesAndUndoingPutsItBack) {
+  const DisabledCase& c = GetParam();
+  platform::InMemoryRegistry registry;
+  PlantInstalledIde(registry, *ide::FindProduct("delphi", "12"), /*started=*/true);
+  const std::string list = std::string(kStudio23) + "\\Disabled Packages";
+  for (const auto& [name, data] : c.disabled)
+    registry.SeedString(RootKey::CurrentUser, list, name, data);
+  for (const auto& [name, data] : c.disabled64) {
+    registry.SeedString(RootKey::CurrentUser, list + " x64", name, data);
+  }
+  const std::vector<std::string> before = SortedSnapshot(registry);
+  const bool win64 = c.platform == ide::Platform::Win64;
+  const std::string package = win64 ? "C:\\Bpl\\Win64\\grid.bpl" : "C:\\Bpl\\grid.bpl";
+
+  ide::PackageChange change;
+  ide::RegisterPackage(registry, "delphi", "12", "Grid", package, change, c.platform);
+
+  EXPECT_EQ(change.disabled_key, win64 ? list + " x64" : list);
+  EXPECT_EQ(NamesIn(registry, win64 ? list + " x64" : list), c.left);
+  EXPECT_EQ(NamesIn(registry, win64 ? list : list + " x64"), c.left64);
+  EXPECT_EQ(registry.KeyExists(RootKey::CurrentUser, change.disabled_key),
+            !(win64 ? c.disabled64 : c.disabled).empty());
+  // Where the IDE keeps a list, it fails to load the new package too and
+  // disables it; then the installation is taken out.
+  if (registry.KeyExists(RootKey::CurrentUser, change.disabled_key)) {
+    registry.SeedString(RootKey::CurrentUser, change.disabled_key, package, "Grid");
+  }
+  EXPECT_EQ(ide::UndoPackageChange(registry, change), std::nullopt);
+  EXPECT_EQ(SortedSnapshot(registry), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Delphi12, DisabledPackagesTest,
+    ::testing::Values(
+        DisabledCase{"NoList", ide::Platform::Win32, {}, {}, {}, {}},
+        DisabledCase{"AnEarlierGridElsewhere",
+                     ide::Platform::Win32,
+                     {{"C:\\Old\\grid.bpl", "Grid 1.0"}, {"$(BDS)\\bin\\dclado290.bpl", "ADO"}},
+                     {{"C:\\Old\\Win64\\grid.bpl", "Grid 1.0"}},
+                     {"$(BDS)\\bin\\dclado290.bpl"},
+                     {"C:\\Old\\Win64\\grid.bpl"}},
+        DisabledCase{"EveryEntryOfTheNameInAnyLetterCase",
+                     ide::Platform::Win32,
+                     {{"C:\\BPL\\GRID.BPL", "a"}, {"D:\\Other\\Grid.bpl", "b"}},
+                     {},
+                     {},
+                     {}},
+        DisabledCase{"ALongerNameStays",
+                     ide::Platform::Win32,
+                     {{"C:\\Bpl\\xgrid.bpl", "x"}, {"C:\\Bpl\\grid.bpl.old", "y"}},
+                     {},
+                     {"C:\\Bpl\\xgrid.bpl", "C:\\Bpl\\grid.bpl.old"},
+                     {}},
+        DisabledCase{"The64BitIdesOwnList",
+                     ide::Platform::Win64,
+                     {{"C:\\Bpl\\grid.bpl", "Grid"}},
+                     {{"C:\\Bpl\\Win64\\grid.bpl", "Grid"}, {"C:\\Bpl\\Win64\\a.bpl", "A"}},
+                     {"C:\\Bpl\\Win64\\a.bpl"},
+                     {"C:\\Bpl\\grid.bpl"}}),
+    kvl_test::CaseName());
+
+// A change as an installation record gives it back (without the list's
+// name and its entries): the IDE's entry for the installed path still goes.
+TEST(DisabledPackagesTest, UndoingAChangeFromARecordTakesTheIdesEntryOut) {
+  platform::InMemoryRegistry registry;
+  PlantInstalledIde(registry, *ide::FindProduct("delphi", "12"), /*started=*/true);
+  const std::string list = std::string(kStudio23) + "\\Disabled Packages";
+  registry.SeedString(RootKey::CurrentUser, list, "C:\\Other\\dclx.bpl", "X");
+  ide::PackageChange change;
+  ide::RegisterPackage(registry, "delphi", "12", "Grid", "C:\\Bpl\\grid.bpl", change);
+  registry.SeedString(RootKey::CurrentUser, list, "C:\\Bpl\\grid.bpl", "Grid");
+  change.disabled_key.clear();
+  change.disabled.clear();
+  EXPECT_EQ(ide::UndoPackageChange(registry, change), std::nullopt);
+  EXPECT_EQ(NamesIn(registry, list), std::vector<std::string>{"C:\\Other\\dclx.bpl"});
+}
+
+// A classic IDE keeps its list beside "Known packages" as well.
+TEST(DisabledPackagesTest, DelphiSevensEntryGoesToo) {
+  platform::InMemoryRegistry registry;
+  PlantInstalledIde(registry, *ide::FindProduct("delphi", "7"), /*started=*/true);
+  const std::string list = "\\Software\\Borland\\Delphi\\7.0\\Disabled Packages";
+  registry.SeedString(RootKey::CurrentUser, list, "C:\\D7\\Projects\\Bpl\\grid70.bpl", "Grid");
+  const std::vector<std::string> before = SortedSnapshot(registry);
+  ide::PackageChange change;
+  ide::RegisterPackage(registry, "delphi", "7", "Grid", "C:\\D7\\Projects\\Bpl\\grid70.bpl",
+                       change);
+  EXPECT_EQ(change.disabled_key, "\\Software\\Borland\\delphi\\7.0\\Disabled Packages");
+  EXPECT_TRUE(NamesIn(registry, list).empty());
+  EXPECT_EQ(ide::UndoPackageChange(registry, change), std::nullopt);
+  EXPECT_EQ(SortedSnapshot(registry), before);
+}
+
+// The IDE's cache of the package that a name stood for goes when another
+// package takes the name: at a first installation and at an upgrade alike.
+// The cache of other packages stays; undoing does not bring the stale one back.
+TEST(PackageCacheTest, GoesWhenThePackageIsEnteredAndStaysGone) {
+  const std::string cache = std::string(kStudio23) + "\\Package Cache";
+  const auto plant = [&](platform::InMemoryRegistry& registry, bool grid_cache) {
+    PlantInstalledIde(registry, *ide::FindProduct("delphi", "12"), /*started=*/true);
+    registry.SeedString(RootKey::CurrentUser, cache + "\\other.bpl", "SCheckSum", "1");
+    if (grid_cache) {
+      registry.SeedString(RootKey::CurrentUser, cache + "\\Grid.bpl", "SCheckSum", "2");
+      registry.SeedString(RootKey::CurrentUser, cache + "\\Grid.bpl\\Units", "GridUnit", "1");
+    }
+  };
+  platform::InMemoryRegistry expected;
+  plant(expected, false);
+  for (const char* path : {"C:\\Bpl\\grid.bpl", "C:\\Upgrade\\grid.bpl"}) {
+    SCOPED_TRACE(path);
+    platform::InMemoryRegistry registry;
+    plant(registry, true);
+    ide::PackageChange change;
+    ide::RegisterPackage(registry, "delphi", "12", "Grid", path, change);
+    EXPECT_FALSE(registry.KeyExists(RootKey::CurrentUser, cache + "\\grid.bpl"));
+    EXPECT_TRUE(registry.KeyExists(RootKey::CurrentUser, cache + "\\other.bpl"));
+    EXPECT_EQ(ide::UndoPackageChange(registry, change), std::nullopt);
+    EXPECT_EQ(Snapshot(registry), Snapshot(expected));
+  }
+}
+
+TEST(IdeTableTest, TheDisabledListLiesBesideEachPackageList) {
+  EXPECT_EQ(ide::DisabledPackagesKeyFor("\\Software\\Embarcadero\\BDS\\23.0\\Known Packages x64"),
+            "\\Software\\Embarcadero\\BDS\\23.0\\Disabled Packages x64");
+  EXPECT_EQ(ide::DisabledPackagesKeyFor("\\Software\\Borland\\delphi\\5.0\\Known packages"),
+            "\\Software\\Borland\\delphi\\5.0\\Disabled Packages");
 }
 
 }  // namespace

@@ -237,6 +237,13 @@ bool Install(const StageOptions& options, platform::InMemoryRegistry& registry) 
        {options.ide_root_dir, options.package_folders.bpl_dir, options.package_folders.dcp_dir}},
       files, registry);
 
+  // The staged machine's IDE has been started once, as a developer's has: its
+  // own key is there (the installer never makes it).
+  if (const std::optional<std::string> user_key =
+          ide::UserKeyNotToCreate(options.product_key, options.version_key)) {
+    registry.SeedKey(platform::RootKey::CurrentUser, *user_key);
+  }
+
   archive::InstallLog log;
   archive::CancelFlag cancel;
   ConsoleDialogs dialogs;

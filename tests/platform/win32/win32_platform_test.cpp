@@ -247,6 +247,25 @@ TEST(Win32EnvironmentWindowsOnly, CurrentDirectoryFollowsTheProcesssCurrentFolde
   EXPECT_EQ(platform::LowerAscii(environment.CurrentDirectory()), platform::LowerAscii(before));
 }
 
+// The shell's known folders: existing folders without a trailing backslash;
+// the public documents where %PUBLIC% says (Vista on, and Wine).
+TEST(Win32EnvironmentWindowsOnly, DocumentFoldersAreTheShellsKnownFolders) {
+  platform::Win32Environment environment;
+  platform::Win32FileSystem files;
+  for (const std::string& folder :
+       {environment.PublicDocumentsDirectory(), environment.DocumentsDirectory()}) {
+    ASSERT_GE(folder.size(), 3u) << folder;
+    EXPECT_EQ(folder[1], ':') << folder;
+    EXPECT_NE(folder.back(), '\\') << folder;
+    EXPECT_TRUE(files.DirectoryExists(folder)) << folder;
+  }
+  char public_folder[MAX_PATH] = {};
+  const DWORD length = GetEnvironmentVariableA("PUBLIC", public_folder, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) GTEST_SKIP() << "no %PUBLIC% on this system";
+  EXPECT_EQ(platform::LowerAscii(environment.PublicDocumentsDirectory()),
+            platform::LowerAscii(std::string(public_folder) + "\\Documents"));
+}
+
 TEST(Win32EnvironmentWindowsOnly, NowIsTheLocalTimeOfTheCRuntime) {
   platform::Win32Environment environment;
   // Read on both sides of the C runtime's answer, so that a minute that turns
