@@ -18,6 +18,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -135,6 +136,13 @@ class Installation {
   // reach nothing else.
   archive::RecordFolders Folders() const;
 
+  // Takes the run locks of the chosen directory and IDE
+  // (archive/runs_in_progress.h) until ReleaseRunLocks; false, holding none, when another run holds
+  // either: that run is live, and its journal is no interrupted run's. True without run locks in
+  // the services.
+  bool HoldRunLocks();
+  void ReleaseRunLocks() { run_locks_.clear(); }
+
   bool RegisterPackages() const { return register_packages_; }
   const archive::InstallLog& Log() const { return log_; }
 
@@ -153,6 +161,7 @@ class Installation {
   archive::InstallLog log_;
   archive::CancelFlag cancel_;
   InstallationOutcome outcome_;
+  std::vector<std::unique_ptr<platform::HeldLock>> run_locks_;
 };
 
 }  // namespace app

@@ -19,13 +19,19 @@ void TellInterruptedRun(const std::string& install_dir, const archive::UndoRepor
              platform::DialogButtons::Ok);
 }
 
+std::string AnotherRunMessage(const std::string& install_dir) {
+  return "Another installation into " + install_dir +
+         " or for the same IDE is running. Nothing was changed. Wait until it has finished, "
+         "then start again.";
+}
+
 void PutBackInterruptedRuns(const AppServices& services, platform::Dialogs& boxes,
                             DiagnosticLog* log) {
   // A journal may reach the machine's Windows folders and any IDE's.
   const archive::RecordFolders machine{
       {}, services.environment.WindowsDirectory(), services.environment.SystemDirectory(), {}};
-  for (const archive::RecoveredRun& run :
-       archive::RecoverRunsInProgress(machine, services.files, services.registry)) {
+  for (const archive::RecoveredRun& run : archive::RecoverRunsInProgress(
+           machine, services.files, services.registry, services.run_locks)) {
     TellInterruptedRun(run.install_dir, run.report, boxes, log);
   }
 }

@@ -17,6 +17,7 @@
 #include "archive/data_file.h"
 #include "archive/install_record.h"
 #include "archive/journal.h"
+#include "archive/record_check.h"
 #include "archive/runs_in_progress.h"
 #include "ide/detection.h"
 #include "ide/registry_updates.h"
@@ -552,7 +553,11 @@ TEST(Upgrade, TheQuestionComesOnlyForAnEarlierInstallationForTheSameIde) {
     AppWorld& app = installed.app;
     const std::string record = InstallDir(app) + archive::kInstallRecordFileName;
     if (c.record == "-") app.world.Files().DeleteFile(record);
-    if (c.record != "-" && !c.record.empty()) app.world.WriteText(record, c.record);
+    if (c.record != "-" && !c.record.empty()) {
+      // As an earlier release left it: no digest noted.
+      app.world.WriteText(record, c.record);
+      archive::ForgetInstallRecord(InstallDir(app), app.world.Registry());
+    }
 
     InstallAgain(app, {DialogAnswer::No, DialogAnswer::No});
 
@@ -778,6 +783,50 @@ TEST(SideBySide, TheUnattendedDefaultNeverRemovesAnotherIdesInstallation) {
   EXPECT_NE(At(both, "entry delphi6"), At(delphi5, "entry delphi6"));
 }
 
+// Delphi 5 installed again over itself beside Delphi 6, the earlier
+// installation kept ("No"): the user's own package that the first run set
+// aside must come back at the last uninstall, in any order, with nothing said
+// to have changed and no copy left behind.
+TEST(SideBySide, TheSameIdeAgainKeepingTheEarlierInstallationKeepsTheUsersOriginals) {
+  const struct {
+    const char* name;
+    std::vector<std::string> uninstalls;  // the /IDE= switches, in order
+  } cases[] = {
+      {"all at once", {""}},
+      {"delphi5 first", {"/IDE=delphi5", "/IDE=delphi6"}},
+      {"delphi6 first", {"/IDE=delphi6", "/IDE=delphi5"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::map<std::string, std::string> nothing;
+    Installed installed({}, [&](AppWorld& app) {
+      app.world.SeedString(RootKey::CurrentUser, kLibrary6, "Search Path", "$(DELPHI)\\Lib");
+      app.world.SeedString(RootKey::LocalMachine, "\\Software\\Borland\\Delphi\\6.0", "RootDir",
+                           "C:\\Program Files\\Borland\\Delphi6");
+      app.world.WriteText(Package(app), "the user's own package");
+      nothing = Machine(app);
+    });
+    AppWorld& app = installed.app;
+    InstallAgain(app, {DialogAnswer::Yes}, /*product=*/3);
+    InstallAgain(app, {DialogAnswer::No, DialogAnswer::Yes});
+    ASSERT_EQ(app.events.back(), Box(DialogKind::Plain, app::messages::kInstalled));
+    EXPECT_EQ(app.world.ReadText(Package(app) + ".kvlbak"), "the user's own package");
+    EXPECT_FALSE(app.world.Files().FileExists(Package(app) + ".kvlbak2"));
+
+    for (const std::string& ide : c.uninstalls) {
+      app.events.clear();
+      app.world.Dialogs().Answer(DialogAnswer::Yes);
+      EXPECT_EQ(installed.Uninstall(ide), 0) << ide;
+      for (const std::string& event : app.events) {
+        EXPECT_EQ(event.find("changed after the installation"), std::string::npos) << event;
+      }
+    }
+    installed.removal.ProgramEnded(app.world.Files());
+    EXPECT_EQ(Machine(app), nothing);
+    EXPECT_FALSE(app.world.Files().FileExists(Package(app) + ".kvlbak"));
+  }
+}
+
 // ---- An installation made by an earlier release ---------------------------------
 
 // Turns the directory's installation into what an earlier release left: the
@@ -789,6 +838,7 @@ void MakeOlderForm(AppWorld& app) {
   const std::string newer = "KVL install record\t2\r\ninstallation\tdelphi5\t" + kTitle + "\r\n";
   ASSERT_EQ(text.rfind(newer, 0), 0u) << text;
   app.world.WriteText(record, "KVL install record\t1\r\n" + text.substr(newer.size()));
+  ASSERT_TRUE(archive::ForgetInstallRecord(InstallDir(app), app.world.Registry()));
   ASSERT_TRUE(app::RemoveProgramsEntry(app.world.Registry(), EntryOf(app)));
   app::WriteProgramsEntry(app.world.Registry(), {{"", InstallDir(app), ""}, kTitle, "", "", 1});
 }
