@@ -1,6 +1,5 @@
 #include "archive/installations.h"
 
-#include <algorithm>
 #include <set>
 #include <variant>
 
@@ -200,14 +199,13 @@ std::vector<std::string> HandOnCoveredFiles(Installations& installations, std::s
     upper.kept_original = mine.kept_original;
     upper.original_path = mine.original_path;
   }
-  std::vector<LogEntry>& entries = log.Entries();
-  entries.erase(std::remove_if(entries.begin(), entries.end(),
-                               [&](const LogEntry& entry) {
-                                 const auto* file = std::get_if<FileWritten>(&entry);
-                                 return file != nullptr &&
-                                        covered.count(LowerAscii(file->path)) != 0;
-                               }),
-                entries.end());
+  // Built anew, so that the log's index of last writes follows.
+  InstallLog kept;
+  for (const LogEntry& entry : log.Entries()) {
+    const auto* file = std::get_if<FileWritten>(&entry);
+    if (file == nullptr || covered.count(LowerAscii(file->path)) == 0) kept.Append(entry);
+  }
+  log = std::move(kept);
   return copies;
 }
 

@@ -827,9 +827,10 @@ TEST(VerySilent, ARunEndedPartWayIsUndoneFirstAndTheLogSaysSo) {
   EXPECT_FALSE(run.app.world.Files().FileExists(leftover));
   EXPECT_FALSE(run.app.world.Files().FileExists(install + archive::kJournalFileName));
   const std::vector<std::string> lines = run.LogLines();
-  const auto says_so = [](const std::string& line) {
-    return line.rfind("Box (message): ", 0) == 0 &&
-           line.find(app::kInterruptedRunUndone) != std::string::npos;
+  // Found at start-up through the list of runs in progress: the box names the folder.
+  const std::string message = app::InterruptedRunMessage(archive::UndoReport{}, install);
+  const auto says_so = [&message](const std::string& line) {
+    return line.rfind("Box (message): ", 0) == 0 && line.find(message) != std::string::npos;
   };
   EXPECT_EQ(std::count_if(lines.begin(), lines.end(), says_so), 1)
       << "the log does not say that the ended run was undone";

@@ -457,12 +457,13 @@ TEST(UninstallMode, TheCommandLineLeadsThereAndVerySilentAsksNothing) {
 
 // ---- A run over the installation that was ended part-way ---------------------
 
-// Where the uninstall learns of the interrupted run: the machine's list of
-// runs in progress (read at start-up), or only the journal in its directory
-// (the list could not be written).
+// How the interrupted run is on the machine's list of runs in progress (read
+// at start-up): with its journal's seal, or named as an earlier release named
+// it, without one. (A journal that no entry vouches for is never replayed:
+// tests/archive/native/killed_run_test.cpp.)
 struct InterruptedCase {
   const char* name;
-  bool listed;
+  bool sealed;
 };
 
 void PrintTo(const InterruptedCase& c, std::ostream* out) { *out << c.name; }
@@ -488,7 +489,11 @@ TEST_P(UninstallAfterInterruptedRun, PutsItBackFirstThenRemovesTheInstallation) 
     files.WriteFile(dir + "inst.rec", BytesOf("half a record"));
     registry.WriteString(RootKey::CurrentUser, kKnownPackages, "C:\\half.bpl", "half");
   }
-  if (!GetParam().listed) archive::LeaveRunInProgress(app.world.Registry(), dir);
+  if (!GetParam().sealed) {
+    // An earlier release named the journal without a seal: it is replayed as before.
+    app.world.Registry().WriteString(RootKey::CurrentUser, archive::kRunsInProgressKey, dir,
+                                     dir + archive::kJournalFileName);
+  }
   app.environment.SetProgramPath(dir + app::kUninstallerFileName);
   const std::string log = app.world.Path("uninstall.log");
   const std::string command = "\"kvluninst.exe\" /UNINSTALL /VERYSILENT /LOG=\"" + log + "\"";
@@ -517,7 +522,7 @@ TEST_P(UninstallAfterInterruptedRun, PutsItBackFirstThenRemovesTheInstallation) 
 
 INSTANTIATE_TEST_SUITE_P(WhereItIsFound, UninstallAfterInterruptedRun,
                          ::testing::Values(InterruptedCase{"OnTheListOfRunsInProgress", true},
-                                           InterruptedCase{"OnlyInItsDirectory", false}),
+                                           InterruptedCase{"ListedByAnEarlierRelease", false}),
                          kvl_test::CaseName());
 
 // ---- An earlier installation in the install directory ---------------------------
