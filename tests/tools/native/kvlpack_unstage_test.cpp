@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "archive/data_file.h"
+#include "archive/record_check.h"
 #include "platform/inproc/memory_registry.h"
 #include "platform/inproc/reg_file.h"
 #include "tests/tools/native/kvlpack_process.h"
@@ -305,6 +306,12 @@ TEST_F(KvlpackUnstageTest, ARecordOfTheOlderFormStillUninstalls) {
   ASSERT_EQ(text.rfind(newer, 0), 0u) << text;
   text.replace(0, newer.size(), "KVL install record\t1\r\n");
   WriteText(record, text);
+  // The previous release noted no digest of its record.
+  platform::InMemoryRegistry registry;
+  platform::LoadRegFile(ReadText(stage_ / "registry.reg"), registry);
+  ASSERT_TRUE(archive::ForgetInstallRecord("D:\\Components\\", registry));
+  WriteText(stage_ / "registry.reg",
+            platform::SaveRegFile(registry, "The registry of a staging folder of kvlpack stage."));
 
   const Outcome unstaged = Unstage();
   EXPECT_EQ(unstaged.status, 0) << unstaged.err;
