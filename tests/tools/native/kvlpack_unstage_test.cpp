@@ -244,6 +244,17 @@ std::map<std::string, std::string> Contents(const fs::path& root) {
   std::map<std::string, std::string> entries = Snapshot(root);
   entries.erase("D/Components/inst.log");
   entries.erase("D/Components/inst.rec");
+  // The record's digest follows the record.
+  const auto registry = entries.find("registry.reg");
+  const std::string digests = "[HKEY_CURRENT_USER\\Software\\KVL Installer Records]";
+  if (registry != entries.end()) {
+    std::string& text = registry->second;
+    const std::size_t at = text.find(digests);
+    if (at != std::string::npos) {
+      const std::size_t end = text.find("\r\n\r\n", at);
+      text.erase(at, end == std::string::npos ? text.size() - 1 - at : end + 4 - at);
+    }
+  }
   return entries;
 }
 
