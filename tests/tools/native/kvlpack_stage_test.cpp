@@ -290,7 +290,14 @@ TEST_F(KvlpackStageTest, ASecondRunReplacesTheFilesAndFindsTheSearchPathExtended
     if (line.rfind("file,", 0) == 0) files_only.push_back(line);
   }
   EXPECT_EQ(InstLog(), files_only);
-  EXPECT_EQ(ReadText(stage_ / "registry.reg"), registry_after_first);
+  // The IDE's keys as after the first run; only the digest of the new record differs.
+  const auto without_digest = [](std::string text) {
+    const std::size_t at = text.find("\"d:\\\\components\\\\\"=\"");
+    if (at != std::string::npos) text.erase(at, text.find("\r\n", at) - at);
+    return text;
+  };
+  EXPECT_EQ(without_digest(ReadText(stage_ / "registry.reg")),
+            without_digest(registry_after_first));
   // The copies kept of the replaced files are gone after a run that succeeded.
   EXPECT_EQ(Tree(stage_), tree_after_first);
 }
