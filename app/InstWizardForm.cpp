@@ -5,6 +5,7 @@
 #include "app/MainUnit.h"
 #include "app/frmAdvert.h"
 #include "app/install_directory.h"
+#include "app/interrupted_runs.h"
 #include "app/settings.h"
 #include "app/undo_messages.h"
 #include "archive/installations.h"
@@ -523,11 +524,23 @@ bool Tfrm_wizard::LeaveProductPage() {
 // wizard stays on the progress page with Cancel. The listener hears the
 // outcome once the user has been told, or before that box.
 void Tfrm_wizard::RunInstallation() {
+  // A second run into the folder, or for the IDE, while the first goes on.
+  if (!installation_.HoldRunLocks()) {
+    services_.dialogs.Show(platform::DialogKind::Error,
+                           AnotherRunMessage(installation_.Choice().directory),
+                           platform::DialogButtons::Ok);
+    Close();
+    return;
+  }
   installing_ = true;
   struct Ended {
     bool& installing;
-    ~Ended() { installing = false; }
-  } ended{installing_};
+    app::Installation& installation;
+    ~Ended() {
+      installing = false;
+      installation.ReleaseRunLocks();
+    }
+  } ended{installing_, installation_};
   const bool register_packages =
       services_.dialogs.Ask(platform::Question::RegisterPackages, platform::DialogKind::Confirm,
                             messages::kRegisterPackages,

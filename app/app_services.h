@@ -9,6 +9,7 @@
 #include "platform/file_system.h"
 #include "platform/program_removal.h"
 #include "platform/registry.h"
+#include "platform/run_locks.h"
 
 namespace app {
 
@@ -20,6 +21,8 @@ struct AppServices {
   platform::Environment& environment;
   // How the uninstall removes its own program file; null where it cannot.
   platform::ProgramRemoval* program_removal = nullptr;
+  // Keeps two runs off one install folder or IDE; null: runs are not locked.
+  platform::RunLocks* run_locks = nullptr;
 };
 
 }  // namespace app

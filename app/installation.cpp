@@ -10,6 +10,7 @@
 #include "archive/install_record.h"
 #include "archive/installations.h"
 #include "archive/record_check.h"
+#include "archive/runs_in_progress.h"
 
 namespace app {
 
@@ -210,6 +211,21 @@ std::optional<std::string> Installation::EnterInstallation() {
     return std::string(error.what());
   }
   return std::nullopt;
+}
+
+bool Installation::HoldRunLocks() {
+  run_locks_.clear();
+  if (!services_.run_locks) return true;
+  for (const std::string& name : {archive::FolderLockName(choice_.directory),
+                                  archive::IdeLockName(archive::IdeIdentity(choice_.target))}) {
+    std::unique_ptr<platform::HeldLock> held = services_.run_locks->TryTake(name);
+    if (!held) {
+      run_locks_.clear();
+      return false;
+    }
+    run_locks_.push_back(std::move(held));
+  }
+  return true;
 }
 
 bool Installation::HoldsOlderFormInstallation() const {

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -148,6 +149,13 @@ class Installation {
   // reach nothing else.
   archive::RecordFolders Folders() const;
 
+  // Takes the run locks of the chosen directory and IDE
+  // (archive/runs_in_progress.h) until ReleaseRunLocks; false, holding none, when another run holds
+  // either: that run is live, and its journal is no interrupted run's. True without run locks in
+  // the services.
+  bool HoldRunLocks();
+  void ReleaseRunLocks() { run_locks_.clear(); }
+
   bool RegisterPackages() const { return register_packages_; }
   const archive::InstallLog& Log() const { return log_; }
 
@@ -167,6 +175,7 @@ class Installation {
   archive::CancelFlag cancel_;
   InstallationOutcome outcome_;
   std::optional<EntryElsewhere> beside_;  // installed beside this one, when chosen
+  std::vector<std::unique_ptr<platform::HeldLock>> run_locks_;
 };
 
 }  // namespace app

@@ -33,6 +33,12 @@ std::vector<std::string> PackageFoldersOfThisMachine(const AppServices& services
   return folders;
 }
 
+std::string AnotherRunMessage(const std::string& install_dir) {
+  return "Another installation into " + install_dir +
+         " or for the same IDE is running. Nothing was changed. Wait until it has finished, "
+         "then start again.";
+}
+
 void PutBackInterruptedRuns(const AppServices& services, platform::Dialogs& boxes,
                             DiagnosticLog* log) {
   // A journal may reach the machine's Windows folders and any IDE's.
@@ -40,8 +46,8 @@ void PutBackInterruptedRuns(const AppServices& services, platform::Dialogs& boxe
                                        services.environment.WindowsDirectory(),
                                        services.environment.SystemDirectory(),
                                        PackageFoldersOfThisMachine(services)};
-  for (const archive::RecoveredRun& run :
-       archive::RecoverRunsInProgress(machine, services.files, services.registry)) {
+  for (const archive::RecoveredRun& run : archive::RecoverRunsInProgress(
+           machine, services.files, services.registry, services.run_locks)) {
     TellInterruptedRun(run.install_dir, run.report, boxes, log);
   }
 }

@@ -30,7 +30,10 @@ void TellInterruptedRun(const std::string& install_dir, const archive::UndoRepor
                         platform::Dialogs& boxes, DiagnosticLog* log);
 
 // At start-up: every interrupted run on the machine's list is put back and
-// told.
+// told; a run that is still going (its lock is held) is left alone.
+// Another run holds the lock of the folder (or of the IDE): nothing is done.
+std::string AnotherRunMessage(const std::string& install_dir);
+
 void PutBackInterruptedRuns(const AppServices& services, platform::Dialogs& boxes,
                             DiagnosticLog* log);
 

@@ -59,8 +59,8 @@ class SwitchedRun {
       : settings_(settings),
         boxes_(boxes),
         log_(log),
-        services_{services.files, services.registry,    services.desktop,
-                  boxes,          services.environment, services.program_removal},
+        services_{services.files,       services.registry,        services.desktop,  boxes,
+                  services.environment, services.program_removal, services.run_locks},
         application_(backend, boxes) {}
 
   int Run() {

@@ -1,6 +1,7 @@
 #include "app/uninstall_mode.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "archive/installations.h"
 #include "archive/journal.h"
 #include "archive/record_check.h"
+#include "archive/runs_in_progress.h"
 #include "archive/uninstall.h"
 #include "ide/detection.h"
 
@@ -137,6 +139,17 @@ int RunUninstallMode(ui::Backend* backend, const AppServices& services,
   const std::string install_dir = UninstallDirectory(settings, services.environment.ProgramPath(),
                                                      services.environment.CurrentDirectory());
   log.Write("Uninstall: install directory " + install_dir);
+  // Not while an installation into the folder goes on: its journal is live.
+  std::unique_ptr<platform::HeldLock> folder_lock;
+  if (services.run_locks) {
+    folder_lock = services.run_locks->TryTake(archive::FolderLockName(install_dir));
+    if (!folder_lock) {
+      const std::string message = AnotherRunMessage(install_dir);
+      log.Write("Uninstall: stopped, nothing removed: " + message);
+      boxes.Show(DialogKind::Error, message, DialogButtons::Ok);
+      return kExitStartupFailed;
+    }
+  }
   // A run into this directory that was ended from outside is put back first:
   // the record then is the one from before it.
   const archive::RecordFolders folders{install_dir, services.environment.WindowsDirectory(),

@@ -9,6 +9,7 @@
 #include "archive/journal.h"
 #include "archive/listing_line.h"
 #include "archive/package_kind.h"
+#include "archive/record_check.h"
 #include "archive/shared_entries.h"
 #include "ide/registry_updates.h"
 #include "lh5/lh5.h"
@@ -84,8 +85,10 @@ void WriteEntryFile(const std::string& destination, const lh5::Bytes& decoded,
 // ended well that copy is the installation's own, not the user's: the record
 // points at the earlier record's kept original instead, and the copy goes. The
 // installation is then the earlier one's entries that still apply followed by
-// this run's. A file that other installations wrote too is theirs as well, and
-// stays a layer of its own (archive/installations.h).
+// this run's. Where other installations wrote the file too, the layers above
+// the earlier installation have taken over what it kept (HandOnCoveredFiles),
+// and a file it shared with the layer below stays a layer of its own
+// (archive/installations.h).
 struct TakeOver {
   std::size_t entry;  // in this run's log
   const FileWritten* earlier;
@@ -102,8 +105,11 @@ std::vector<TakeOver> PlanTakeOver(const InstallLog& log, const InstallLog& earl
       shared = shared || other.log.LastWriteOf(file->path) != nullptr;
     }
     const FileWritten* before = earlier.LastWriteOf(file->path);
+    // No layer lies above the earlier installation's file (HandOnCoveredFiles);
+    // one that shared it with the layer below stays a layer of its own.
+    const bool shares_below = shared && before != nullptr && !before->KeptAnOriginal();
     const std::optional<platform::FileStatus> kept = files.StatFile(file->kept_original);
-    if (!shared && before != nullptr && before->stamp && kept &&
+    if (!shares_below && before != nullptr && before->stamp && kept &&
         FileStamp{kept->size, kept->write_time} == *before->stamp) {
       plan.push_back(TakeOver{i, before});
     }
@@ -118,9 +124,12 @@ void SaveRecordOverEarlier(InstallLog& log, Installations installations,
                            const std::vector<ide::SearchPathChange>& found_in_place,
                            Journal& journal) {
   platform::FileSystem& files = services.files;
+  platform::Registry& registry = services.registry;
   const std::optional<std::size_t> same_ide = FindInstallation(installations, request.target);
   InstallLog earlier;
+  std::vector<std::string> covered_copies;
   if (same_ide) {
+    covered_copies = HandOnCoveredFiles(installations, *same_ide);
     earlier = std::move(installations[*same_ide].log);
     installations.erase(installations.begin() + static_cast<std::ptrdiff_t>(*same_ide));
   }
@@ -140,6 +149,7 @@ void SaveRecordOverEarlier(InstallLog& log, Installations installations,
     file.original_path = take.earlier->original_path;
   }
   std::vector<std::string> copies = ShareIdenticalFiles(repointed, installations, files);
+  copies.insert(copies.end(), covered_copies.begin(), covered_copies.end());
   for (const LogEntry& entry : repointed.Entries()) merged.Append(entry);
   // Joined through the run's journal: a run ended before it settles takes
   // the join back with its other changes.
@@ -148,7 +158,7 @@ void SaveRecordOverEarlier(InstallLog& log, Installations installations,
                     found_in_place);
   installations.push_back(
       Installation{IdeIdentity(request.target), request.package_description, std::move(merged)});
-  SaveInstallRecord(installations, request.directories.install.path, files);
+  SaveNotedInstallRecord(installations, request.directories.install.path, files, registry);
   // The run's outcome stands: a process ended from here on leaves it in place.
   journal.Settle();
 
@@ -223,8 +233,10 @@ void Run(const InstallRequest& request, const InstallServices& services, Journal
   RunOutcome& outcome = state.outcome;
   request.cancel.set = false;
   request.log.Clear();
-  // A damaged or missing earlier record is no earlier installation.
-  LoadedRecord earlier = LoadInstallRecord(request.directories.install.path, services.files);
+  // A damaged or missing earlier record is no earlier installation, nor is
+  // one that is not what this user's installation wrote.
+  LoadedRecord earlier =
+      LoadNotedInstallRecord(request.directories.install.path, services.files, services.registry);
 
   const std::vector<std::uint8_t> data = services.files.LoadFile(request.data_file.path);
   DataFileReader reader(data);

@@ -7,6 +7,7 @@
 
 #include "archive/field_escape.h"
 #include "archive/overloaded.h"
+#include "archive/sha256.h"
 
 namespace archive {
 namespace {
@@ -291,7 +292,9 @@ LoadedRecord LoadInstallRecord(const std::string& install_dir, platform::FileSys
                        " bytes, more than any installation writes";
       return loaded;
     }
-    loaded = ParseInstallRecord(files.LoadFile(path));
+    const std::vector<std::uint8_t> text = files.LoadFile(path);
+    loaded = ParseInstallRecord(text);
+    loaded.digest = Sha256TextOf(text);
   } catch (const platform::FileError& error) {
     loaded.status = LoadedRecord::Status::Damaged;
     loaded.problem = error.what();

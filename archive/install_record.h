@@ -39,6 +39,10 @@
 // an unknown version or kind, a wrong field count or a bad number is damaged,
 // and so is a raw control byte in a line (the writer escapes them all) and a
 // file larger than kMaxInstallRecordSize, which is refused unread.
+//
+// The text holds nothing that proves where it came from: a run notes its
+// SHA-256 in the current user's registry, and an uninstall believes the
+// record only when it still has that digest (archive/record_check.h).
 #pragma once
 
 #include <cstdint>
@@ -77,6 +81,7 @@ struct LoadedRecord {
   Status status = Status::Missing;
   Installations installations;  // Loaded only, oldest first
   std::string problem;          // Damaged: what is wrong, and on which line
+  std::string digest;           // SHA-256 of the file as read (Sha256Text), when it was read
 };
 
 // Parses the text of a record; never throws.

@@ -177,6 +177,38 @@ InstallLog SplitOff(Installations& installations, std::size_t index) {
   return walk;
 }
 
+std::vector<std::string> HandOnCoveredFiles(Installations& installations, std::size_t index) {
+  InstallLog& log = installations[index].log;
+  std::vector<std::string> copies;
+  std::set<std::string> covered;  // lower-cased paths
+  for (const LogEntry& entry : log.Entries()) {
+    const auto* file = std::get_if<FileWritten>(&entry);
+    if (file == nullptr || covered.count(LowerAscii(file->path)) != 0) continue;
+    Installation* above = nullptr;
+    for (std::size_t j = index + 1; j < installations.size() && above == nullptr; ++j) {
+      if (Writes(installations[j].log, file->path)) above = &installations[j];
+    }
+    if (above == nullptr) continue;
+    covered.insert(LowerAscii(file->path));
+    const FileWritten& mine = *Bottom(log, file->path);
+    // A layer that shared the file with the one below it leaves the layer
+    // above as it is: the copy that one kept holds the same bytes.
+    if (!mine.KeptAnOriginal()) continue;
+    FileWritten& upper = *Bottom(above->log, file->path);
+    if (upper.KeptAnOriginal()) copies.push_back(upper.kept_original);
+    upper.kept_original = mine.kept_original;
+    upper.original_path = mine.original_path;
+  }
+  // Built anew, so that the log's index of last writes follows.
+  InstallLog kept;
+  for (const LogEntry& entry : log.Entries()) {
+    const auto* file = std::get_if<FileWritten>(&entry);
+    if (file == nullptr || covered.count(LowerAscii(file->path)) == 0) kept.Append(entry);
+  }
+  log = std::move(kept);
+  return copies;
+}
+
 std::vector<std::string> ShareIdenticalFiles(InstallLog& log, Installations& others,
                                              platform::FileSystem& files) {
   std::vector<std::string> copies;

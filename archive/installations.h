@@ -50,6 +50,15 @@ std::optional<std::size_t> FindInstallation(const Installations& installations,
 // uninstall walks for it, and adjusts the others as described above.
 InstallLog SplitOff(Installations& installations, std::size_t index);
 
+// Installation `index` is about to be replaced by a new run for its IDE that
+// keeps it (the IDE installed again over itself): for each path that an
+// installation above it wrote too, the layer above takes over what this
+// layer kept (the layer below, or the user's original) and this layer's
+// writes of the path leave its log, so that the new run joins as the newest
+// layer over an unbroken stack. Returns the copies of this layer's own files
+// that layers above had set aside; they go once the record is saved.
+std::vector<std::string> HandOnCoveredFiles(Installations& installations, std::size_t index);
+
 // A new installation's log, about to join `others` as the newest: each file it
 // wrote over a file of the layer below with the very same bytes is shared
 // with that layer (their stamps made equal). Returns the set-aside copies that

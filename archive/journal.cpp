@@ -1,5 +1,6 @@
 #include "archive/journal.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
@@ -67,10 +68,13 @@ class Replay {
   Replay(platform::FileSystem& files, platform::Registry& registry)
       : files_(files), registry_(registry) {}
 
-  void Undo(const std::vector<std::string>& line) {
+  // `last`: the journal's last line, whose change the end of the process
+  // may have cut off half-way.
+  void Undo(const std::vector<std::string>& line, bool last) {
     const std::string& kind = line[0];
     if (kind == "mkdir" && line.size() == 2) return UndoDirectory(line[1]);
     if (kind == "new" && line.size() == 2) return UndoNewFile(line[1]);
+    if (kind == "new" && line.size() == 4) return UndoNewFile(line[1], line[2], line[3], last);
     if (kind == "saved" && line.size() == 3) return UndoOverwrite(line[1], line[2]);
     if (kind == "move" && line.size() == 3) return UndoMove(line[1], line[2]);
     const std::optional<RootKey> root = line.size() >= 3 ? RootOf(line[1]) : std::nullopt;
@@ -89,6 +93,26 @@ class Replay {
     if (files_.DirectoryExists(path) && files_.RemoveDirectory(path)) {
       report_.removed.push_back(path);
     }
+  }
+
+  // A file the run wrote goes only while it holds the run's bytes: after an
+  // earlier recovery put an original back under its name, it is the user's.
+  void UndoNewFile(const std::string& path, const std::string& size_field,
+                   const std::string& digest, bool last) {
+    const std::optional<platform::FileStatus> status = files_.StatFile(path);
+    if (!status) return;
+    std::uint64_t size = 0;
+    const auto [end, error] =
+        std::from_chars(size_field.data(), size_field.data() + size_field.size(), size);
+    if (error != std::errc() || end != size_field.data() + size_field.size()) {
+      return Stay(path, StayedItem::Reason::CannotDelete, "a damaged journal line");
+    }
+    const bool cut_off = last && status->size < size;
+    if (!cut_off && (status->size != size || Sha256TextOf(files_.LoadFile(path)) != digest)) {
+      return Stay(path, StayedItem::Reason::CannotDelete,
+                  "is not the file the run wrote, and stays");
+    }
+    UndoNewFile(path);
   }
 
   void UndoNewFile(const std::string& path) {
@@ -172,12 +196,17 @@ Journal::Journal(platform::FileSystem& files, std::string path, platform::Regist
       path_(std::move(path)),
       folder_(path_.substr(0, path_.rfind('\\') + 1)) {}
 
+// The seal vouches for what is on the disk now.
+void Journal::Seal() {
+  if (!runs_) return;
+  Sha256 digest = written_digest_;
+  EnterRunInProgress(*runs_, folder_, JournalSeal{written_, Sha256Text(digest.Finish()), 0});
+  listed_ = true;
+}
+
 void Journal::Record(const std::vector<std::string>& fields) {
   if (settled_) return;
-  if (runs_ && !listed_) {
-    EnterRunInProgress(*runs_, folder_);
-    listed_ = true;
-  }
+  if (!listed_) Seal();
   std::string line;
   for (const std::string& field : fields) line += EscapeField(field) + '\t';
   line += CheckOf(line) + "\r\n";
@@ -187,8 +216,18 @@ void Journal::Record(const std::vector<std::string>& fields) {
 
 void Journal::Flush() {
   if (settled_ || pending_.empty() || !files_.DirectoryExists(folder_)) return;
-  files_.AppendFile(path_, std::vector<std::uint8_t>(pending_.begin(), pending_.end()));
+  const std::vector<std::uint8_t> lines(pending_.begin(), pending_.end());
+  // Whatever lay under the journal's name is not this run's.
+  if (begun_) {
+    files_.AppendFile(path_, lines);
+  } else {
+    files_.WriteFile(path_, lines);
+  }
+  begun_ = true;
   pending_.clear();
+  written_ += lines.size();
+  written_digest_.Update(lines.data(), lines.size());
+  Seal();
 }
 
 void Journal::Settle() {
@@ -216,10 +255,16 @@ std::string JournalingFileSystem::FreeAsideName(const std::string& path) {
 // copied whole first.
 void JournalingFileSystem::CopyAside(const std::string& path) {
   const std::string copy = FreeAsideName(path);
-  journal_.Record({"new", copy});
-  inner_.WriteFile(copy, inner_.LoadFile(path));
+  const std::vector<std::uint8_t> bytes = inner_.LoadFile(path);
+  RecordNew(copy, bytes);
+  inner_.WriteFile(copy, bytes);
   journal_.Record({"saved", path, copy});
   copies_.push_back(copy);
+}
+
+void JournalingFileSystem::RecordNew(const std::string& path,
+                                     const std::vector<std::uint8_t>& data) {
+  journal_.Record({"new", path, std::to_string(data.size()), Sha256TextOf(data)});
 }
 
 // A file about to be written over is renamed aside, so that its bytes,
@@ -233,13 +278,13 @@ void JournalingFileSystem::WriteFile(const std::string& path,
     return inner_.WriteFile(path, data);
   }
   if (!status) {
-    journal_.Record({"new", path});
+    RecordNew(path, data);
     return inner_.WriteFile(path, data);
   }
   const std::string aside = FreeAsideName(path);
   if (!MoveFile(path, aside)) return inner_.WriteFile(path, data);  // fails as it always did
   copies_.push_back(aside);
-  journal_.Record({"new", path});
+  RecordNew(path, data);
   try {
     inner_.WriteFile(path, data);
   } catch (...) {
@@ -255,7 +300,7 @@ void JournalingFileSystem::AppendFile(const std::string& path,
     if (inner_.StatFile(path)) {
       CopyAside(path);
     } else {
-      journal_.Record({"new", path});
+      RecordNew(path, data);
     }
   }
   inner_.AppendFile(path, data);
@@ -400,28 +445,67 @@ std::vector<std::vector<std::string>> JournalLines(const std::vector<std::uint8_
 }
 
 UndoReport ReplayJournal(const std::vector<std::vector<std::string>>& lines,
-                         platform::FileSystem& files, platform::Registry& registry) {
+                         platform::FileSystem& files, platform::Registry& registry,
+                         std::size_t already_undone,
+                         const std::function<void(std::size_t undone)>& on_undone) {
   Replay replay(files, registry);
   UndoReport thrown;
-  for (std::size_t i = lines.size(); i-- > 0;) {
+  const std::size_t end = lines.size() - std::min(already_undone, lines.size());
+  for (std::size_t i = end; i-- > 0;) {
     try {
-      replay.Undo(lines[i]);
+      replay.Undo(lines[i], i + 1 == lines.size());
     } catch (const std::exception& failure) {
       thrown.stayed.push_back(StayedItem{lines[i].size() > 1 ? lines[i][1] : lines[i][0],
                                          StayedItem::Reason::CannotDelete, failure.what()});
     }
+    if (on_undone) on_undone(lines.size() - i);
   }
   UndoReport report = replay.TakeReport();
   report.stayed.insert(report.stayed.end(), thrown.stayed.begin(), thrown.stayed.end());
   return report;
 }
 
+namespace {
+
+// The part of the journal's text that the directory's entry on the list of
+// runs in progress vouches for; nullopt when it vouches for none of it.
+std::optional<std::vector<std::uint8_t>> VouchedText(const std::vector<std::uint8_t>& text,
+                                                     const ListedRun& listed) {
+  if (listed.kind == ListedRun::Kind::OlderForm) return text;
+  if (listed.kind != ListedRun::Kind::Sealed || listed.seal.size > text.size()) {
+    return std::nullopt;
+  }
+  std::vector<std::uint8_t> sealed(text.begin(),
+                                   text.begin() + static_cast<std::ptrdiff_t>(listed.seal.size));
+  if (Sha256TextOf(sealed) != listed.seal.digest) return std::nullopt;
+  return sealed;
+}
+
+// Replays the lines, noting in the seal after each line how many are put
+// back, so that a recovery ended from outside goes on where it stopped.
+UndoReport ReplayRecordingProgress(const std::vector<std::vector<std::string>>& lines,
+                                   ListedRun listed, platform::FileSystem& files,
+                                   platform::Registry& registry) {
+  if (listed.kind != ListedRun::Kind::Sealed) return ReplayJournal(lines, files, registry);
+  return ReplayJournal(lines, files, registry, static_cast<std::size_t>(listed.seal.undone),
+                       [&](std::size_t undone) {
+                         listed.seal.undone = undone;
+                         EnterRunInProgress(registry, listed.name, listed.seal);
+                       });
+}
+
+}  // namespace
+
 std::optional<UndoReport> RecoverInterruptedRun(const RecordFolders& folders,
                                                 platform::FileSystem& files,
                                                 platform::Registry& registry) {
   const std::string& install_dir = folders.install_dir;
   const std::string path = install_dir + kJournalFileName;
-  if (!files.FileExists(path)) return std::nullopt;
+  if (!files.FileExists(path)) {
+    // A recovery ended between deleting the journal and taking the name out.
+    LeaveRunInProgress(registry, install_dir);
+    return std::nullopt;
+  }
   std::vector<std::uint8_t> text;
   try {
     text = files.LoadFile(path);
@@ -430,14 +514,25 @@ std::optional<UndoReport> RecoverInterruptedRun(const RecordFolders& folders,
     report.stayed.push_back(StayedItem{path, StayedItem::Reason::CannotDelete, error.what()});
     return report;
   }
-  const std::vector<std::vector<std::string>> lines = JournalLines(text);
+  const ListedRun listed = ListedRunOf(registry, install_dir);
+  const std::optional<std::vector<std::uint8_t>> vouched = VouchedText(text, listed);
   UndoReport report;
+  if (!vouched) {
+    // Not this user's run's: left as it is, for the user to look at.
+    report.stayed.push_back(StayedItem{
+        path, StayedItem::Reason::CannotPutBack,
+        "damaged, not replayed: it is not the journal that an installation of yours wrote, so "
+        "nothing of it was changed. Unless you know where it came from, delete it"});
+    LeaveRunInProgress(registry, install_dir);
+    return report;
+  }
+  const std::vector<std::vector<std::string>> lines = JournalLines(*vouched);
   if (const std::optional<std::string> problem =
           JournalOutsideItsInstallation(lines, folders, registry)) {
     report.stayed.push_back(
         StayedItem{path, StayedItem::Reason::CannotPutBack, "not replayed: " + *problem});
   } else {
-    report = ReplayJournal(lines, files, registry);
+    report = ReplayRecordingProgress(lines, listed, files, registry);
   }
   files.DeleteFile(path);
   LeaveRunInProgress(registry, install_dir);

@@ -14,7 +14,9 @@
 //
 // clang-format off
 //   mkdir  <path>                         a directory level is about to be made
-//   new    <path>                         a file is about to be written where none stood
+//   new    <path> <size> <SHA-256>        a file is about to be written where none stood,
+//                                         with the bytes' count and digest (64 lower-case
+//                                         hex digits); earlier journals: "new <path>" alone
 //   saved  <path> <copy>                  a file about to be appended to was copied whole
 //   move   <from> <to>                    a file is about to be renamed (also a file about
 //                                         to be written over: it is set aside first)
@@ -29,15 +31,30 @@
 //
 // A last line cut off by the end of the process (no CR LF, or a wrong check) is
 // a change that was never made and is passed over; so is anything after it.
+//
+// Anyone who can write the install directory can put a file there, so a
+// journal is believed only as far as the run's seal in the current user's
+// list of runs in progress vouches for it (archive/runs_in_progress.h): its
+// length and SHA-256 after each line. A run begins its journal afresh.
+//
+// Replaying is safe to repeat, as the recovery itself may be ended from
+// outside: each step looks at what is there, a "new" file is deleted only
+// while its bytes are the ones the run wrote (or, on the last line, fewer of
+// them: the write the end of the process cut off), a renamed file goes back
+// only while the name it had is free, and the seal counts the lines put back
+// after each one, so that the next recovery goes on from there. A "new" line
+// of the earlier form (no size, no digest) deletes the file as before.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "archive/record_check.h"
 #include "archive/rollback.h"
+#include "archive/sha256.h"
 #include "platform/file_system.h"
 #include "platform/registry.h"
 
@@ -69,6 +86,7 @@ class Journal {
   const std::string& Path() const { return path_; }
 
  private:
+  void Seal();
   platform::FileSystem& files_;
   platform::Registry* runs_;
   std::string path_;
@@ -76,7 +94,10 @@ class Journal {
   // Lines recorded while the install directory does not exist yet: they are
   // written the moment it does.
   std::string pending_;
-  bool listed_ = false;  // on the list of runs in progress
+  bool begun_ = false;         // the journal's file holds this run's first lines
+  std::uint64_t written_ = 0;  // bytes on the disk
+  Sha256 written_digest_;      // of those bytes
+  bool listed_ = false;        // on the list of runs in progress
   bool settled_ = false;
 };
 
@@ -104,6 +125,7 @@ class JournalingFileSystem : public platform::FileSystem {
  private:
   std::string FreeAsideName(const std::string& path);
   void CopyAside(const std::string& path);
+  void RecordNew(const std::string& path, const std::vector<std::uint8_t>& data);
   platform::FileSystem& inner_;
   Journal& journal_;
   std::vector<std::string> copies_;
@@ -146,19 +168,26 @@ class JournalingRegistry : public platform::Registry {
 // nothing else. Never throws.
 std::vector<std::vector<std::string>> JournalLines(const std::vector<std::uint8_t>& text);
 
-// Undoes what the lines announce, from the last to the first. Each step looks
-// at what is there, so a change that was announced but never made is left
-// alone; what cannot be put back is reported. Never throws.
+// Undoes what the lines announce, from the last to the first, leaving out the
+// last `already_undone` lines (put back by an earlier recovery). Each step
+// looks at what is there, so a change that was announced but never made is
+// left alone; what cannot be put back is reported. After each line,
+// `on_undone` (when set) hears how many of the last lines are now put back.
+// Never throws (an exception of on_undone's passes through).
 UndoReport ReplayJournal(const std::vector<std::vector<std::string>>& lines,
-                         platform::FileSystem& files, platform::Registry& registry);
+                         platform::FileSystem& files, platform::Registry& registry,
+                         std::size_t already_undone = 0,
+                         const std::function<void(std::size_t undone)>& on_undone = {});
 
 // Looks for the journal of an interrupted run in folders.install_dir (ending
 // with a backslash). nullopt when there is none; otherwise the run is put
 // back, the journal deleted (also when something stayed: the report names
 // it), the directory taken off the list of runs in progress, and the report
-// returned. A journal that reaches outside the folders and keys a run into
-// that directory could have touched (archive/record_check.h) was not written
-// by a run: nothing of it is replayed, and the report names it.
+// returned. A journal that its seal does not vouch for is damaged: nothing
+// of it is replayed, it stays where it is, and the report names it and says
+// what to do. As a second line, a journal that reaches outside the folders
+// and keys a run into that directory could have touched
+// (archive/record_check.h) is not replayed either, and goes.
 std::optional<UndoReport> RecoverInterruptedRun(const RecordFolders& folders,
                                                 platform::FileSystem& files,
                                                 platform::Registry& registry);

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <exception>
 
 #include "archive/overloaded.h"
+#include "archive/sha256.h"
 #include "archive/shared_entries.h"
 #include "ide/detection.h"
 #include "ide/ide_keys.h"
@@ -206,9 +208,11 @@ std::optional<std::string> JournalLineProblem(const std::vector<std::string>& li
                                               const Bounds& bounds) {
   const std::string& kind = line.empty() ? std::string() : line[0];
   if (kind == "mkdir" && line.size() == 2) return PathProblem(line[1], bounds, true);
-  if ((kind == "new" && line.size() == 2) ||
+  // A new file's size and digest are no paths.
+  const std::size_t paths = kind == "new" ? 2 : line.size();
+  if ((kind == "new" && (line.size() == 2 || line.size() == 4)) ||
       ((kind == "saved" || kind == "move") && line.size() == 3)) {
-    for (std::size_t i = 1; i < line.size(); ++i) {
+    for (std::size_t i = 1; i < paths; ++i) {
       if (std::optional<std::string> problem = PathProblem(line[i], bounds, false)) return problem;
     }
     return std::nullopt;
@@ -277,8 +281,10 @@ std::optional<std::string> JournalOutsideItsInstallation(
     const std::vector<std::vector<std::string>>& lines, const RecordFolders& folders,
     platform::Registry& registry) {
   // A journal names no IDE: the folders and keys of every IDE of the table,
-  // and the count of shared entries, which a run joins before it settles.
+  // the digest the run noted for its record, and the count of shared
+  // entries, which a run joins before it settles.
   Bounds bounds = BoundsOf(Installation{}, folders, ide::DetectInstalledIdes(registry));
+  bounds.AddKey(kRecordDigestsKey);
   bounds.AddKey(kSharedEntriesKey);
   for (const std::vector<std::string>& line : lines) {
     if (std::optional<std::string> problem = JournalLineProblem(line, bounds)) return problem;
@@ -286,9 +292,77 @@ std::optional<std::string> JournalOutsideItsInstallation(
   return std::nullopt;
 }
 
+namespace {
+
+// The value's name: the directory made canonical, so that any spelling of it
+// finds the digest.
+std::optional<std::string> DigestName(const std::string& install_dir) {
+  const std::optional<Segments> canonical = CanonicalPath(install_dir);
+  if (!canonical) return std::nullopt;
+  std::string name;
+  for (const std::string& segment : *canonical) name += segment + "\\";
+  return name;
+}
+
+std::optional<std::string> NotedDigest(const std::string& install_dir,
+                                       platform::Registry& registry) {
+  const std::optional<std::string> name = DigestName(install_dir);
+  if (!name) return std::nullopt;
+  const platform::RegistryValue value =
+      registry.ReadValue(platform::RootKey::CurrentUser, kRecordDigestsKey, *name);
+  if (value.kind == platform::RegistryValue::Kind::Missing) return std::nullopt;
+  // A value of another type demands a digest that no record has.
+  return value.IsText() ? value.text : std::string("(not a digest)");
+}
+
+}  // namespace
+
+void SaveNotedInstallRecord(const Installations& installations, const std::string& install_dir,
+                            platform::FileSystem& files, platform::Registry& registry) {
+  const std::vector<std::uint8_t> text = InstallRecordText(installations);
+  const std::optional<std::string> name = DigestName(install_dir);
+  if (!name) throw platform::FileError("\"" + install_dir + "\" is not a plain full path");
+  // The digest first: a process ended between the two leaves a record that
+  // its digest does not vouch for, never one planted in its place that it does.
+  registry.CreateKey(platform::RootKey::CurrentUser, kRecordDigestsKey);
+  registry.WriteString(platform::RootKey::CurrentUser, kRecordDigestsKey, *name,
+                       Sha256TextOf(text));
+  files.WriteFile(install_dir + kInstallRecordFileName, text);
+}
+
+bool ForgetInstallRecord(const std::string& install_dir, platform::Registry& registry) {
+  const std::optional<std::string> name = DigestName(install_dir);
+  try {
+    if (!name || !registry.KeyExists(platform::RootKey::CurrentUser, kRecordDigestsKey)) {
+      return true;
+    }
+    registry.DeleteValue(platform::RootKey::CurrentUser, kRecordDigestsKey, *name);
+    registry.DeleteEmptyKey(platform::RootKey::CurrentUser, kRecordDigestsKey);
+    return !NotedDigest(install_dir, registry);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+LoadedRecord LoadNotedInstallRecord(const std::string& install_dir, platform::FileSystem& files,
+                                    platform::Registry& registry) {
+  LoadedRecord record = LoadInstallRecord(install_dir, files);
+  if (record.digest.empty()) return record;  // not read
+  const std::optional<std::string> noted = NotedDigest(install_dir, registry);
+  if (noted && *noted != record.digest) {
+    record.status = LoadedRecord::Status::Damaged;
+    record.problem = install_dir + kInstallRecordFileName +
+                     ": it is not the record that your installation into this folder wrote (it "
+                     "was changed or replaced since). Install the library into this folder again "
+                     "to write a sound record, then remove it";
+    record.installations.clear();
+  }
+  return record;
+}
+
 LoadedRecord LoadRecordForUninstall(const RecordFolders& folders, platform::FileSystem& files,
                                     platform::Registry& registry) {
-  LoadedRecord record = LoadInstallRecord(folders.install_dir, files);
+  LoadedRecord record = LoadNotedInstallRecord(folders.install_dir, files, registry);
   if (record.status != LoadedRecord::Status::Loaded) return record;
   if (std::optional<std::string> problem =
           RecordOutsideItsInstallation(record.installations, folders, registry)) {

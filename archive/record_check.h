@@ -2,7 +2,14 @@
 // record lies where the installation could have written.
 //
 // Anyone who can write the install directory can plant a record, so an
-// uninstall trusts none of it. Each path is made canonical ('/' read as '\',
+// uninstall trusts none of it. First, the record must be the one this user's
+// installation wrote: every run that saves a record notes its SHA-256 under
+// the current user's key kRecordDigestsKey (the directory, made canonical, as
+// the value's name; the digest as 64 lower-case hex digits its text), which
+// only this user can write; an uninstall that leaves no installation takes
+// the value out again. A record whose directory has a digest noted must have
+// it; one without any was written by an earlier release, which noted none,
+// and is checked as before. Second, and for both: Each path is made canonical ('/' read as '\',
 // doubled separators, "." and ".." resolved as Windows does) and must lie in
 // one of the installation's folders: the install directory, the Windows and
 // system directories, and the IDE's root and package folders as the registry
@@ -50,8 +57,25 @@ std::optional<std::string> JournalOutsideItsInstallation(
     const std::vector<std::vector<std::string>>& lines, const RecordFolders& folders,
     platform::Registry& registry);
 
+inline constexpr const char* kRecordDigestsKey = "\\Software\\KVL Installer Records";
+
+// Saves `inst.rec` (SaveInstallRecord) and notes its digest; throws
+// platform::FileError or platform::RegistryError.
+void SaveNotedInstallRecord(const Installations& installations, const std::string& install_dir,
+                            platform::FileSystem& files, platform::Registry& registry);
+
+// Takes the directory's digest out (its record is gone), and the key when it
+// is left empty. Never throws; false when it stays.
+bool ForgetInstallRecord(const std::string& install_dir, platform::Registry& registry);
+
+// Loads `inst.rec` as LoadInstallRecord does, and makes Damaged a record
+// that is not the one noted for the directory.
+LoadedRecord LoadNotedInstallRecord(const std::string& install_dir, platform::FileSystem& files,
+                                    platform::Registry& registry);
+
 // Loads `inst.rec` from folders.install_dir as LoadInstallRecord does, and
-// makes a record that reaches outside its installations Damaged.
+// makes Damaged a record that is not the one noted for the directory or that
+// reaches outside its installations.
 LoadedRecord LoadRecordForUninstall(const RecordFolders& folders, platform::FileSystem& files,
                                     platform::Registry& registry);
 

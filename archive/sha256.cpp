@@ -105,4 +105,18 @@ Sha256Digest Sha256Of(const std::uint8_t* data, std::size_t size) {
   return hash.Finish();
 }
 
+std::string Sha256Text(const Sha256Digest& digest) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string text;
+  for (const std::uint8_t byte : digest) {
+    text += kDigits[byte >> 4];
+    text += kDigits[byte & 15];
+  }
+  return text;
+}
+
+std::string Sha256TextOf(const std::vector<std::uint8_t>& data) {
+  return Sha256Text(Sha256Of(data.data(), data.size()));
+}
+
 }  // namespace archive

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace archive {
@@ -27,5 +28,9 @@ class Sha256 {
 };
 
 Sha256Digest Sha256Of(const std::uint8_t* data, std::size_t size);
+
+// The digest as 64 lower-case hex digits, as records of it are kept in text.
+std::string Sha256Text(const Sha256Digest& digest);
+std::string Sha256TextOf(const std::vector<std::uint8_t>& data);
 
 }  // namespace archive

@@ -1,5 +1,7 @@
 #include "archive/uninstall.h"
 
+#include <exception>
+
 #include "archive/installations.h"
 #include "archive/shared_entries.h"
 
@@ -11,6 +13,42 @@ bool FileChangedSinceInstallation(platform::FileSystem& files, const FileWritten
   if (!file.stamp) return true;
   return FileStamp{status->size, status->write_time} != *file.stamp;
 }
+
+namespace {
+
+// The record again, with the installations that stay, and its digest noted.
+void SaveRemainingRecord(const Installations& installations, const std::string& install_dir,
+                         const UninstallServices& services, UndoReport& report) {
+  try {
+    SaveNotedInstallRecord(installations, install_dir, services.files, services.registry);
+  } catch (const std::exception& error) {
+    report.stayed.push_back(StayedItem{install_dir + kInstallRecordFileName,
+                                       StayedItem::Reason::CannotDelete, error.what()});
+  }
+}
+
+// The last installation has gone: its record, its digest and inst.log go.
+void DeleteRecordAndLog(const std::string& install_dir, const UninstallServices& services,
+                        UndoReport& report) {
+  for (const char* name : {kInstallRecordFileName, kInstallLogFileName}) {
+    const std::string path = install_dir + name;
+    if (!services.files.FileExists(path)) continue;
+    if (services.files.DeleteFile(path)) {
+      report.removed.push_back(path);
+    } else {
+      report.stayed.push_back(
+          StayedItem{path, StayedItem::Reason::CannotDelete, "cannot be deleted"});
+    }
+  }
+  if (!services.files.FileExists(install_dir + kInstallRecordFileName) &&
+      !ForgetInstallRecord(install_dir, services.registry)) {
+    report.stayed.push_back(StayedItem{std::string(kRecordDigestsKey) + "\\" + install_dir,
+                                       StayedItem::Reason::RegistryRefused,
+                                       "the record's digest cannot be deleted"});
+  }
+}
+
+}  // namespace
 
 UninstallResult Uninstall(const UninstallRequest& request, const UninstallServices& services) {
   UninstallResult result;
@@ -58,23 +96,9 @@ UninstallResult Uninstall(const UninstallRequest& request, const UninstallServic
 
   result.installations_remain = !installations.empty();
   if (result.installations_remain) {
-    try {
-      SaveInstallRecord(installations, request.install_dir, services.files);
-    } catch (const platform::FileError& error) {
-      result.report.stayed.push_back(StayedItem{request.install_dir + kInstallRecordFileName,
-                                                StayedItem::Reason::CannotDelete, error.what()});
-    }
+    SaveRemainingRecord(installations, request.install_dir, services, result.report);
   } else {
-    for (const char* name : {kInstallRecordFileName, kInstallLogFileName}) {
-      const std::string path = request.install_dir + name;
-      if (!services.files.FileExists(path)) continue;
-      if (services.files.DeleteFile(path)) {
-        result.report.removed.push_back(path);
-      } else {
-        result.report.stayed.push_back(
-            StayedItem{path, StayedItem::Reason::CannotDelete, "cannot be deleted"});
-      }
-    }
+    DeleteRecordAndLog(request.install_dir, services, result.report);
   }
   request.progress.SetPosition(100);
   return result;

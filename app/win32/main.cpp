@@ -17,6 +17,7 @@
 #include "platform/win32/win32_file_system.h"
 #include "platform/win32/win32_program_removal.h"
 #include "platform/win32/win32_registry.h"
+#include "platform/win32/win32_run_locks.h"
 #include "ui/win32/win32_backend.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
@@ -35,7 +36,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   platform::Win32Dialogs dialogs;
   platform::Win32Environment environment;
   platform::Win32ProgramRemoval program_removal;
-  app::AppServices services{files, registry, desktop, dialogs, environment, &program_removal};
+  platform::Win32RunLocks run_locks;
+  app::AppServices services{files,       registry,         desktop,   dialogs,
+                            environment, &program_removal, &run_locks};
 
   const std::string command_line = GetCommandLineA();
   const app::ParsedCommandLine parsed = app::ParseCommandLine(command_line);

@@ -16,6 +16,7 @@
 #include "app/app_services.h"
 #include "ide/ide_keys.h"
 #include "platform/inproc/environment_inproc.h"
+#include "platform/inproc/inproc_run_locks.h"
 #include "tests/common/test_world.h"
 #include "ui/ui.h"
 
@@ -86,6 +87,7 @@ class AppWorld {
                     world.Path("WINDOWS\\SYSTEM")),
         application(&backend, world.Dialogs()),
         services{world.Files(), world.Registry(), world.Desktop(), world.Dialogs(), environment} {
+    services.run_locks = &run_locks;
     world.Dialogs().on_show = [this](const platform::DialogRecord& box) {
       events.push_back(std::string(platform::ToString(box.kind)) + " " + box.text);
     };
@@ -173,6 +175,8 @@ class AppWorld {
   std::vector<std::string> events;
   RecordingBackend backend{events};
   platform::InProcEnvironment environment;
+  // Shared with a "first run" that a test holds locks for.
+  platform::InprocRunLocks run_locks;
   ui::Application application;
   app::AppServices services;
   std::unique_ptr<app::TfrmMain> backdrop;

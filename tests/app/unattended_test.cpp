@@ -858,7 +858,9 @@ TEST(VerySilent, ARunEndedPartWayIsUndoneFirstAndTheLogSaysSo) {
   const std::string leftover = install + "half written.dcu";
   run.app.world.WriteText(leftover, "half");
   {
-    archive::Journal ended(run.app.world.Files(), install + archive::kJournalFileName);
+    // Sealed in the user's list of runs in progress, as every run's journal is.
+    archive::Journal ended(run.app.world.Files(), install + archive::kJournalFileName,
+                           &run.app.world.Registry());
     ended.Record({"new", leftover});
   }
 
@@ -867,9 +869,10 @@ TEST(VerySilent, ARunEndedPartWayIsUndoneFirstAndTheLogSaysSo) {
   EXPECT_FALSE(run.app.world.Files().FileExists(leftover));
   EXPECT_FALSE(run.app.world.Files().FileExists(install + archive::kJournalFileName));
   const std::vector<std::string> lines = run.LogLines();
-  const auto says_so = [](const std::string& line) {
-    return line.rfind("Box (message): ", 0) == 0 &&
-           line.find(app::kInterruptedRunUndone) != std::string::npos;
+  // Found at start-up through the list of runs in progress: the box names the folder.
+  const std::string message = app::InterruptedRunMessage(archive::UndoReport{}, install);
+  const auto says_so = [&message](const std::string& line) {
+    return line.rfind("Box (message): ", 0) == 0 && line.find(message) != std::string::npos;
   };
   EXPECT_EQ(std::count_if(lines.begin(), lines.end(), says_so), 1)
       << "the log does not say that the ended run was undone";
@@ -1000,6 +1003,62 @@ TEST(NextStart, NothingInterruptedShowsNothingOfTheList) {
               !damaged);
     EXPECT_FALSE(run.LogMentions("was ended before it finished"));
     EXPECT_FALSE(run.app.world.Files().FileExists(run.Install() + archive::kJournalFileName));
+  }
+}
+
+// A first run into the folder is still going (it holds its locks; its
+// journal and its changes are live): a second run into the same folder, one
+// for the same IDE elsewhere, the next start and an uninstall there each say
+// that another installation is running and touch nothing of it. Once the
+// first run's process is gone, the next start puts it back.
+TEST(AnotherRun, ALiveRunIsNeverTakenForAnInterruptedOne) {
+  const struct {
+    const char* name;
+    std::string arguments;
+    int code;
+    bool told;  // says that another installation is running
+  } cases[] = {
+      {"into the same folder", kFullRun, app::kExitCancelledBeforeInstall, true},
+      {"for the same IDE elsewhere",
+       "/VERYSILENT /ACCEPTLICENSE /DIR=<root>Other /IDE=delphi5 /PACKAGES=yes /LOG=<root>kvl.log",
+       app::kExitCancelledBeforeInstall, true},
+      {"an uninstall of the folder",
+       "/UNINSTALL /VERYSILENT /DIR=<root>Components\\KVL\\GridPack /LOG=<root>kvl.log",
+       app::kExitStartupFailed, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Unattended run;
+    run.app.InstallDelphi5();
+    const std::string dir = run.Install();
+    run.app.world.MakeDirectories("Components\\KVL\\GridPack");
+    run.app.world.WriteText(dir + "notes.txt", "the user's notes");
+    run.app.world.SeedString(platform::RootKey::CurrentUser, ide::KnownPackagesKey("delphi", "5"),
+                             "C:\\Old\\older.bpl", "Older grid");
+    std::unique_ptr<platform::HeldLock> folder =
+        run.app.run_locks.TryTake(archive::FolderLockName(dir));
+    std::unique_ptr<platform::HeldLock> ide =
+        run.app.run_locks.TryTake(archive::IdeLockName("delphi5"));
+    ASSERT_TRUE(folder && ide);
+    LeaveInterruptedRun(run.app, dir);
+    const std::string journal = run.app.world.ReadText(dir + archive::kJournalFileName);
+    const std::string registry_live = RegistryView(run.app.world.Registry());
+
+    EXPECT_EQ(run.Run(c.arguments), c.code);
+
+    EXPECT_EQ(run.LogMentions("Another installation into"), c.told);
+    EXPECT_FALSE(run.LogMentions("was ended before it finished"));
+    EXPECT_EQ(run.app.world.ReadText(dir + archive::kJournalFileName), journal);
+    EXPECT_EQ(run.app.world.ReadText(dir + "notes.txt"), "half written");
+    EXPECT_EQ(RegistryView(run.app.world.Registry()), registry_live);
+    EXPECT_EQ(archive::RunsInProgress(run.app.world.Registry()), std::vector<std::string>{dir});
+
+    // The first run's process ends without settling its journal.
+    folder.reset();
+    ide.reset();
+    EXPECT_EQ(run.Run(kFullRun), app::kExitInstalled);
+    EXPECT_TRUE(run.LogMentions("An installation into " + dir + " was ended before it finished"));
+    EXPECT_TRUE(archive::RunsInProgress(run.app.world.Registry()).empty());
   }
 }
 

@@ -17,6 +17,7 @@
 #include "archive/data_file.h"
 #include "archive/install_record.h"
 #include "archive/journal.h"
+#include "archive/record_check.h"
 #include "archive/runs_in_progress.h"
 #include "ide/detection.h"
 #include "ide/registry_updates.h"
@@ -459,12 +460,13 @@ TEST(UninstallMode, TheCommandLineLeadsThereAndVerySilentAsksNothing) {
 
 // ---- A run over the installation that was ended part-way ---------------------
 
-// Where the uninstall learns of the interrupted run: the machine's list of
-// runs in progress (read at start-up), or only the journal in its directory
-// (the list could not be written).
+// How the interrupted run is on the machine's list of runs in progress (read
+// at start-up): with its journal's seal, or named as an earlier release named
+// it, without one. (A journal that no entry vouches for is never replayed:
+// tests/archive/native/killed_run_test.cpp.)
 struct InterruptedCase {
   const char* name;
-  bool listed;
+  bool sealed;
 };
 
 void PrintTo(const InterruptedCase& c, std::ostream* out) { *out << c.name; }
@@ -490,7 +492,11 @@ TEST_P(UninstallAfterInterruptedRun, PutsItBackFirstThenRemovesTheInstallation) 
     files.WriteFile(dir + "inst.rec", BytesOf("half a record"));
     registry.WriteString(RootKey::CurrentUser, kKnownPackages, "C:\\half.bpl", "half");
   }
-  if (!GetParam().listed) archive::LeaveRunInProgress(app.world.Registry(), dir);
+  if (!GetParam().sealed) {
+    // An earlier release named the journal without a seal: it is replayed as before.
+    app.world.Registry().WriteString(RootKey::CurrentUser, archive::kRunsInProgressKey, dir,
+                                     dir + archive::kJournalFileName);
+  }
   app.environment.SetProgramPath(dir + app::kUninstallerFileName);
   const std::string log = app.world.Path("uninstall.log");
   const std::string command = "\"kvluninst.exe\" /UNINSTALL /VERYSILENT /LOG=\"" + log + "\"";
@@ -519,7 +525,7 @@ TEST_P(UninstallAfterInterruptedRun, PutsItBackFirstThenRemovesTheInstallation) 
 
 INSTANTIATE_TEST_SUITE_P(WhereItIsFound, UninstallAfterInterruptedRun,
                          ::testing::Values(InterruptedCase{"OnTheListOfRunsInProgress", true},
-                                           InterruptedCase{"OnlyInItsDirectory", false}),
+                                           InterruptedCase{"ListedByAnEarlierRelease", false}),
                          kvl_test::CaseName());
 
 // ---- An earlier installation in the install directory ---------------------------
@@ -645,7 +651,11 @@ TEST(Upgrade, TheQuestionComesOnlyForAnEarlierInstallationForTheSameIde) {
     AppWorld& app = installed.app;
     const std::string record = InstallDir(app) + archive::kInstallRecordFileName;
     if (c.record == "-") app.world.Files().DeleteFile(record);
-    if (c.record != "-" && !c.record.empty()) app.world.WriteText(record, c.record);
+    if (c.record != "-" && !c.record.empty()) {
+      // As an earlier release left it: no digest noted.
+      app.world.WriteText(record, c.record);
+      archive::ForgetInstallRecord(InstallDir(app), app.world.Registry());
+    }
 
     InstallAgain(app, {DialogAnswer::No, DialogAnswer::No});
 
@@ -871,6 +881,50 @@ TEST(SideBySide, TheUnattendedDefaultNeverRemovesAnotherIdesInstallation) {
   EXPECT_NE(At(both, "entry delphi6"), At(delphi5, "entry delphi6"));
 }
 
+// Delphi 5 installed again over itself beside Delphi 6, the earlier
+// installation kept ("No"): the user's own package that the first run set
+// aside must come back at the last uninstall, in any order, with nothing said
+// to have changed and no copy left behind.
+TEST(SideBySide, TheSameIdeAgainKeepingTheEarlierInstallationKeepsTheUsersOriginals) {
+  const struct {
+    const char* name;
+    std::vector<std::string> uninstalls;  // the /IDE= switches, in order
+  } cases[] = {
+      {"all at once", {""}},
+      {"delphi5 first", {"/IDE=delphi5", "/IDE=delphi6"}},
+      {"delphi6 first", {"/IDE=delphi6", "/IDE=delphi5"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::map<std::string, std::string> nothing;
+    Installed installed({}, [&](AppWorld& app) {
+      app.world.SeedString(RootKey::CurrentUser, kLibrary6, "Search Path", "$(DELPHI)\\Lib");
+      app.world.SeedString(RootKey::LocalMachine, "\\Software\\Borland\\Delphi\\6.0", "RootDir",
+                           "C:\\Program Files\\Borland\\Delphi6");
+      app.world.WriteText(Package(app), "the user's own package");
+      nothing = Machine(app);
+    });
+    AppWorld& app = installed.app;
+    InstallAgain(app, {DialogAnswer::Yes}, /*product=*/3);
+    InstallAgain(app, {DialogAnswer::No, DialogAnswer::Yes});
+    ASSERT_EQ(app.events.back(), Box(DialogKind::Plain, app::messages::kInstalled));
+    EXPECT_EQ(app.world.ReadText(Package(app) + ".kvlbak"), "the user's own package");
+    EXPECT_FALSE(app.world.Files().FileExists(Package(app) + ".kvlbak2"));
+
+    for (const std::string& ide : c.uninstalls) {
+      app.events.clear();
+      app.world.Dialogs().Answer(DialogAnswer::Yes);
+      EXPECT_EQ(installed.Uninstall(ide), 0) << ide;
+      for (const std::string& event : app.events) {
+        EXPECT_EQ(event.find("changed after the installation"), std::string::npos) << event;
+      }
+    }
+    installed.removal.ProgramEnded(app.world.Files());
+    EXPECT_EQ(Machine(app), nothing);
+    EXPECT_FALSE(app.world.Files().FileExists(Package(app) + ".kvlbak"));
+  }
+}
+
 // ---- An installation made by an earlier release ---------------------------------
 
 // Turns the directory's installation into what an earlier release left: the
@@ -882,6 +936,7 @@ void MakeOlderForm(AppWorld& app) {
   const std::string newer = "KVL install record\t2\r\ninstallation\tdelphi5\t" + kTitle + "\r\n";
   ASSERT_EQ(text.rfind(newer, 0), 0u) << text;
   app.world.WriteText(record, "KVL install record\t1\r\n" + text.substr(newer.size()));
+  ASSERT_TRUE(archive::ForgetInstallRecord(InstallDir(app), app.world.Registry()));
   ASSERT_TRUE(app::RemoveProgramsEntry(app.world.Registry(), EntryOf(app)));
   app::WriteProgramsEntry(app.world.Registry(), {{"", InstallDir(app), ""}, kTitle, "", "", 1});
 }

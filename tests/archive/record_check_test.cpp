@@ -287,3 +287,74 @@ TEST(DamagedRecordTextTest, AValidRecordPastTheSizeLimitIsRefusedUnread) {
 }
 
 }  // namespace
+
+namespace {
+
+// A record planted over the one an installation wrote, or changed since,
+// every path and key in it inside the record check's bounds (the Windows
+// directory, the installation's own folder, the IDE's keys): the noted
+// digest tells it from the installation's own, the uninstall removes nothing
+// and the message says what to do. A record that no digest was ever noted
+// for (an earlier release's) still goes, as before.
+TEST(RecordDigest, OnlyTheRecordThisUsersInstallationWroteIsTrusted) {
+  const struct {
+    const char* name;
+    bool noted;    // the installation's record was saved with its digest
+    bool planted;  // then another one took its place
+    bool damaged;
+  } cases[] = {
+      {"the installation's own record", true, false, false},
+      {"a record planted over it", true, true, true},
+      {"an earlier release's record, no digest noted", false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Machine machine;
+    const std::string known = "\\Software\\Borland\\Delphi\\5.0\\Known packages";
+    machine.world.SeedString(RootKey::CurrentUser, known, "C:\\user.bpl", "the user's");
+    archive::InstallLog own;
+    own.Append(machine.Written(machine.own_file));
+    const Installations installed{{"delphi5", "KVL Grid", own}};
+    if (c.noted) {
+      archive::SaveNotedInstallRecord(installed, machine.install, machine.world.Files(),
+                                      machine.world.Registry());
+    } else {
+      archive::SaveInstallRecord(installed, machine.install, machine.world.Files());
+    }
+    if (c.planted) {
+      archive::InstallLog harm;
+      harm.Append(machine.Written(machine.win_ini));
+      ide::PackageChange change;
+      change.key = known;
+      change.value_name = "C:\\user.bpl";
+      change.stored = true;
+      harm.Append(change);
+      archive::SaveInstallRecord({{"delphi5", "KVL Grid", harm}}, machine.install,
+                                 machine.world.Files());
+    }
+    NullProgress bar;
+    archive::UninstallRequest request{machine.install, bar, {}, {}, machine.Folders()};
+
+    const archive::UninstallResult result =
+        archive::Uninstall(request, {machine.world.Files(), machine.world.Registry()});
+
+    EXPECT_EQ(result.record, c.damaged ? archive::LoadedRecord::Status::Damaged
+                                       : archive::LoadedRecord::Status::Loaded);
+    EXPECT_EQ(machine.world.ReadText(machine.win_ini), "[windows]");
+    EXPECT_EQ(machine.world.Registry().ReadValue(RootKey::CurrentUser, known, "C:\\user.bpl").text,
+              "the user's");
+    if (c.damaged) {
+      EXPECT_NE(result.record_problem.find("Install the library into this folder again"),
+                std::string::npos)
+          << result.record_problem;
+      EXPECT_TRUE(machine.world.Files().FileExists(machine.own_file));
+    } else {
+      EXPECT_FALSE(machine.world.Files().FileExists(machine.own_file));
+      // The last installation gone, its digest goes with it.
+      EXPECT_FALSE(
+          machine.world.Registry().KeyExists(RootKey::CurrentUser, archive::kRecordDigestsKey));
+    }
+  }
+}
+
+}  // namespace

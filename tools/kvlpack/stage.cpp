@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <optional>
@@ -174,12 +175,17 @@ class StagingDesktop : public platform::Desktop {
   std::uint32_t TickCount() override { return tick_; }
   void ProcessMessages() override {
     if (cancel_after_ && progress_.Calls() >= *cancel_after_) cancel_.set = true;
-    // Plays the process ended from outside: no rollback, no record, no
-    // registry.reg written; only the journal tells what was done.
-    if (end_after_ && progress_.Calls() >= *end_after_) std::_Exit(kEndedExitCode);
+    // Plays the process ended from outside: no rollback, no record; only the
+    // journal tells what was done. The registry keeps what was written to it,
+    // as Windows' does (the journal's seal among it).
+    if (end_after_ && progress_.Calls() >= *end_after_) {
+      if (on_end) on_end();
+      std::_Exit(kEndedExitCode);
+    }
   }
   void WaitForMessages(std::uint32_t milliseconds) override { tick_ += milliseconds; }
   std::vector<std::string> TopLevelWindowTitles() override { return {}; }
+  std::function<void()> on_end;
 
  private:
   const ConsoleProgress& progress_;
@@ -249,6 +255,7 @@ bool Install(const StageOptions& options, platform::InMemoryRegistry& registry) 
   ConsoleDialogs dialogs;
   std::optional<ConsoleProgress> progress(std::in_place);
   StagingDesktop desktop(*progress, cancel, options.cancel_after, options.end_after);
+  desktop.on_end = [&] { SaveStagingRegistry(registry, options.staging_dir / "registry.reg"); };
   const archive::InstallRequest request{
       log,
       archive::DataFilePath(kDataFilePath),

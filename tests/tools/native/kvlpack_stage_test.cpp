@@ -290,7 +290,15 @@ TEST_F(KvlpackStageTest, ASecondRunReplacesTheFilesAndFindsTheSearchPathExtended
     if (line.rfind("file,", 0) == 0) files_only.push_back(line);
   }
   EXPECT_EQ(InstLog(), files_only);
-  EXPECT_EQ(CountByNames(ReadText(stage_ / "registry.reg")), CountByNames(registry_after_first));
+  // The IDE's keys as after the first run; only the digest of the new record
+  // differs, and the count notes the new stamps of the files written again.
+  const auto without_digest = [](std::string text) {
+    const std::size_t at = text.find("\"d:\\\\components\\\\\"=\"");
+    if (at != std::string::npos) text.erase(at, text.find("\r\n", at) - at);
+    return CountByNames(text);
+  };
+  EXPECT_EQ(without_digest(ReadText(stage_ / "registry.reg")),
+            without_digest(registry_after_first));
   // The copies kept of the replaced files are gone after a run that succeeded.
   EXPECT_EQ(Tree(stage_), tree_after_first);
 }

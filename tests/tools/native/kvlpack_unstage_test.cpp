@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "archive/data_file.h"
+#include "archive/record_check.h"
 #include "platform/inproc/memory_registry.h"
 #include "platform/inproc/reg_file.h"
 #include "tests/tools/native/kvlpack_process.h"
@@ -243,6 +244,17 @@ std::map<std::string, std::string> Contents(const fs::path& root) {
   std::map<std::string, std::string> entries = Snapshot(root);
   entries.erase("D/Components/inst.log");
   entries.erase("D/Components/inst.rec");
+  // The record's digest follows the record.
+  const auto registry = entries.find("registry.reg");
+  const std::string digests = "[HKEY_CURRENT_USER\\Software\\KVL Installer Records]";
+  if (registry != entries.end()) {
+    std::string& text = registry->second;
+    const std::size_t at = text.find(digests);
+    if (at != std::string::npos) {
+      const std::size_t end = text.find("\r\n\r\n", at);
+      text.erase(at, end == std::string::npos ? text.size() - 1 - at : end + 4 - at);
+    }
+  }
   entries["registry.reg"] = CountByNames(entries["registry.reg"]);
   return entries;
 }
@@ -306,6 +318,12 @@ TEST_F(KvlpackUnstageTest, ARecordOfTheOlderFormStillUninstalls) {
   ASSERT_EQ(text.rfind(newer, 0), 0u) << text;
   text.replace(0, newer.size(), "KVL install record\t1\r\n");
   WriteText(record, text);
+  // The previous release noted no digest of its record.
+  platform::InMemoryRegistry registry;
+  platform::LoadRegFile(ReadText(stage_ / "registry.reg"), registry);
+  ASSERT_TRUE(archive::ForgetInstallRecord("D:\\Components\\", registry));
+  WriteText(stage_ / "registry.reg",
+            platform::SaveRegFile(registry, "The registry of a staging folder of kvlpack stage."));
 
   const Outcome unstaged = Unstage();
   EXPECT_EQ(unstaged.status, 0) << unstaged.err;
