@@ -3,9 +3,10 @@
 // One line per listing line, in the order of the listing:
 //   [group_tag]\[macro]\relative\path = source/file
 // The source file is relative to the manifest's folder ("\" or "/" both
-// separate its parts). A line without "= source" stores an empty entry, as a
-// search-path line needs. Blank lines and lines that start with "#" are
-// skipped; blanks around either side are dropped.
+// separate its parts). Only a search-path line ("searchpathadd") goes without
+// "= source": it stores an empty entry, as such a line needs. Blank lines and
+// lines that start with "#" are skipped; blanks around either side are
+// dropped.
 #pragma once
 
 #include <cstddef>
@@ -30,8 +31,8 @@ struct Manifest {
 // Parses and checks manifest text; `name` is used in messages. Throws
 // ToolError naming the file and line for a field that the installer could not
 // list or resolve (a comma or control character, no destination macro, a ".."
-// segment), and for a finding of the listing checks (listing_check.h) that
-// `allowed` does not allow.
+// segment), for a file line without a source, and for a finding of the
+// listing checks (listing_check.h) that `allowed` does not allow.
 Manifest ParseManifest(const std::string& text, const std::string& name,
                        const AllowedChecks& allowed = {});
 
