@@ -362,7 +362,9 @@ TEST(UnattendedFaults, EndWithTheirExitCodeAndALogLineWithoutABox) {
 
     EXPECT_EQ(run.app.world.Dialogs().Transcript().size(), c.boxes_shown)
         << run.app.world.Dialogs().FormatTranscript();
-    if (c.boxes_shown == 0) EXPECT_TRUE(run.app.events.empty()) << run.app.events.front();
+    if (c.boxes_shown == 0) {
+      EXPECT_TRUE(run.app.events.empty()) << run.app.events.front();
+    }
     for (const std::string& line : c.log_lines) {
       EXPECT_TRUE(run.LogHas(line)) << line << "\n" << run.app.world.ReadText(run.LogPath());
     }
