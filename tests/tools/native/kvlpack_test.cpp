@@ -322,18 +322,18 @@ TEST_F(KvlpackTest, ManifestFaultsNameTheLineWithTheWholeMessageAndWriteNoDataFi
   } cases[] = {
       {"[common_files]\\[installpath]\\a.txt = a.txt\n"
        "[common_files]\\[installpath]\\Readme.txt\n",
-       "m.manifest:2: \"[common_files]\\[installpath]\\Readme.txt\" names a file but no source: "
+       ":2: \"[common_files]\\[installpath]\\Readme.txt\" names a file but no source: "
        "want \"[common_files]\\[installpath]\\Readme.txt = source/file\" (only a searchpathadd "
        "line goes without one)"},
       {"[common_delphi_files]\\[installpath]\\Lib\\SearchPathAdd\n"
        "  [with_source_delphi_7]\\[bpl_dir]\\KvlGrid70.bpl  \n",
-       "m.manifest:2: \"[with_source_delphi_7]\\[bpl_dir]\\KvlGrid70.bpl\" names a file but no "
+       ":2: \"[with_source_delphi_7]\\[bpl_dir]\\KvlGrid70.bpl\" names a file but no "
        "source: want \"[with_source_delphi_7]\\[bpl_dir]\\KvlGrid70.bpl = source/file\" (only a "
        "searchpathadd line goes without one)"},
       {"[common_files]\\[nowhere]\\b = a.txt\n",
-       "m.manifest:1: \"[common_files]\\[nowhere]\\b\" names no destination: want "
+       ":1: \"[common_files]\\[nowhere]\\b\" names no destination: want "
        "[group]\\[installpath|window|window_sys|..._root_dir|bpl_dir|dcp_dir]\\path (the "
-       "installer reports \"Cannot parse string: 1,[common_files]\\[nowhere]\\b\")"},
+       "installer reports \"Cannot parse string: [nowhere]\\b\")"},
   };
   WriteText(dir_ / "a.txt", "a");
   const fs::path out = dir_ / "out.dat";
@@ -341,7 +341,7 @@ TEST_F(KvlpackTest, ManifestFaultsNameTheLineWithTheWholeMessageAndWriteNoDataFi
     WriteText(dir_ / "m.manifest", c.manifest);
     const Outcome created = Run({"create", (dir_ / "m.manifest").string(), out.string()});
     EXPECT_EQ(created.status, 1) << c.manifest;
-    EXPECT_EQ(created.err, std::string("kvlpack create: ") + c.message + "\n");
+    EXPECT_EQ(created.err, "kvlpack create: " + (dir_ / "m.manifest").string() + c.message + "\n");
     EXPECT_FALSE(fs::exists(out));
     EXPECT_FALSE(LeftoverTempFiles());
   }
