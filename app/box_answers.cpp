@@ -50,6 +50,12 @@ DialogAnswer FirstButton(DialogButtons buttons) {
   return buttons == DialogButtons::YesNo ? DialogAnswer::Yes : DialogAnswer::Ok;
 }
 
+// A box that reports a fault and waits only for OK: an unattended run ends
+// with its exit code and the log's line instead.
+bool ReportsAFault(DialogKind kind, DialogButtons buttons) {
+  return buttons == DialogButtons::Ok && (kind == DialogKind::Error || kind == DialogKind::Failure);
+}
+
 // The messages carry blanks around their words; the log shows the words.
 std::string Trimmed(const std::string& text) {
   const std::size_t begin = text.find_first_not_of(' ');
@@ -126,6 +132,10 @@ DialogAnswer SwitchedDialogs::Decide(std::optional<Question> question, DialogKin
   if (settings_.BoxesSuppressed()) {
     how = buttons == DialogButtons::Ok ? "not shown" : "not shown, default answer";
     return AnswerWithoutAsking(question, buttons, settings_);
+  }
+  if (settings_.Unattended() && ReportsAFault(kind, buttons)) {
+    how = "not shown in an unattended run";
+    return DialogAnswer::Ok;
   }
   if (settings_.display == Display::Silent && IsCompletionMessage(text)) {
     how = "not shown in a silent run";

@@ -37,7 +37,8 @@ bool IsCompletionMessage(const std::string& text);
 
 // Message boxes for a run with switches: what the command line answers is not
 // asked, suppressed boxes are not shown, a silent run skips the completion
-// message; every box and its answer go into the diagnostic log. The rest goes
+// message and no box that reports a fault (an unattended run ends with its
+// exit code instead); every box and its answer go into the diagnostic log. The rest goes
 // to the real boxes.
 class SwitchedDialogs : public platform::Dialogs {
  public:

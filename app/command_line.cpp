@@ -69,6 +69,18 @@ std::string SetPackages(CommandLineSettings& settings, const std::string& value)
   return {};
 }
 
+// A switch that scripts written for other installers pass and that asks for
+// nothing this installer would do: it is taken, and the log names it.
+Switch OtherInstallersSwitch(const char* name, const char* usage) {
+  return {name, Value::None, usage,
+          "accepted from other installers' scripts and logged: nothing here restarts Windows, "
+          "asks before the wizard starts or makes icons",
+          [name](CommandLineSettings& s, const std::optional<std::string>&) {
+            s.other_installers_switches.push_back(std::string("/") + name);
+            return std::string();
+          }};
+}
+
 const std::vector<Switch>& Switches() {
   using Settings = CommandLineSettings;
   using Text = std::optional<std::string>;
@@ -90,6 +102,11 @@ const std::vector<Switch>& Switches() {
        }},
       {"ACCEPTLICENSE", Value::None, "/ACCEPTLICENSE",
        "accept the licence (needed by /SILENT and /VERYSILENT)",
+       [](Settings& s, const Text&) {
+         s.accept_license = true;
+         return std::string();
+       }},
+      {"ACCEPTLICENCE", Value::None, nullptr, "",
        [](Settings& s, const Text&) {
          s.accept_license = true;
          return std::string();
@@ -127,6 +144,9 @@ const std::vector<Switch>& Switches() {
          s.uninstall = true;
          return std::string();
        }},
+      OtherInstallersSwitch("NORESTART", "/NORESTART or /SP- or /NOICONS"),
+      OtherInstallersSwitch("SP-", nullptr),
+      OtherInstallersSwitch("NOICONS", nullptr),
       {"HELP", Value::None, "/HELP or /?", "this list",
        [](Settings& s, const Text&) {
          s.help = true;
@@ -149,6 +169,30 @@ const Switch* FindSwitch(const std::string& name) {
   return nullptr;
 }
 
+// The switches that make a run unattended, and so decide that a fault is
+// reported without a box.
+const char* const kUnattendedSwitches[] = {"VERYSILENT", "SILENT", "SUPPRESSMSGBOXES"};
+
+// The unattended switch that an unknown name misspells by one edit, if any.
+const Switch* MisspeltUnattendedSwitch(const std::string& name) {
+  const std::string typed = Upper(name);
+  for (const char* meant : kUnattendedSwitches) {
+    if (OneEditAway(typed, meant)) return FindSwitch(meant);
+  }
+  return nullptr;
+}
+
+// "Unknown switch: /NAME"; a misspelt unattended switch is taken as the one
+// meant, so that the fault is reported as the run meant would report it.
+std::string UnknownSwitch(const std::string& written, const std::string& name,
+                          CommandLineSettings& settings) {
+  if (const Switch* meant = MisspeltUnattendedSwitch(name)) {
+    meant->apply(settings, std::nullopt);
+    settings.misspelt_unattended.push_back(written + " as /" + meant->name);
+  }
+  return "Unknown switch: " + written;
+}
+
 // Reads one argument into the settings; returns an error text or empty.
 std::string ReadArgument(const std::string& argument, CommandLineSettings& settings) {
   if (argument.size() < 2 || (argument[0] != '/' && argument[0] != '-')) {
@@ -160,7 +204,7 @@ std::string ReadArgument(const std::string& argument, CommandLineSettings& setti
   if (equals != std::string::npos) value = argument.substr(equals + 1);
 
   const Switch* known = FindSwitch(name);
-  if (known == nullptr) return "Unknown switch: " + argument.substr(0, equals);
+  if (known == nullptr) return UnknownSwitch(argument.substr(0, equals), name, settings);
   const std::string shown = "/" + std::string(known->name);
   if (known->value == Value::None && value) return "The switch " + shown + " takes no value.";
   if (known->value != Value::None && value && value->empty()) {
@@ -214,6 +258,21 @@ ParsedCommandLine ParseArguments(const std::vector<std::string>& arguments) {
   return parsed;
 }
 
+bool OneEditAway(const std::string& typed, const std::string& meant) {
+  if (typed == meant) return false;
+  const bool same_length = typed.size() == meant.size();
+  const std::string& longer = typed.size() >= meant.size() ? typed : meant;
+  const std::string& shorter = typed.size() >= meant.size() ? meant : typed;
+  if (longer.size() - shorter.size() > 1) return false;
+  std::size_t first = 0;  // the first place where they differ
+  while (first < shorter.size() && shorter[first] == longer[first]) ++first;
+  if (!same_length) return longer.compare(first + 1, std::string::npos, shorter, first) == 0;
+  if (typed.compare(first + 1, std::string::npos, meant, first + 1) == 0) return true;
+  return first + 1 < typed.size() && typed[first] == meant[first + 1] &&
+         typed[first + 1] == meant[first] &&
+         typed.compare(first + 2, std::string::npos, meant, first + 2) == 0;
+}
+
 ParsedCommandLine ParseCommandLine(const std::string& command_line) {
   return ParseArguments(CommandLineArguments(command_line));
 }
@@ -237,7 +296,7 @@ std::string SwitchesHelpText() {
 
 std::vector<std::string> DescribeSettings(const CommandLineSettings& settings) {
   const char* const displays[] = {"normal", "silent", "very silent"};
-  return {
+  std::vector<std::string> lines = {
       std::string("display: ") + displays[static_cast<int>(settings.display)],
       "suppress message boxes: " + YesNo(settings.suppress_message_boxes),
       "licence accepted on the command line: " + YesNo(settings.accept_license),
@@ -249,6 +308,15 @@ std::vector<std::string> DescribeSettings(const CommandLineSettings& settings) {
       "ignore an open IDE window: " + YesNo(settings.ignore_ide),
       "uninstall: " + YesNo(settings.uninstall),
   };
+  if (!settings.other_installers_switches.empty()) {
+    std::string named;
+    for (const std::string& name : settings.other_installers_switches) named += " " + name;
+    lines.push_back("switches of other installers, taken without effect:" + named);
+  }
+  for (const std::string& reading : settings.misspelt_unattended) {
+    lines.push_back("misspelt, read as meant to report the fault without a box: " + reading);
+  }
+  return lines;
 }
 
 }  // namespace app

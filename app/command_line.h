@@ -32,7 +32,13 @@ struct CommandLineSettings {
   bool ignore_ide = false;                 // /IGNOREIDE: go on although an IDE window is open
   bool uninstall = false;                  // /UNINSTALL
   bool help = false;                       // /HELP or /?
-  bool any_switch = false;                 // at least one switch was given
+  // Switches that scripts written for other installers pass and that mean
+  // nothing to do here (/NORESTART, /SP-, /NOICONS), as given, upper case.
+  std::vector<std::string> other_installers_switches;
+  // Unknown switches one edit away from an unattended switch, each with the
+  // switch it was taken as ("/VERYSLIENT as /VERYSILENT").
+  std::vector<std::string> misspelt_unattended;
+  bool any_switch = false;  // at least one switch was given
 
   // Nobody is expected to answer pages: /SILENT or /VERYSILENT.
   bool Unattended() const { return display != Display::Normal; }
@@ -47,6 +53,14 @@ struct ParsedCommandLine {
   std::string error;
 };
 
+// A command line is meant to run unattended when it names /SILENT,
+// /VERYSILENT or /SUPPRESSMSGBOXES, or misspells one of them by one edit (a
+// letter added, dropped, changed, or two neighbours swapped: /VERYSLIENT).
+// Such a misspelling is still an unknown switch that ends the run, but the
+// settings take the switch it stands for (and name it in
+// misspelt_unattended), so that the fault is reported as that run reports
+// faults: in the log, without a box that waits for someone.
+
 // The arguments of a whole command line as Windows hands it over
 // (GetCommandLineA), the program's own name dropped. Arguments are separated
 // by blanks and tabs outside double quotes; the quotes are dropped. A
@@ -60,6 +74,10 @@ ParsedCommandLine ParseCommandLine(const std::string& command_line);
 
 // The /IDE value of a product ("delphi5", "builder3").
 std::string IdeSwitchValue(std::size_t product);
+
+// Whether `typed` is `meant` with one edit: a letter added, dropped or
+// changed, or two neighbouring letters swapped. Letter case counts.
+bool OneEditAway(const std::string& typed, const std::string& meant);
 
 // The text of the /HELP box: every switch and what it does.
 std::string SwitchesHelpText();

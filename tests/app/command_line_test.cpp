@@ -221,6 +221,9 @@ TEST(CommandLine, TheHelpBoxListsTheSwitchesAndExitCodes) {
             "/LOG or /LOG=\"file\"\twrite a diagnostic log\r\n"
             "/IGNOREIDE\tgo on although an IDE window is open\r\n"
             "/UNINSTALL\tremove an earlier installation (with /IDE: that IDE's only)\r\n"
+            "/NORESTART or /SP- or /NOICONS\taccepted from other installers' scripts and "
+            "logged: nothing here restarts Windows, asks before the wizard starts or makes "
+            "icons\r\n"
             "/HELP or /?\tthis list\r\n"
             "\r\n"
             "Exit codes: 0 installed; 1 bad command line or start-up failed; 2 cancelled before "
@@ -252,15 +255,76 @@ TEST(CommandLine, EveryFormTheHelpShowsIsAccepted) {
   }
 }
 
+TEST(CommandLine, OneEditAwayIsOneLetterAddedDroppedChangedOrSwapped) {
+  const struct {
+    const char* typed;
+    const char* meant;
+    bool one_edit;
+  } cases[] = {
+      {"VERYSLIENT", "VERYSILENT", true},
+      {"VERYSILENTT", "VERYSILENT", true},
+      {"VERYSILEN", "VERYSILENT", true},
+      {"ERYSILENT", "VERYSILENT", true},
+      {"VERYSILENX", "VERYSILENT", true},
+      {"EVRYSILENT", "VERYSILENT", true},
+      {"VERYSILETN", "VERYSILENT", true},
+      {"VERYSILENT", "VERYSILENT", false},
+      {"VRYSLIENT", "VERYSILENT", false},
+      {"VERYSILENTXX", "VERYSILENT", false},
+      {"SILENT", "VERYSILENT", false},
+      {"XERYSILENX", "VERYSILENT", false},
+      {"", "S", true},
+      {"S", "", true},
+      {"", "", false},
+      {"verysilent", "VERYSILENT", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(app::OneEditAway(c.typed, c.meant), c.one_edit) << c.typed << " / " << c.meant;
+  }
+}
+
+// Switches that scripts of other installers pass, and the licence switch in
+// either spelling, are taken; the log names the others' switches.
+TEST(CommandLine, OtherInstallersSwitchesAreTakenAndLogged) {
+  const app::ParsedCommandLine parsed =
+      ParseCommandLine("x /VERYSILENT /norestart -SP- /NoIcons /ACCEPTLICENCE");
+  ASSERT_EQ(parsed.error, "");
+  EXPECT_TRUE(parsed.settings.accept_license);
+  const std::vector<std::string> lines = app::DescribeSettings(parsed.settings);
+  EXPECT_EQ(lines.back(),
+            "switches of other installers, taken without effect: /NORESTART /SP- /NOICONS");
+  EXPECT_EQ(app::DescribeSettings(ParseCommandLine("x /VERYSILENT").settings).size(),
+            lines.size() - 1);
+  EXPECT_EQ(ParseCommandLine("x /SP").error, "Unknown switch: /SP");
+  EXPECT_EQ(ParseCommandLine("x /NORESTART=1").error, "The switch /NORESTART takes no value.");
+}
+
 TEST(CommandLine, SuppressionAndUnattendedFollowTheDisplay) {
   const struct {
     const char* arguments;
     bool unattended;
     bool suppressed;
   } cases[] = {
-      {"/LOG", false, false},      {"/SUPPRESSMSGBOXES", false, true},
-      {"/SILENT", true, false},    {"/SILENT /SUPPRESSMSGBOXES", true, true},
+      {"/LOG", false, false},
+      {"/SUPPRESSMSGBOXES", false, true},
+      {"/SILENT", true, false},
+      {"/SILENT /SUPPRESSMSGBOXES", true, true},
       {"/VERYSILENT", true, true},  // no window means no box either
+      // One edit from an unattended switch: read as that switch (the
+      // command line is refused all the same).
+      {"/VERYSLIENT", true, true},
+      {"/VERYSILEN", true, true},
+      {"/VERYSSILENT", true, true},
+      {"/verysilemt", true, true},
+      {"/SILNET", true, false},
+      {"-SLENT", true, false},
+      {"/SUPPRESMSGBOXES", false, true},
+      {"--SILENT", true, false},
+      // Two edits, or one from a switch that does not make a run unattended.
+      {"/VRYSLIENT", false, false},
+      {"/SILNETT", false, false},
+      {"/LOGG", false, false},
+      {"/UNINSTAL", false, false},
   };
   for (const auto& c : cases) {
     const CommandLineSettings s = ParseCommandLine(std::string("x ") + c.arguments).settings;

@@ -316,6 +316,105 @@ INSTANTIATE_TEST_SUITE_P(
                  true}),
     kvl_test::CaseName());
 
+// A command line meant to run unattended never waits for someone: a fault in
+// it ends the run with its exit code and the log's line, also with /SILENT
+// and when the unattended switch itself is misspelt by one edit. Switches of
+// other installers' scripts are taken and logged. A command line that is not
+// unattended (two edits away) keeps its box.
+TEST(UnattendedFaults, EndWithTheirExitCodeAndALogLineWithoutABox) {
+  const struct {
+    std::string arguments;
+    int exit_code;
+    bool windows;
+    std::vector<std::string> log_lines;  // each is a whole line of the log
+    std::size_t boxes_shown;
+  } cases[] = {
+      {"/VERYSLIENT /ACCEPTLICENSE /LOG=<root>kvl.log",
+       app::kExitStartupFailed,
+       false,
+       {"Box (error): \"Unknown switch: /VERYSLIENT\" -> OK (not shown)",
+        "misspelt, read as meant to report the fault without a box: /VERYSLIENT as /VERYSILENT",
+        "display: very silent"},
+       0},
+      {"/LOG=<root>kvl.log /verysilnt",
+       app::kExitStartupFailed,
+       false,
+       {"Box (error): \"Unknown switch: /verysilnt\" -> OK (not shown)"},
+       0},
+      {"/SILNET /ACCEPTLICENSE /LOG=<root>kvl.log",
+       app::kExitStartupFailed,
+       true,
+       {"Box (error): \"Unknown switch: /SILNET\" -> OK (not shown in an unattended run)",
+        "misspelt, read as meant to report the fault without a box: /SILNET as /SILENT"},
+       0},
+      {"/SUPPRESSMSGBOXEZ /LOG=<root>kvl.log",
+       app::kExitStartupFailed,
+       true,
+       {"Box (error): \"Unknown switch: /SUPPRESSMSGBOXEZ\" -> OK (not shown)"},
+       0},
+      {"/SILENT /ACCEPTLICENSE /DIRR=<root>x /LOG=<root>kvl.log",
+       app::kExitStartupFailed,
+       true,
+       {"Box (error): \"Unknown switch: /DIRR\" -> OK (not shown in an unattended run)"},
+       0},
+      {"/SILENT /ACCEPTLICENSE /PACKAGES=maybe /LOG=<root>kvl.log",
+       app::kExitStartupFailed,
+       true,
+       {"Box (error): \"Bad value for /PACKAGES: \"maybe\" (yes or no).\" -> OK (not shown in an "
+        "unattended run)"},
+       0},
+      {"/SILENT /LOG=<root>kvl.log",
+       app::kExitStartupFailed,
+       true,
+       {"Exit code: 1 (bad command line, or start-up could not go on)"},
+       0},
+      {"/NORESTART " + std::string(kFullRun),
+       app::kExitInstalled,
+       false,
+       {"switches of other installers, taken without effect: /NORESTART"},
+       0},
+      {std::string(kFullRun) + " /SP-",
+       app::kExitInstalled,
+       false,
+       {"switches of other installers, taken without effect: /SP-"},
+       0},
+      {std::string(kFullRun) + " /noicons -norestart",
+       app::kExitInstalled,
+       false,
+       {"switches of other installers, taken without effect: /NOICONS /NORESTART"},
+       0},
+      // Not unattended: the wizard's box stays.
+      {"/VERYSLIENTT /LOG=<root>kvl.log",
+       app::kExitStartupFailed,
+       true,
+       {"Box (error): \"Unknown switch: /VERYSLIENTT\" -> OK (shown)"},
+       1},
+      {"/FOO /LOG=<root>kvl.log",
+       app::kExitStartupFailed,
+       true,
+       {"Box (error): \"Unknown switch: /FOO\" -> OK (shown)"},
+       1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    Unattended run;
+    run.app.InstallDelphi5();
+
+    EXPECT_EQ(run.Run(c.arguments, c.windows), c.exit_code);
+
+    EXPECT_EQ(run.app.world.Dialogs().Transcript().size(), c.boxes_shown)
+        << run.app.world.Dialogs().FormatTranscript();
+    if (c.boxes_shown == 0) {
+      EXPECT_TRUE(run.app.events.empty()) << run.app.events.front();
+    }
+    for (const std::string& line : c.log_lines) {
+      EXPECT_TRUE(run.LogHas(line)) << line << "\n" << run.app.world.ReadText(run.LogPath());
+    }
+    EXPECT_TRUE(run.LogHas("Exit code: " + std::to_string(c.exit_code) + " (" +
+                           app::ExitCodeMeaning(c.exit_code) + ")"));
+  }
+}
+
 TEST(VerySilent, ADamagedEntryFailsRollsBackAndTheLogNamesTheEntryAndTheCause) {
   // The last entry (help\grid.hlp, listing line 5) is spoiled in two ways: its
   // block runs past the end of the file, or its stream's code table is bad.

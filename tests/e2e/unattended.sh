@@ -101,6 +101,32 @@ u_row_unknown_switch() {
     u_log_has "Exit code: 1 (bad command line, or start-up could not go on)"
 }
 
+# A deployment script's faults never wait for a click: a misspelt /VERYSILENT
+# and a bad value beside /SILENT end with exit code 1 before u_setup's
+# timeout (a box on the screen would hold the run until the timeout kills it).
+u_row_misspelt_verysilent() {
+  u_seed ides-installed.inc || return 1
+  u_expect_exit 1 /VERYSLIENT /ACCEPTLICENSE "/DIR=$u_inst" "/LOG=$u_log" || return 1
+  u_nothing_installed && u_log_has "Box (error): \"Unknown switch: /VERYSLIENT\" -> OK (not shown)" &&
+    u_log_has "Exit code: 1 (bad command line, or start-up could not go on)"
+}
+
+u_row_silent_bad_value() {
+  u_seed ides-installed.inc || return 1
+  u_expect_exit 1 /SILENT /ACCEPTLICENSE /PACKAGES=maybe "/DIR=$u_inst" "/LOG=$u_log" || return 1
+  u_nothing_installed &&
+    u_log_has "Box (error): \"Bad value for /PACKAGES: \"maybe\" (yes or no).\" -> OK (not shown in an unattended run)" &&
+    u_log_has "Exit code: 1 (bad command line, or start-up could not go on)"
+}
+
+# Switches of other installers' scripts are taken and named in the log.
+u_row_other_installers_switches() {
+  u_seed ides-installed.inc || return 1
+  u_expect_exit 0 /VERYSILENT /SP- /ACCEPTLICENSE /NORESTART /NOICONS "/DIR=$u_inst" /IDE=delphi5 "/LOG=$u_log" || return 1
+  u_log_has "switches of other installers, taken without effect: /SP- /NORESTART /NOICONS" &&
+    u_log_has "Exit code: 0 (installed)"
+}
+
 # The data file lost its last bytes: the last entry cannot be read, the run
 # is undone, and the log names that entry and the underlying cause.
 u_row_damaged_data() {
@@ -309,6 +335,7 @@ u_row_killed() {
   [ "$keys_after" = "$keys_before" ] || { echo "  keys differ from before:"; diff <(echo "$keys_before") <(echo "$keys_after") | head -20; return 1; }
 }
 
-for u_row in install no_accept_license unknown_switch damaged_data damaged_entry ide_missing no_ide_at_all uninstall killed; do
+for u_row in install no_accept_license unknown_switch misspelt_verysilent silent_bad_value \
+  other_installers_switches damaged_data damaged_entry ide_missing no_ide_at_all uninstall killed; do
   ROW_PREPARE=prepare_setup_folder run_row "unattended-${u_row//_/-}" "u_row_$u_row" "$u_log_host"
 done

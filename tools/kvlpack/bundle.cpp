@@ -76,6 +76,7 @@ BundleOptions ParseBundleOptions(int argc, char** argv) {
   bool have_title = false;
   const std::pair<const char*, std::string BundleOptions::*> kValues[] = {
       {"--licence", &BundleOptions::licence},
+      {"--license", &BundleOptions::licence},  // the American spelling
       {"--info", &BundleOptions::info},
       {"--logo", &BundleOptions::logo},
       {"--version", &BundleOptions::version},
@@ -146,9 +147,32 @@ void CheckSettingText(const std::string& option, const std::string& text) {
   }
 }
 
+// The most characters of each text the setup's version resource holds: the
+// title twice (product name and description), the publisher and the version
+// once, beside the setup's file name. At these lengths all of them fit the
+// resource's fixed space together, with room to spare.
+constexpr std::size_t kMostTitleCharacters = 100;
+constexpr std::size_t kMostPublisherCharacters = 100;
+constexpr std::size_t kMostVersionCharacters = 40;
+
+// Characters of UTF-8 text: every byte but the continuation bytes.
+std::size_t CharacterCount(const std::string& text) {
+  std::size_t count = 0;
+  for (const unsigned char c : text) count += (c & 0xC0) != 0x80;
+  return count;
+}
+
+void CheckTextLength(const std::string& option, const std::string& text, std::size_t most) {
+  const std::size_t length = CharacterCount(text);
+  if (length > most)
+    throw ToolError(option + ": is " + std::to_string(length) + " characters long; at most " +
+                    std::to_string(most) + " are allowed");
+}
+
 void CheckTitle(const std::string& title) {
   if (title.empty()) throw ToolError("--title: is empty");
   CheckSettingText("--title", title);
+  CheckTextLength("--title", title, kMostTitleCharacters);
 }
 
 // A Windows bitmap file that the wizard can draw: "BM", a header of a size
@@ -357,6 +381,10 @@ void CheckOutputSetup(const std::string& setup) {
   if (fs::exists(fs::symlink_status(setup, error)))
     throw ToolError(setup + ": exists; bundle writes a new setup and leaves this one as it is");
   if (fs::path(setup).filename().empty()) throw ToolError(setup + ": names no file");
+  // Windows starts a program by its name's ending: without ".exe" the setup
+  // would be a file that nobody can run by opening it.
+  if (platform::LowerAscii(fs::path(setup).extension().string()) != ".exe")
+    throw ToolError("--setup " + setup + ": a setup program's name must end in .exe");
 }
 
 // Two files of the folder (or the payload) whose names Windows takes as one.
@@ -382,7 +410,9 @@ int RunBundle(int argc, char** argv) {
 
   CheckTitle(options.title);
   CheckSettingText("--version", options.version);
+  CheckTextLength("--version", options.version, kMostVersionCharacters);
   CheckSettingText("--publisher", options.publisher);
+  CheckTextLength("--publisher", options.publisher, kMostPublisherCharacters);
   CheckFolderNames("--install-path", options.install_path, false);
   CheckFolderNames("--install-dir", *options.install_dir, true);
   if (options.setup.empty()) {

@@ -81,15 +81,18 @@ const Command kCommands[] = {
      "       [--best]",
      "lay out the installer's folder, or one setup program, ready to ship",
      "  --setup OUT.exe    write one setup program (the installer with its files inside)\n"
-     "                     instead of a folder\n"
-     "  --title T          the product's title (wizard caption, installed-programs name)\n"
-     "  --licence FILE     the licence agreement, rich text\n"
+     "                     instead of a folder; its name ends in .exe\n"
+     "  --title T          the product's title (wizard caption, installed-programs name),\n"
+     "                     at most 100 characters\n"
+     "  --licence FILE     the licence agreement, rich text (--license too)\n"
      "  --info FILE        the information text shown first, rich text\n"
      "  --install-path P   the default install path under the drive (Program Files)\n"
      "  --install-dir D    the install directory's own name (the manifest's name)\n"
      "  --program FILE     kvlsetup.exe (found beside kvlpack or in the build tree)\n"
-     "  --version V        the product's version (file properties, installed programs)\n"
-     "  --publisher P      the vendor's name (file properties, installed programs)\n"
+     "  --version V        the product's version (file properties, installed programs),\n"
+     "                     at most 40 characters\n"
+     "  --publisher P      the vendor's name (file properties, installed programs),\n"
+     "                     at most 100 characters\n"
      "  --logo BMP         the vendor's picture for the wizard's left side\n"
      "  --sign-command C   run C on the finished setup, {file} standing for its path\n"
      "  --best             pack the data file harder: smaller, slower to make\n"},

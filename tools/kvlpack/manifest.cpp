@@ -19,7 +19,8 @@ std::string Trim(const std::string& text) {
   return text.substr(start, end - start + 1);
 }
 
-void CheckField2(const std::string& field2, const std::string& where) {
+// Checks field 2 and returns where it installs.
+archive::Destination CheckField2(const std::string& field2, const std::string& where) {
   const std::string quoted = archive::QuoteForMessage(field2);
   for (char c : field2) {
     if (c == ',') throw ToolError(where + ": " + quoted + " holds a comma");
@@ -32,7 +33,8 @@ void CheckField2(const std::string& field2, const std::string& where) {
   if (destination.status == archive::Destination::Status::Unparseable) {
     throw ToolError(where + ": " + quoted +
                     " names no destination: want [group]\\[installpath|window|window_sys|"
-                    "..._root_dir]\\path (the installer reports \"Cannot parse string: " +
+                    "..._root_dir|bpl_dir|dcp_dir]\\path (the installer reports \"Cannot parse "
+                    "string: " +
                     archive::ShownText(destination.text) + "\")");
   }
   if (const auto unsafe = archive::UnsafeReason(destination)) {
@@ -41,6 +43,17 @@ void CheckField2(const std::string& field2, const std::string& where) {
   if (const auto uncreatable = archive::UncreatableDestinationReason(destination.path)) {
     throw ToolError(where + ": " + quoted + ": " + *uncreatable);
   }
+  return destination;
+}
+
+// Only a search-path line goes without a source: it writes no file, while a
+// file line without one would install an empty file.
+void CheckSourceGiven(const ManifestLine& entry, const archive::Destination& destination,
+                      const std::string& where) {
+  if (!entry.source.empty() || archive::IsSearchPathLine(destination.path)) return;
+  throw ToolError(where + ": " + archive::QuoteForMessage(entry.field2) +
+                  " names a file but no source: want \"" + entry.field2 +
+                  " = source/file\" (only a searchpathadd line goes without one)");
 }
 
 // Splits the vendor's package marker off the text right of "=": the part
@@ -101,7 +114,7 @@ Manifest ParseManifest(const std::string& text, const std::string& name,
       if (entry.source.empty()) throw ToolError(where + ": no source file after \"=\"");
     }
     if (entry.field2.empty()) throw ToolError(where + ": no destination before \"=\"");
-    CheckField2(entry.field2, where);
+    CheckSourceGiven(entry, CheckField2(entry.field2, where), where);
     CheckMarkedLineIsAPackage(entry, where);
     checker.Check(entry.field2, line_number, where, manifest.warnings);
     // The tag's IDE, and the Win64 rule a tag must keep; `--allow tag` lets

@@ -4,12 +4,12 @@
 //   [group_tag]\[macro]\relative\path = source/file
 //   [group_tag]\[bpl_dir]\name.bpl = source/name.bpl, package=runtime
 // The source file is relative to the manifest's folder ("\" or "/" both
-// separate its parts). A line without "= source" stores an empty entry, as a
-// search-path line needs. A package line's source may be followed by
-// ", package=design" or ", package=runtime": the vendor's word on the
-// package's kind (archive/package_kind.h), carried into the listing line.
-// Blank lines and lines that start with "#" are skipped; blanks around either
-// side are dropped.
+// separate its parts). Only a search-path line ("searchpathadd") goes without
+// "= source": it stores an empty entry, as such a line needs. A package line's
+// source may be followed by ", package=design" or ", package=runtime": the
+// vendor's word on the package's kind (archive/package_kind.h), carried into
+// the listing line. Blank lines and lines that start with "#" are skipped;
+// blanks around either side are dropped.
 #pragma once
 
 #include <cstddef>
@@ -37,8 +37,8 @@ struct Manifest {
 // Parses and checks manifest text; `name` is used in messages. Throws
 // ToolError naming the file and line for a field that the installer could not
 // list or resolve (a comma or control character, no destination macro, a ".."
-// segment), and for a finding of the listing checks (listing_check.h) that
-// `allowed` does not allow.
+// segment), for a file line without a source, and for a finding of the
+// listing checks (listing_check.h) that `allowed` does not allow.
 Manifest ParseManifest(const std::string& text, const std::string& name,
                        const AllowedChecks& allowed = {});
 

@@ -613,6 +613,73 @@ TEST_F(KvlpackSetupTest, ALogoTravelsWithTheSettingsAndAnythingElseIsRefused) {
   ExpectOnlyInOutputFolder({});
 }
 
+// Options that would make a setup nobody can run, or texts longer than the
+// setup's file properties hold: the whole message, status 1, nothing written.
+TEST_F(KvlpackSetupTest, OptionFaultsNameTheOptionAndTheLimitAndWriteNothing) {
+  const std::string e_acute = "\xC3\xA9";  // one character, two bytes
+  std::string many_e_acutes;
+  for (int i = 0; i < 101; ++i) many_e_acutes += e_acute;
+  const struct {
+    std::vector<std::string> replace;  // option, value
+    std::string message;
+  } cases[] = {
+      {{"--setup", (dir_ / "out" / "Gauges Setup").string()},
+       "--setup " + (dir_ / "out" / "Gauges Setup").string() +
+           ": a setup program's name must end in .exe"},
+      {{"--setup", (dir_ / "out" / "gauges.ex").string()},
+       "--setup " + (dir_ / "out" / "gauges.ex").string() +
+           ": a setup program's name must end in .exe"},
+      {{"--title", std::string(360, 'T')},
+       "--title: is 360 characters long; at most 100 are allowed"},
+      {{"--title", many_e_acutes}, "--title: is 101 characters long; at most 100 are allowed"},
+      {{"--publisher", std::string(101, 'P')},
+       "--publisher: is 101 characters long; at most 100 are allowed"},
+      {{"--version", "2.4.1-" + std::string(35, 'b')},
+       "--version: is 41 characters long; at most 40 are allowed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::vector<std::string> args = Args({"--version", "2.4.1", "--publisher", "Acme"});
+    for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+      if (args[i] == c.replace[0]) args[i + 1] = c.replace[1];
+    }
+    const Outcome outcome = Run(args);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "kvlpack bundle: " + c.message + "\n");
+    ExpectOnlyInOutputFolder({});
+  }
+}
+
+// The longest texts allowed, and a long file name, fit the setup's file
+// properties together; --license is --licence.
+TEST_F(KvlpackSetupTest, TheLongestTextsFitTheFilePropertiesAndLicenseIsLicence) {
+  const std::string title(100, 'T');
+  const std::string name = std::string(200, 'n') + ".EXE";
+  setup_ = setup_.parent_path() / name;
+  std::vector<std::string> args =
+      Args({"--version", std::string(40, '9'), "--publisher", std::string(100, 'P')});
+  for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+    if (args[i] == "--title") args[i + 1] = title;
+    if (args[i] == "--licence") args[i] = "--license";
+  }
+  const Outcome bundled = Run(args);
+  ASSERT_EQ(bundled.status, 0) << bundled.err;
+  ExpectOnlyInOutputFolder({name});
+
+  const Bytes file = ReadBytes(setup_);
+  const archive::SetupContents contents = archive::ReadSetupFile(file);
+  ASSERT_EQ(contents.kind, archive::SetupContents::Kind::Payload) << contents.damage;
+  EXPECT_EQ(TextOf(file, contents.members[2]), std::string(ReadText(kSample / "license.rtf")));
+  const auto version =
+      archive::ReadVersionInfo(Bytes(file.begin(), file.begin() + contents.program_size));
+  ASSERT_TRUE(version);
+  EXPECT_EQ(version->strings.at("ProductName"), title);
+  EXPECT_EQ(version->strings.at("FileDescription"), title + " Setup");
+  EXPECT_EQ(version->strings.at("CompanyName"), std::string(100, 'P'));
+  EXPECT_EQ(version->strings.at("ProductVersion"), std::string(40, '9'));
+  EXPECT_EQ(version->strings.at("OriginalFilename"), name);
+}
+
 TEST_F(KvlpackSetupTest, AnExistingSetupIsLeftAsItIs) {
   WriteText(setup_, "last release");
   const Outcome outcome = Run(Args());

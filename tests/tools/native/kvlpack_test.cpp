@@ -312,6 +312,41 @@ TEST_F(KvlpackTest, CreateReportsTheManifestLineAndLeavesNothingBehind) {
   }
 }
 
+// Manifest faults, each with the whole message: status 1 and no data file.
+// A search-path line goes without a source in any letter case; a file line
+// does not (it would install an empty file).
+TEST_F(KvlpackTest, ManifestFaultsNameTheLineWithTheWholeMessageAndWriteNoDataFile) {
+  const struct {
+    const char* manifest;
+    const char* message;
+  } cases[] = {
+      {"[common_files]\\[installpath]\\a.txt = a.txt\n"
+       "[common_files]\\[installpath]\\Readme.txt\n",
+       ":2: \"[common_files]\\[installpath]\\Readme.txt\" names a file but no source: "
+       "want \"[common_files]\\[installpath]\\Readme.txt = source/file\" (only a searchpathadd "
+       "line goes without one)"},
+      {"[common_delphi_files]\\[installpath]\\Lib\\SearchPathAdd\n"
+       "  [with_source_delphi_7]\\[bpl_dir]\\KvlGrid70.bpl  \n",
+       ":2: \"[with_source_delphi_7]\\[bpl_dir]\\KvlGrid70.bpl\" names a file but no "
+       "source: want \"[with_source_delphi_7]\\[bpl_dir]\\KvlGrid70.bpl = source/file\" (only a "
+       "searchpathadd line goes without one)"},
+      {"[common_files]\\[nowhere]\\b = a.txt\n",
+       ":1: \"[common_files]\\[nowhere]\\b\" names no destination: want "
+       "[group]\\[installpath|window|window_sys|..._root_dir|bpl_dir|dcp_dir]\\path (the "
+       "installer reports \"Cannot parse string: [nowhere]\\b\")"},
+  };
+  WriteText(dir_ / "a.txt", "a");
+  const fs::path out = dir_ / "out.dat";
+  for (const auto& c : cases) {
+    WriteText(dir_ / "m.manifest", c.manifest);
+    const Outcome created = Run({"create", (dir_ / "m.manifest").string(), out.string()});
+    EXPECT_EQ(created.status, 1) << c.manifest;
+    EXPECT_EQ(created.err, "kvlpack create: " + (dir_ / "m.manifest").string() + c.message + "\n");
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_FALSE(LeftoverTempFiles());
+  }
+}
+
 // Only regular files are sources, and their size is known before a byte is
 // read: nothing waits on a pipe, reads a device or a /proc file, or loads a
 // file larger than an entry can be.
