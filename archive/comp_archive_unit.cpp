@@ -153,9 +153,9 @@ void SaveRecordOverEarlier(InstallLog& log, Installations installations,
   for (const LogEntry& entry : repointed.Entries()) merged.Append(entry);
   // Joined through the run's journal: a run ended before it settles takes
   // the join back with its other changes.
-  JoinSharedEntries(services.registry,
-                    HolderId{request.directories.install.path, IdeIdentity(request.target)}, merged,
-                    found_in_place);
+  const std::vector<std::string> counted_copies = JoinSharedEntries(
+      services.registry, HolderId{request.directories.install.path, IdeIdentity(request.target)},
+      merged, repointed, found_in_place);
   installations.push_back(
       Installation{IdeIdentity(request.target), request.package_description, std::move(merged)});
   SaveNotedInstallRecord(installations, request.directories.install.path, files, registry);
@@ -166,6 +166,7 @@ void SaveRecordOverEarlier(InstallLog& log, Installations installations,
   for (const TakeOver& take : plan) {
     copies.push_back(std::get<FileWritten>(log.Entries()[take.entry]).kept_original);
   }
+  copies.insert(copies.end(), counted_copies.begin(), counted_copies.end());
   for (const std::string& copy : copies) {
     files.SetAttributes(copy, false, false);
     files.DeleteFile(copy);

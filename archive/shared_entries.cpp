@@ -239,33 +239,59 @@ std::optional<std::string> SharedEntryName(const LogEntry& entry, const std::str
       entry);
 }
 
-void JoinSharedEntries(platform::Registry& registry, const HolderId& holder, const InstallLog& log,
-                       const std::vector<ide::SearchPathChange>& found_in_place) {
+// Each counted name of a log with its entries folded into one.
+std::map<std::string, LogEntry> FoldedEntries(const InstallLog& log,
+                                              const std::string& install_dir) {
   std::map<std::string, LogEntry> folded;
   for (const LogEntry& entry : log.Entries()) {
     if (const auto* change = std::get_if<ide::SearchPathChange>(&entry); change && !change->stored)
       continue;
-    const std::optional<std::string> name = SharedEntryName(entry, holder.install_dir);
+    const std::optional<std::string> name = SharedEntryName(entry, install_dir);
     if (!name) continue;
     const auto [at, first] = folded.emplace(*name, entry);
     if (!first) Fold(at->second, entry);
   }
+  return folded;
+}
+
+// Puts a holder on top. Over the file of the one below without setting it
+// aside, it wrote the very same bytes: the two share them (the record notes
+// the same stamp for both).
+void PushOnTop(Holders& holders, Holder holder) {
+  const auto* file = std::get_if<FileWritten>(&holder.entry);
+  if (file != nullptr && !file->KeptAnOriginal() && !holders.empty()) {
+    std::get<FileWritten>(holders.back().entry).stamp = file->stamp;
+  }
+  holders.push_back(std::move(holder));
+}
+
+std::vector<std::string> JoinSharedEntries(
+    platform::Registry& registry, const HolderId& holder, const InstallLog& log,
+    const InstallLog& latest, const std::vector<ide::SearchPathChange>& found_in_place) {
+  const std::map<std::string, LogEntry> folded = FoldedEntries(log, holder.install_dir);
+  const std::map<std::string, LogEntry> newest = FoldedEntries(latest, holder.install_dir);
+  std::vector<std::string> copies;
   for (const auto& [name, entry] : folded) {
     Holders holders = LoadHolders(registry, name);
-    bool known = false;
-    for (Holder& held : holders) {
-      if (!SameHolder(held.id, holder)) continue;
-      held.entry = entry;  // installed again over itself: it keeps its place
-      known = true;
+    std::optional<std::size_t> index;
+    for (std::size_t i = 0; i < holders.size() && !index; ++i) {
+      if (SameHolder(holders[i].id, holder)) index = i;
     }
-    if (!known) {
-      // Over the file of the one below without setting it aside: the very
-      // same bytes, shared (the record notes the same stamp for both).
-      const auto* file = std::get_if<FileWritten>(&entry);
-      if (file != nullptr && !file->KeptAnOriginal() && !holders.empty()) {
-        std::get<FileWritten>(holders.back().entry).stamp = file->stamp;
-      }
-      holders.push_back(Holder{holder, entry});
+    const auto written_now = newest.find(name);
+    if (!index) {
+      PushOnTop(holders, Holder{holder, entry});
+    } else if (*index + 1 == holders.size() || written_now == newest.end() ||
+               std::holds_alternative<ide::SearchPathChange>(entry)) {
+      holders[*index].entry = entry;  // installed again over itself: it keeps its place
+    } else {
+      // Written again over the holder above: that one takes over what this
+      // installation had set aside, and this one goes on top.
+      InstallLog going;
+      HandOver(holders[*index].entry, holders[*index + 1].entry, going);
+      for (const LogEntry& copy : going.Entries())
+        copies.push_back(std::get<FileWritten>(copy).path);
+      holders.erase(holders.begin() + static_cast<std::ptrdiff_t>(*index));
+      PushOnTop(holders, Holder{holder, written_now->second});
     }
     SaveHolders(registry, name, holders);
   }
@@ -281,6 +307,7 @@ void JoinSharedEntries(platform::Registry& registry, const HolderId& holder, con
     holders.push_back(Holder{holder, needs});
     SaveHolders(registry, name, holders);
   }
+  return copies;
 }
 
 InstallLog LeaveSharedEntries(platform::Registry& registry, platform::FileSystem& files,

@@ -75,10 +75,16 @@ std::optional<std::string> SharedEntryName(const LogEntry& entry, const std::str
 
 // Joins a finished installation to the count: every counted entry of its log
 // (several entries for one name fold into one), and each search-path entry in
-// `found_in_place` (needed, already there) that others hold. Throws
-// platform::RegistryError when the count cannot be written.
-void JoinSharedEntries(platform::Registry& registry, const HolderId& holder, const InstallLog& log,
-                       const std::vector<ide::SearchPathChange>& found_in_place);
+// `found_in_place` (needed, already there) that others hold. `latest` is the
+// entries of the run that just ended (the tail of `log` for an installation
+// again over itself): where that run wrote over a holder above the
+// installation, the installation moves to the top with those entries, and the
+// holder above takes over what it had set aside before, and its own copy of
+// this installation's earlier file is returned, to go once the record stands.
+// Throws platform::RegistryError when the count cannot be written.
+std::vector<std::string> JoinSharedEntries(
+    platform::Registry& registry, const HolderId& holder, const InstallLog& log,
+    const InstallLog& latest, const std::vector<ide::SearchPathChange>& found_in_place);
 
 // Takes an installation out of the count and returns the entries to undo for
 // it: `walk` without the entries that the count decides, followed by what the

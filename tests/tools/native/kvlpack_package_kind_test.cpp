@@ -106,8 +106,12 @@ TEST_F(KvlpackPackageKindTest, StageEntersOnlyTheDesignPackages) {
         << entered << "\n"
         << reg;
   }
-  for (const char* runtime : {"\\\\acmegrid290.bpl", "acmemarked290.bpl"}) {
-    EXPECT_EQ(reg.find(runtime), std::string::npos) << runtime << "\n" << reg;
+  // No value of a package list names them (the count of shared entries names
+  // every file outside the install directory, in lower case).
+  for (const char* runtime : {"acmegrid290.bpl", "acmemarked290.bpl"}) {
+    EXPECT_EQ(reg.find(std::string("\"C:\\\\Bpl\\\\") + runtime + "\"="), std::string::npos)
+        << runtime << "\n"
+        << reg;
   }
 }
 
