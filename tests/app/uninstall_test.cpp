@@ -75,14 +75,14 @@ std::map<std::string, std::string> IdeKeys(AppWorld& app) {
 
 // The wizard from its creation to the product page, the install directory
 // typed (and created when `create` is set: the first installation).
-Tfrm_wizard& ReachProductPage(AppWorld& app, bool create = true) {
+Tfrm_wizard& ReachProductPage(AppWorld& app, bool create = true, std::string directory = {}) {
   app.backdrop.reset();
   app.wizard.reset();
   app.Create();
   Tfrm_wizard& wizard = *app.wizard;
   wizard.cb_agree.Click();
   wizard.btn_next.Click();
-  wizard.de_install_dir.SetText(InstallDir(app));
+  wizard.de_install_dir.SetText(directory.empty() ? InstallDir(app) : directory);
   if (create) app.world.Dialogs().Answer(DialogAnswer::Ok);
   wizard.btn_next.Click();
   return wizard;
@@ -551,15 +551,7 @@ void InstallNewerElsewhere(AppWorld& app, bool side_by_side, std::vector<DialogA
   const std::string ini = app.world.Path("Setup\\kvlsetup.ini");
   app.world.WriteText(
       ini, app.world.ReadText(ini) + "Version=2.5\r\n" + (side_by_side ? "SideBySide=1\r\n" : ""));
-  app.backdrop.reset();
-  app.wizard.reset();
-  app.Create();
-  Tfrm_wizard& wizard = *app.wizard;
-  wizard.cb_agree.Click();
-  wizard.btn_next.Click();
-  wizard.de_install_dir.SetText(OtherDir(app));
-  app.world.Dialogs().Answer(DialogAnswer::Ok);
-  wizard.btn_next.Click();
+  Tfrm_wizard& wizard = ReachProductPage(app, true, OtherDir(app));
   wizard.ProductChoices().at(2)->SetChecked(true);
   app.events.clear();
   for (const DialogAnswer answer : answers) app.world.Dialogs().Answer(answer);
