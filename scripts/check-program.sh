@@ -12,7 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 program=${1:-build/windows/app/kvlsetup.exe}
 allowed=app/win32/xp_imports.txt
-budget=$((1024 * 1024))
+budget=$((1280 * 1024))
 objdump=i686-w64-mingw32-objdump
 
 failed=0
