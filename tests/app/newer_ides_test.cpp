@@ -123,6 +123,19 @@ TEST(NewerIdes, WithOnlyStudiosTheNewestIsChosenAndNothingIsMissing) {
 
 lh5::Bytes BytesOf(const std::string& text) { return lh5::Bytes(text.begin(), text.end()); }
 
+// Walks a created wizard to the product page, the install directory made.
+void ToProductPage(AppWorld& app) {
+  Tfrm_wizard& wizard = *app.wizard;
+  app.world.MakeDirectories("Components");
+  wizard.cb_agree.Click();
+  wizard.btn_next.Click();
+  wizard.de_install_dir.SetText(app.world.Path("Components\\Grid"));
+  app.world.Dialogs().Answer(DialogAnswer::Ok);
+  wizard.btn_next.Click();
+  ASSERT_EQ(wizard.PageIndex(), 2);
+  app.events.clear();
+}
+
 // Packages into the IDE's package folders for both platforms, and a library
 // folder for each platform's search path.
 TEST(NewerIdes, InstallsIntoDelphiTwelveForBothPlatforms) {
@@ -146,14 +159,9 @@ TEST(NewerIdes, InstallsIntoDelphiTwelveForBothPlatforms) {
       {"[with_source_delphi_5]\\[installpath]\\lib\\d5only.dcu", lh5::Encode(BytesOf("d5"))},
   };
   app.world.Files().WriteFile(app.world.Path("Setup\\kvl.dat"), archive::BuildDataFile(entries));
-  app.world.MakeDirectories("Components");
   app.world.MakeDirectories("Public\\Embarcadero\\Studio\\23.0");
-  wizard.cb_agree.Click();
-  wizard.btn_next.Click();
-  wizard.de_install_dir.SetText(app.world.Path("Components\\Grid"));
-  app.world.Dialogs().Answer(DialogAnswer::Ok);
-  wizard.btn_next.Click();
-  ASSERT_EQ(wizard.PageIndex(), 2);
+  ToProductPage(app);
+  if (HasFatalFailure()) return;
   app.world.Dialogs().Answer(DialogAnswer::Yes);
   app.Dispatch([&] { wizard.btn_next.Click(); });
   ASSERT_EQ(wizard.btnCancel.Caption(), "&Done");
@@ -181,19 +189,6 @@ TEST(NewerIdes, InstallsIntoDelphiTwelveForBothPlatforms) {
   EXPECT_EQ(app.world.Registry().ValueNames(RootKey::CurrentUser,
                                             std::string(kStudio23) + "\\Known Packages"),
             std::vector<std::string>{bpl + "\\kvlgrid290.bpl"});
-}
-
-// Walks a created wizard to the product page, the install directory made.
-void ToProductPage(AppWorld& app) {
-  Tfrm_wizard& wizard = *app.wizard;
-  app.world.MakeDirectories("Components");
-  wizard.cb_agree.Click();
-  wizard.btn_next.Click();
-  wizard.de_install_dir.SetText(app.world.Path("Components\\Grid"));
-  app.world.Dialogs().Answer(DialogAnswer::Ok);
-  wizard.btn_next.Click();
-  ASSERT_EQ(wizard.PageIndex(), 2);
-  app.events.clear();
 }
 
 // The product page keeps the user where the chosen IDE cannot be installed
