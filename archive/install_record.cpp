@@ -1,5 +1,6 @@
 #include "archive/install_record.h"
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
 #include <utility>
@@ -24,6 +25,21 @@ std::pair<std::string, std::string> KeptValueFields(
     const std::string& text, const std::optional<platform::RawRegistryValue>& raw) {
   if (!raw) return {"1", text};
   return {"r" + std::to_string(raw->type), std::string(raw->bytes.begin(), raw->bytes.end())};
+}
+
+// A created key's field begins with a backslash, so this one cannot be one.
+constexpr const char* kDisabledMark = "disabled";
+
+// The entries the change took out of the IDE's disabled packages, after the
+// created keys: the mark, the list's key, then each entry's flag, name, data.
+void AppendDisabledFields(std::vector<std::string>& fields, const ide::PackageChange& change) {
+  if (change.disabled.empty()) return;
+  fields.push_back(kDisabledMark);
+  fields.push_back(change.disabled_key);
+  for (const ide::PackageChange::Replaced& entry : change.disabled) {
+    const auto [flag, data] = KeptValueFields(entry.data, entry.raw);
+    fields.insert(fields.end(), {flag, entry.name, data});
+  }
 }
 
 std::vector<std::string> FieldsOf(const LogEntry& entry) {
@@ -60,6 +76,7 @@ std::vector<std::string> FieldsOf(const LogEntry& entry) {
                                             change.replaced ? change.replaced->name : "",
                                             data};
             fields.insert(fields.end(), change.created_keys.begin(), change.created_keys.end());
+            AppendDisabledFields(fields, change);
             return fields;
           },
       },
@@ -120,6 +137,22 @@ void ExpectFields(const std::vector<std::string>& fields, std::size_t count) {
   }
 }
 
+void ParseDisabledFields(std::vector<std::string>::const_iterator mark,
+                         std::vector<std::string>::const_iterator end, ide::PackageChange& change) {
+  if (mark == end) return;
+  const auto count = static_cast<std::size_t>(end - mark);
+  if (count < 5 || (count - 2) % 3 != 0) {
+    throw RecordDamaged("a package line's disabled entries have " + std::to_string(count - 1) +
+                        " fields");
+  }
+  change.disabled_key = mark[1];
+  for (auto entry = mark + 2; entry != end; entry += 3) {
+    const KeptValue kept = ParseKeptValue(entry[0], entry[2]);
+    if (!kept.kept) throw RecordDamaged("a disabled entry that was not kept");
+    change.disabled.push_back(ide::PackageChange::Replaced{entry[1], kept.text, kept.raw});
+  }
+}
+
 LogEntry ParseEntry(const std::vector<std::string>& fields) {
   const std::string& kind = fields[0];
   if (kind == "dir") {
@@ -149,7 +182,9 @@ LogEntry ParseEntry(const std::vector<std::string>& fields) {
     if (replaced.kept) {
       change.replaced = ide::PackageChange::Replaced{fields[5], replaced.text, replaced.raw};
     }
-    change.created_keys.assign(fields.begin() + 7, fields.end());
+    const auto mark = std::find(fields.begin() + 7, fields.end(), kDisabledMark);
+    change.created_keys.assign(fields.begin() + 7, mark);
+    ParseDisabledFields(mark, fields.end(), change);
     return change;
   }
   throw RecordDamaged("unknown kind \"" + kind + "\"");

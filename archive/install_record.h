@@ -20,6 +20,7 @@
 //                       <stored 0|1>
 //   package             <key> <value name> <stored 0|1> <replaced 0|1|r<type>> <replaced name>
 //                       <replaced data> [<created key>...]
+//                       [disabled <list key> (<kept 1|r<type>> <name> <data>)...]
 //   end                 <number of entry lines>           ends the installation
 // clang-format on
 //
@@ -30,6 +31,11 @@
 // number ("r2" for REG_EXPAND_SZ), the data field its bytes as stored,
 // terminating zeros included. Readers before this form take such a line for
 // damage.
+//
+// A package line ends with the entries the installation took out of the IDE's
+// list of disabled packages, when it took any: the word "disabled" (a created
+// key begins with a backslash), the list's key, then three fields an entry,
+// kept as a replaced value is. Lines without it read as taking none out.
 //
 // The older form (version 1, written by earlier releases) holds one
 // installation without an `installation` line: its entries follow the header

@@ -211,6 +211,41 @@ TEST(InstallRecordTest, AValueKeptAsTextLoadsWithoutARawValue) {
             std::nullopt);
 }
 
+// The entries an installation took out of the IDE's disabled packages come
+// after the created keys, so that an uninstall can put them back.
+TEST(InstallRecordTest, DisabledEntriesTakenOutFollowTheCreatedKeys) {
+  ide::PackageChange package;
+  package.key = "\\Software\\Embarcadero\\BDS\\23.0\\Known Packages";
+  package.value_name = "C:\\Bpl\\kvlgrid290.bpl";
+  package.created_keys = {"\\Software\\Embarcadero\\BDS\\23.0\\Known Packages"};
+  package.disabled_key = "\\Software\\Embarcadero\\BDS\\23.0\\Disabled Packages";
+  package.disabled = {{"C:\\Old\\kvlgrid290.bpl", "KVL Grid 2.0"},
+                      {"D:\\kvlgrid290.bpl", "", platform::RawRegistryValue{4, {1, 0, 0, 0}}}};
+  package.stored = true;
+  archive::InstallLog log;
+  log.Append(package);
+
+  const std::vector<std::uint8_t> text = archive::InstallRecordText({{"delphi12", "T", log}});
+  const std::string line =
+      "package\t\\Software\\Embarcadero\\BDS\\23.0\\Known Packages\tC:\\Bpl\\kvlgrid290.bpl\t1\t0\t"
+      "\t\t\\Software\\Embarcadero\\BDS\\23.0\\Known Packages\tdisabled\t"
+      "\\Software\\Embarcadero\\BDS\\23.0\\Disabled Packages\t1\tC:\\Old\\kvlgrid290.bpl\t"
+      "KVL Grid 2.0\tr4\tD:\\kvlgrid290.bpl\t%01%00%00%00\r\n";
+  EXPECT_NE(std::string(text.begin(), text.end()).find(line), std::string::npos);
+
+  const LoadedRecord loaded = archive::ParseInstallRecord(text);
+  ASSERT_EQ(loaded.status, LoadedRecord::Status::Loaded) << loaded.problem;
+  const auto& back = std::get<ide::PackageChange>(loaded.installations[0].log.Entries()[0]);
+  EXPECT_EQ(back.created_keys, package.created_keys);
+  EXPECT_EQ(back.disabled_key, package.disabled_key);
+  ASSERT_EQ(back.disabled.size(), 2u);
+  EXPECT_EQ(back.disabled[0].name, "C:\\Old\\kvlgrid290.bpl");
+  EXPECT_EQ(back.disabled[0].data, "KVL Grid 2.0");
+  EXPECT_FALSE(back.disabled[0].raw);
+  EXPECT_EQ(back.disabled[1].raw, package.disabled[1].raw);
+  EXPECT_EQ(archive::InstallRecordText(loaded.installations), text);
+}
+
 TEST(InstallRecordTest, AFileWhoseWriteFailedIsNotRecorded) {
   archive::InstallLog log;
   log.Append(archive::FileWritten{"D:\\x.txt", "", "", std::nullopt});
@@ -304,6 +339,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "KVL install record\t1\r\npackage\tk\tn\t1\tr4294967296\tname\tdata\r\n"
                    "end\t1\r\n",
                    "no number"},
+        DamageCase{"DisabledEntryCut",
+                   "KVL install record\t1\r\npackage\tk\tn\t1\t0\t\t\tdisabled\tkey\t1\tname\r\n"
+                   "end\t1\r\n",
+                   "disabled entries"},
+        DamageCase{"DisabledEntryNotKept",
+                   "KVL install record\t1\r\npackage\tk\tn\t1\t0\t\t\tdisabled\tkey\t0\tname\t\r\n"
+                   "end\t1\r\n",
+                   "not kept"},
         DamageCase{"BadEscape", "KVL install record\t1\r\ndir\tD:\\%4\r\nend\t1\r\n", "escape"}),
     kvl_test::CaseName());
 

@@ -23,6 +23,7 @@ using platform::RootKey;
 
 constexpr const char* kKnownPackages = "\\Software\\Borland\\delphi\\5.0\\Known packages";
 constexpr const char* kLibrary = "\\Software\\Borland\\Delphi\\5.0\\Library";
+constexpr const char* kDisabledPackages = "\\Software\\Borland\\delphi\\5.0\\Disabled Packages";
 
 // A file system whose disk fills up while one file is written: half of the
 // file reaches the disk, then the write fails.
@@ -78,7 +79,7 @@ Snapshot Take(TestWorld& world, const std::vector<std::string>& watched) {
     }
     snapshot.paths[relative] = state;
   }
-  for (const char* key : {kKnownPackages, kLibrary}) {
+  for (const char* key : {kKnownPackages, kLibrary, kDisabledPackages}) {
     for (const std::string& name : world.Registry().ValueNames(RootKey::CurrentUser, key)) {
       snapshot.registry[std::string(key) + "\\" + name] =
           world.Registry().ReadValue(RootKey::CurrentUser, key, name).text;
@@ -223,6 +224,15 @@ const std::vector<UndoCase> kCases = {
     {"PackageReplacingAnEarlierOne",
      [](TestWorld& world) {
        world.SeedString(RootKey::CurrentUser, kKnownPackages, "C:\\Old\\KVL50.BPL", "KVL 1.0");
+     },
+     {{"[common_files]\\[installpath]\\Bin\\kvl50.bpl", "package"}},
+     true,
+     {"Components\\Bin\\kvl50.bpl"}},
+    {"PackageTheIdeHadDisabled",
+     [](TestWorld& world) {
+       world.SeedString(RootKey::CurrentUser, kKnownPackages, "C:\\Old\\KVL50.BPL", "KVL 1.0");
+       world.SeedString(RootKey::CurrentUser, kDisabledPackages, "C:\\Old\\KVL50.BPL", "KVL 1.0");
+       world.SeedString(RootKey::CurrentUser, kDisabledPackages, "C:\\Other\\x50.bpl", "Other");
      },
      {{"[common_files]\\[installpath]\\Bin\\kvl50.bpl", "package"}},
      true,
