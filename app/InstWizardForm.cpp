@@ -332,6 +332,7 @@ Tfrm_wizard::Creation Tfrm_wizard::FormCreate() {
     return Creation::EndProgram;
   }
 
+  if (!settings.app_title.empty()) NameTheApplication(settings.app_title);
   backdrop_.lblTitle.SetCaption(settings.title + " ");
   SetCaption(settings.title);
   package_description_ = settings.title;
@@ -367,13 +368,26 @@ void Tfrm_wizard::ShowInformationFile(const std::string& path) {
   dialog.ShowModal();
 }
 
+// The vendor's name for the installer: the taskbar entry (the application's
+// and the backdrop's window) and the caption of plain and failure boxes.
+void Tfrm_wizard::NameTheApplication(const std::string& title) {
+  App().title = title;
+  backdrop_.SetCaption(title);
+  App().GetDialogs().SetApplicationTitle(title);
+  if (&services_.dialogs != &App().GetDialogs()) services_.dialogs.SetApplicationTitle(title);
+}
+
 // The vendor's picture in place of the wizard's own; one that cannot be read
 // leaves the wizard's own.
 void Tfrm_wizard::LoadLogo(const std::string& path) {
   try {
     imgLogo.bitmap = services_.files.LoadFile(path);
+    // Drawn in the logo's place whatever its size: a picture made for a
+    // screen of 144 or 192 DPI (1.5 or 2 times as large) is sharp there.
+    imgLogo.bitmap_width = kLogoWidth;
   } catch (const platform::FileError&) {
     imgLogo.bitmap.clear();
+    imgLogo.bitmap_width = 0;
   }
 }
 

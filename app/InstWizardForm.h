@@ -177,6 +177,7 @@ class Tfrm_wizard : public ui::Form {
   void WireHandlers();
   void ShowInformationFile(const std::string& path);
   void LoadLogo(const std::string& path);
+  void NameTheApplication(const std::string& title);
   bool LoadLicense(const std::string& path);
   void CheckForDataFile();
   void DetectIdes();

@@ -145,4 +145,9 @@ DialogAnswer SwitchedDialogs::Decide(std::optional<Question> question, DialogKin
   return screen_.Show(kind, text, buttons);
 }
 
+void SwitchedDialogs::SetApplicationTitle(const std::string& title) {
+  platform::Dialogs::SetApplicationTitle(title);
+  screen_.SetApplicationTitle(title);
+}
+
 }  // namespace app

@@ -49,6 +49,7 @@ class SwitchedDialogs : public platform::Dialogs {
                               platform::DialogButtons buttons) override;
   platform::DialogAnswer Ask(platform::Question question, platform::DialogKind kind,
                              const std::string& text, platform::DialogButtons buttons) override;
+  void SetApplicationTitle(const std::string& title) override;
 
  private:
   platform::DialogAnswer Box(std::optional<platform::Question> question, platform::DialogKind kind,

@@ -42,6 +42,7 @@ Settings ReadSettings(platform::Environment& environment, const std::string& set
   settings.version = read("Version");
   settings.side_by_side = read("SideBySide") == "1";
   settings.logo_file = read("LogoFile");
+  settings.app_title = read("AppTitle");
   return settings;
 }
 

@@ -19,6 +19,9 @@ struct Settings {
   std::string publisher;     // Publisher: the vendor, for the installed-programs list (optional)
   std::string version;       // Version: the product version, for the same list (optional)
   std::string logo_file;     // LogoFile: the vendor's picture for the wizard's left (optional)
+  // AppTitle: the installer's own name in box captions, on the taskbar and
+  // on the backdrop's window (optional; else kApplicationTitle).
+  std::string app_title;
   // SideBySide: "1" when a version of the library may be installed for an
   // IDE beside another version in another directory (optional; else the
   // earlier version is replaced or the installation does not go on).

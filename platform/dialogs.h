@@ -8,6 +8,10 @@
 
 namespace platform {
 
+// The application's own title: the caption of plain boxes and of the failure
+// box, unless the vendor names the installer otherwise.
+inline constexpr const char* kApplicationTitle = "KVL Installer";
+
 enum class DialogKind {
   Plain,        // caption "KVL Installer", no icon
   Error,        // title "Error", error icon
@@ -36,12 +40,19 @@ enum class Question {
 class Dialogs {
  public:
   virtual ~Dialogs() = default;
+  // The caption of plain boxes and of the failure box from now on. A wrapper
+  // passes it on to the boxes it shows through.
+  virtual void SetApplicationTitle(const std::string& title) { application_title_ = title; }
+  const std::string& ApplicationTitle() const { return application_title_; }
   virtual DialogAnswer Show(DialogKind kind, const std::string& text, DialogButtons buttons) = 0;
   // A box that asks one of the installer's questions. Every implementation
   // says what it does with the question's name: a wrapper that dropped it
   // would answer by the text, which a run with nobody at the screen never does.
   virtual DialogAnswer Ask(Question question, DialogKind kind, const std::string& text,
                            DialogButtons buttons) = 0;
+
+ private:
+  std::string application_title_ = kApplicationTitle;
 };
 
 // Boxes that know no question by its name: each question is shown as Show
@@ -53,8 +64,5 @@ class BoxesOnly : public Dialogs {
     return Show(kind, text, buttons);
   }
 };
-
-// The caption of plain boxes and of the failure box.
-inline constexpr const char* kApplicationTitle = "KVL Installer";
 
 }  // namespace platform

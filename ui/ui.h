@@ -238,6 +238,10 @@ class Image : public Control {
   std::string resource;
   // A bitmap file's bytes, drawn in place of `resource` when not empty.
   std::vector<std::uint8_t> bitmap;
+  // The width `bitmap` stands for at 96 DPI, its height in proportion; 0:
+  // its own size. A picture made larger than that (1.5 or 2 times) is drawn
+  // smaller at 96 DPI and stays sharp on a screen of 144 or 192 DPI.
+  int bitmap_width = 0;
   // Centred in the control's bounds; transparent: the colour of its
   // bottom-left pixel lets the parent show through.
   bool center = true;

@@ -11,10 +11,10 @@ struct BoxStyle {
   UINT icon;
 };
 
-BoxStyle StyleOf(DialogKind kind) {
+BoxStyle StyleOf(DialogKind kind, const char* application_title) {
   switch (kind) {
     case DialogKind::Plain:
-      return {kApplicationTitle, 0};
+      return {application_title, 0};
     case DialogKind::Error:
       return {"Error", MB_ICONERROR};
     case DialogKind::Information:
@@ -22,9 +22,9 @@ BoxStyle StyleOf(DialogKind kind) {
     case DialogKind::Confirm:
       return {"Confirm", MB_ICONQUESTION};
     case DialogKind::Failure:
-      return {kApplicationTitle, MB_ICONERROR};
+      return {application_title, MB_ICONERROR};
   }
-  return {kApplicationTitle, 0};
+  return {application_title, 0};
 }
 
 UINT ButtonsOf(DialogButtons buttons) {
@@ -42,7 +42,7 @@ UINT ButtonsOf(DialogButtons buttons) {
 }  // namespace
 
 DialogAnswer Win32Dialogs::Show(DialogKind kind, const std::string& text, DialogButtons buttons) {
-  const BoxStyle style = StyleOf(kind);
+  const BoxStyle style = StyleOf(kind, ApplicationTitle().c_str());
   switch (MessageBoxA(GetActiveWindow(), text.c_str(), style.caption,
                       style.icon | ButtonsOf(buttons))) {
     case IDOK:

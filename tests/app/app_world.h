@@ -59,6 +59,7 @@ struct Shipment {
   std::string title = "KVL Grid Pack";
   std::string install_path = "Components\\KVL";
   std::string install_dir = "GridPack";
+  std::string app_title;  // the AppTitle key's value; empty: no such key
 };
 
 // The files missing from the vendor's folder, as a test case shows its
@@ -100,11 +101,13 @@ class AppWorld {
     // The program itself: a successful installation copies it as the uninstaller.
     if (shipment.program_file) world.WriteText(world.Path("Setup\\kvlsetup.exe"), kProgramBytes);
     if (shipment.settings_file) {
-      world.WriteText(world.Path("Setup\\kvlsetup.ini"),
-                      "[Settings]\r\nArchiveFile=kvl.dat\r\nInfoFile=info.rtf\r\n"
-                      "LicenseFile=license.rtf\r\nInstallPath=" +
-                          shipment.install_path + "\r\nInstallDir=" + shipment.install_dir +
-                          "\r\nTitle=" + shipment.title + "\r\n");
+      world.WriteText(
+          world.Path("Setup\\kvlsetup.ini"),
+          "[Settings]\r\nArchiveFile=kvl.dat\r\nInfoFile=info.rtf\r\n"
+          "LicenseFile=license.rtf\r\nInstallPath=" +
+              shipment.install_path + "\r\nInstallDir=" + shipment.install_dir +
+              "\r\nTitle=" + shipment.title + "\r\n" +
+              (shipment.app_title.empty() ? "" : "AppTitle=" + shipment.app_title + "\r\n"));
     }
     if (shipment.info_file) world.WriteText(world.Path("Setup\\info.rtf"), kInfoText);
     if (shipment.license_file) world.WriteText(world.Path("Setup\\license.rtf"), kLicenseText);

@@ -391,6 +391,29 @@ TEST(Program, RunsTheWizardInsideTheBackdropAndEndsWithZero) {
   EXPECT_EQ(app.events, expected);
 }
 
+// The installer's own name: the vendor's where the settings give one (the
+// taskbar's application and backdrop windows, the caption of plain and
+// failure boxes), "KVL Installer" where they do not.
+TEST(Program, TheApplicationTitleIsTheVendorsWhereTheSettingsNameOne) {
+  const struct {
+    const char* app_title;
+    const char* shown;
+  } cases[] = {{"", "KVL Installer"}, {"Acme Grid Installer", "Acme Grid Installer"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.app_title);
+    Shipment shipment;
+    shipment.app_title = c.app_title;
+    AppWorld app(shipment);
+    app.application.title = platform::kApplicationTitle;
+    app.CreateReady();
+    EXPECT_EQ(app.application.title, c.shown);
+    EXPECT_EQ(app.backdrop->Caption(), c.shown);
+    EXPECT_EQ(app.world.Dialogs().ApplicationTitle(), c.shown);
+    // The product's title stays the wizard's caption and the backdrop's words.
+    EXPECT_EQ(app.backdrop->lblTitle.Caption(), "KVL Grid Pack ");
+  }
+}
+
 TEST(Program, AMissingLicenceEndsWithZeroAndShowsNoWindow) {
   AppWorld app(Ship(true, true, false, true));
   app.InstallDelphi5();

@@ -195,11 +195,14 @@ TEST(SingleSetup, TheWizardShowsTheLicenceTitleAndLogoThatItCarries) {
   EXPECT_EQ(shown.wizard.Caption(), kSetupTitle);
   EXPECT_EQ(shown.wizard.rtfLicense.Text(), "{\\rtf1 Tidewater terms\\par}");
   EXPECT_EQ(shown.wizard.imgLogo.bitmap, BytesOf(logo));
+  // Drawn in the logo's place (78 wide at 96 DPI) whatever its size in pixels.
+  EXPECT_EQ(shown.wizard.imgLogo.bitmap_width, 78);
 
   SingleSetup without(SetupFile(PayloadMembers()));
   Wizard plain(without);
   ASSERT_EQ(plain.wizard.FormCreate(), app::Tfrm_wizard::Creation::Completed);
   EXPECT_TRUE(plain.wizard.imgLogo.bitmap.empty());
+  EXPECT_EQ(plain.wizard.imgLogo.bitmap_width, 0);
   EXPECT_EQ(plain.wizard.imgLogo.resource, "LOGO");
 }
 

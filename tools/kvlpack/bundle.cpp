@@ -1,6 +1,6 @@
 // kvlpack bundle MANIFEST OUT_DIR --title T --licence FILE [--info FILE]
 //     [--install-path P] [--install-dir D] [--program FILE]
-//     [--version V] [--publisher P] [--logo BMP] [--best]
+//     [--version V] [--publisher P] [--copyright C] [--app-title T] [--logo BMP] [--best]
 // kvlpack bundle MANIFEST --setup OUT.exe ... [--sign-command "CMD {file}"]
 //
 // Lays out the installer's folder as a vendor ships it: kvlsetup.exe, its
@@ -64,56 +64,39 @@ struct BundleOptions {
   std::string logo;  // empty: the wizard's own picture
   std::string version;
   std::string publisher;
+  std::string copyright;  // empty: not given
+  std::string app_title;  // empty: the installer's own title
   std::string sign_command;
   std::string install_path = kDefaultInstallPath;
   std::optional<std::string> install_dir;  // default: the manifest's name
   std::string program;                     // default: FindSetupProgram()
 };
 
-BundleOptions ParseBundleOptions(int argc, char** argv) {
+BundleOptions ParseBundleOptions(const Arguments& arguments) {
   BundleOptions options;
-  std::vector<std::string> positional;
-  bool have_title = false;
+  const std::vector<std::string>& positional = arguments.Positional();
   const std::pair<const char*, std::string BundleOptions::*> kValues[] = {
+      {"--title", &BundleOptions::title},
+      {"--app-title", &BundleOptions::app_title},
       {"--licence", &BundleOptions::licence},
-      {"--license", &BundleOptions::licence},  // the American spelling
       {"--info", &BundleOptions::info},
       {"--logo", &BundleOptions::logo},
       {"--version", &BundleOptions::version},
       {"--publisher", &BundleOptions::publisher},
+      {"--copyright", &BundleOptions::copyright},
       {"--setup", &BundleOptions::setup},
       {"--sign-command", &BundleOptions::sign_command},
       {"--install-path", &BundleOptions::install_path},
       {"--program", &BundleOptions::program},
   };
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg.rfind("--", 0) != 0) {
-      positional.push_back(arg);
-      continue;
-    }
-    if (i + 1 >= argc) throw UsageError(arg + " wants a value");
-    const std::string value = argv[++i];
-    bool known = false;
-    for (const auto& [name, field] : kValues) {
-      if (arg != name) continue;
-      options.*field = value;
-      known = true;
-    }
-    if (arg == "--title") {
-      options.title = value;
-      have_title = known = true;
-    } else if (arg == "--install-dir") {
-      options.install_dir = value;
-      known = true;
-    }
-    if (!known) throw UsageError("unknown option " + arg);
-  }
+  for (const auto& [name, field] : kValues)
+    options.*field = arguments.ValueOr(name, options.*field);
+  if (const auto install_dir = arguments.Value("--install-dir")) options.install_dir = install_dir;
   const std::size_t wanted = options.setup.empty() ? 2 : 1;
   if (positional.size() != wanted)
     throw UsageError(options.setup.empty() ? "wants a manifest and an output folder"
                                            : "wants a manifest (and --setup, no output folder)");
-  if (!have_title) throw UsageError("wants --title");
+  if (!arguments.Has("--title")) throw UsageError("wants --title");
   if (options.licence.empty()) throw UsageError("wants --licence");
   if (!options.sign_command.empty() && options.setup.empty())
     throw UsageError("--sign-command signs the single setup: it wants --setup");
@@ -154,6 +137,9 @@ void CheckSettingText(const std::string& option, const std::string& text) {
 constexpr std::size_t kMostTitleCharacters = 100;
 constexpr std::size_t kMostPublisherCharacters = 100;
 constexpr std::size_t kMostVersionCharacters = 40;
+constexpr std::size_t kMostCopyrightCharacters = 100;
+// A caption's worth: the boxes' title bars show no more.
+constexpr std::size_t kMostAppTitleCharacters = 60;
 
 // Characters of UTF-8 text: every byte but the continuation bytes.
 std::size_t CharacterCount(const std::string& text) {
@@ -175,6 +161,24 @@ void CheckTitle(const std::string& title) {
   CheckTextLength("--title", title, kMostTitleCharacters);
 }
 
+// The logo's place on the wizard's left at 96 DPI, and the sizes of a
+// picture made for screens of 144 and 192 DPI: the wizard draws any of them
+// in that place, so the larger ones stay sharp where the screen is finer.
+struct LogoSize {
+  std::int32_t width;
+  std::int32_t height;
+};
+constexpr LogoSize kLogoSizes[] = {{78, 283}, {117, 424}, {156, 566}};
+
+void CheckLogoSize(const std::string& path, std::int32_t width, std::int32_t height) {
+  for (const LogoSize& size : kLogoSizes) {
+    if (width == size.width && height == size.height) return;
+  }
+  throw ToolError(path + ": is " + std::to_string(width) + " x " + std::to_string(height) +
+                  " pixels; the wizard's logo is 78 x 283 (or 117 x 424 and 156 x 566 for "
+                  "screens of 144 and 192 DPI)");
+}
+
 // A Windows bitmap file that the wizard can draw: "BM", a header of a size
 // Windows knows and a picture of sane dimensions within the file.
 void CheckBitmap(const std::string& path, const Bytes& bytes) {
@@ -190,6 +194,7 @@ void CheckBitmap(const std::string& path, const Bytes& bytes) {
   if (header < 40 || u32(10) >= bytes.size() || width <= 0 || width > 4096 || height == 0 ||
       height > 4096 || height < -4096)
     throw ToolError(path + ": is not a bitmap the wizard can draw");
+  CheckLogoSize(path, width, height < 0 ? -height : height);
 }
 
 // What a rich-edit box reads as rich text: one group that opens with "{\rtf"
@@ -339,6 +344,7 @@ std::string SettingsText(const BundleOptions& options, const std::string& data_n
   if (!options.version.empty()) key("Version", options.version);
   if (!options.publisher.empty()) key("Publisher", options.publisher);
   if (!logo_name.empty()) key("LogoFile", logo_name);
+  if (!options.app_title.empty()) key("AppTitle", options.app_title);
   return text;
 }
 
@@ -402,9 +408,42 @@ void CheckDistinctNames(const std::vector<std::pair<std::string, std::string>>& 
 
 }  // namespace
 
+const OptionTable kBundleOptions = {
+    {"--setup", "OUT.exe",
+     "write one setup program (the installer with its files inside)\n"
+     "instead of a folder; its name ends in .exe"},
+    {"--title", "T",
+     "the product's title (wizard caption, installed-programs name),\n"
+     "at most 100 characters"},
+    {"--licence", "FILE", "the licence agreement, rich text", "--license"},
+    {"--info", "FILE", "the information text shown first, rich text"},
+    {"--install-path", "P", "the default install path under the drive (Program Files)"},
+    {"--install-dir", "D", "the install directory's own name (the manifest's name)"},
+    {"--program", "FILE", "kvlsetup.exe (found beside kvlpack or in the build tree)"},
+    {"--version", "V",
+     "the product's version (file properties, installed programs),\n"
+     "at most 40 characters"},
+    {"--publisher", "P",
+     "the vendor's name (file properties, installed programs),\n"
+     "at most 100 characters"},
+    {"--copyright", "C",
+     "the copyright line of the setup's file properties,\n"
+     "at most 100 characters"},
+    {"--app-title", "T",
+     "the installer's own name in box captions and on the taskbar\n"
+     "(default: KVL Installer), at most 60 characters"},
+    {"--logo", "BMP",
+     "the vendor's picture for the wizard's left side: 78 x 283\n"
+     "pixels, or 117 x 424 or 156 x 566 to stay sharp at 144 or\n"
+     "192 DPI (drawn in the same place at every size)"},
+    {"--sign-command", "C", "run C on the finished setup, {file} standing for its path"},
+    BestOption("pack the data file harder: smaller, slower to make"),
+};
+
 int RunBundle(int argc, char** argv) {
-  const lh5::Effort effort = TakeEffortOption(argc, argv);
-  BundleOptions options = ParseBundleOptions(argc, argv);
+  const Arguments arguments(argc, argv, kBundleOptions);
+  const lh5::Effort effort = EffortOf(arguments);
+  BundleOptions options = ParseBundleOptions(arguments);
   if (options.program.empty()) options.program = FindSetupProgram();
   if (!options.install_dir) options.install_dir = fs::path(options.manifest).stem().string();
 
@@ -413,6 +452,10 @@ int RunBundle(int argc, char** argv) {
   CheckTextLength("--version", options.version, kMostVersionCharacters);
   CheckSettingText("--publisher", options.publisher);
   CheckTextLength("--publisher", options.publisher, kMostPublisherCharacters);
+  CheckSettingText("--copyright", options.copyright);
+  CheckTextLength("--copyright", options.copyright, kMostCopyrightCharacters);
+  CheckSettingText("--app-title", options.app_title);
+  CheckTextLength("--app-title", options.app_title, kMostAppTitleCharacters);
   CheckFolderNames("--install-path", options.install_path, false);
   CheckFolderNames("--install-dir", *options.install_dir, true);
   if (options.setup.empty()) {
@@ -455,9 +498,9 @@ int RunBundle(int argc, char** argv) {
   const std::size_t entries = data.manifest.lines.size();
 
   if (!options.setup.empty()) {
-    const SetupProgram setup{options.program, std::move(program), options.title,
-                             options.version, options.publisher,  options.sign_command,
-                             std::move(files)};
+    SetupProgram setup{options.program,   std::move(program),   options.title,   options.version,
+                       options.publisher, options.sign_command, std::move(files)};
+    setup.copyright = options.copyright;
     const std::size_t size = WriteSetupProgram(options.setup, setup);
     std::printf("%s: %zu bytes%s (%zu entries)\n", options.setup.c_str(), size,
                 options.sign_command.empty() ? "" : ", signed", entries);

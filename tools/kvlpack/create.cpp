@@ -18,21 +18,13 @@ struct CreateOptions {
   AllowedChecks allowed;
 };
 
-CreateOptions ParseCreateOptions(int argc, char** argv) {
+CreateOptions ParseCreateOptions(const Arguments& arguments) {
   CreateOptions options;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg != "--allow") {
-      if (arg.rfind("--", 0) == 0) throw UsageError("unknown option " + arg);
-      options.paths.push_back(arg);
-      continue;
-    }
-    if (i + 1 >= argc) throw UsageError("--allow wants a check: " + ListingCheckNames());
-    const std::optional<ListingCheck> check = ListingCheckNamed(argv[++i]);
-    if (!check) {
-      throw UsageError("--allow " + std::string(argv[i]) + ": no such check (" +
-                       ListingCheckNames() + ")");
-    }
+  options.paths = arguments.Positional();
+  for (const std::string& name : arguments.Values("--allow")) {
+    const std::optional<ListingCheck> check = ListingCheckNamed(name);
+    if (!check)
+      throw UsageError("--allow " + name + ": no such check (" + ListingCheckNames() + ")");
     options.allowed.insert(*check);
   }
   if (options.paths.size() != 2) throw UsageError("wants a manifest and an output file");
@@ -41,9 +33,19 @@ CreateOptions ParseCreateOptions(int argc, char** argv) {
 
 }  // namespace
 
+const OptionTable kCreateOptions = {
+    BestOption("pack harder: smaller entries, slower to make"),
+    {"--allow", "CHECK",
+     "pack lines that fail CHECK, with a warning; CHECK is one of\n"
+     "tag (a group tag that no IDE installs), macro (a misplaced or\n"
+     "unknown destination macro), blanks (blanks around a \\ or a\n"
+     "bracket), same-file (two lines that write one file)"},
+};
+
 int RunCreate(int argc, char** argv) {
-  const lh5::Effort effort = TakeEffortOption(argc, argv);
-  const CreateOptions options = ParseCreateOptions(argc, argv);
+  const Arguments arguments(argc, argv, kCreateOptions);
+  const lh5::Effort effort = EffortOf(arguments);
+  const CreateOptions options = ParseCreateOptions(arguments);
   const std::string& manifest_path = options.paths[0];
   const std::string& out_path = options.paths[1];
 

@@ -2,12 +2,14 @@
 #pragma once
 
 #include "lh5/lh5.h"
+#include "tools/kvlpack/options.h"
 
 namespace kvlpack {
 
-// Takes every "--best" out of argv[1, argc), wherever it stands (argc shrinks
-// to match, the other arguments keep their order), and says which effort the
-// encoder is to use: kBest when there was one, else kDefault.
-lh5::Effort TakeEffortOption(int& argc, char** argv);
+// The option as the packing commands' tables list it.
+Option BestOption(const char* help);
+
+// kBest when --best was given, else kDefault.
+lh5::Effort EffortOf(const Arguments& arguments);
 
 }  // namespace kvlpack

@@ -202,36 +202,20 @@ std::string RootDirectoryHint(std::string_view line, const PlanOptions& options)
 
 PlanOptions ParsePlanOptions(int argc, char** argv) {
   PlanOptions options;
-  std::map<std::string, std::string> values;
-  std::vector<std::string> positional;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg.rfind("--", 0) == 0) {
-      static const char* const kKnown[] = {"--product",     "--version",    "--install-dir",
-                                           "--windows-dir", "--system-dir", "--root-dir",
-                                           "--bpl-dir",     "--dcp-dir"};
-      bool known = false;
-      for (const char* name : kKnown) known = known || arg == name;
-      if (!known) throw UsageError("unknown option " + arg);
-      if (i + 1 >= argc) throw UsageError(arg + " wants a value");
-      values[arg] = argv[++i];
-    } else {
-      positional.push_back(arg);
-    }
-  }
+  const Arguments arguments(argc, argv, kPlanOptions);
+  const std::vector<std::string>& positional = arguments.Positional();
   if (positional.size() != 1) throw UsageError("wants one data file");
   options.data_path = positional[0];
-  options.product = values["--product"];
-  options.version = values["--version"];
+  options.product = arguments.ValueOr("--product", "");
+  options.version = arguments.ValueOr("--version", "");
   const ide::Product* product = ide::FindProduct(options.product, options.version);
   if (!product || options.product != product->product_key) {
     throw UsageError(
         "--product and --version name no IDE the installer serves (delphi or builder and a "
         "version key such as 5, 7, 2009, xe2, 10.4 or 12; the README lists them)");
   }
-  const auto value_or = [&](const char* name, std::string fallback) {
-    const auto found = values.find(name);
-    return found != values.end() ? found->second : fallback;
+  const auto value_or = [&](const char* name, const std::string& fallback) {
+    return arguments.ValueOr(name, fallback);
   };
   options.dirs.install_dir = value_or("--install-dir", "C:\\Program Files\\KVL\\");
   // The wizard hands the engine an install directory that ends with a backslash.
@@ -284,6 +268,21 @@ std::string PackageLabel(archive::PackageKind kind) {
 }
 
 }  // namespace
+
+const OptionTable kPlanOptions = {
+    {"--product", "P", "the IDE chosen in the wizard: delphi or builder"},
+    {"--version", "V", "its version key of the README's table: 5, 7, xe2, 12"},
+    {"--install-dir", "D", "the install directory (default C:\\Program Files\\KVL)"},
+    {"--windows-dir", "W", "the Windows directory (default C:\\WINDOWS)"},
+    {"--system-dir", "S", "the system directory (default C:\\WINDOWS\\SYSTEM)"},
+    {"--root-dir", "R", "the IDE's root directory (default: none)"},
+    {"--bpl-dir", "B",
+     "the IDE's package folder for [bpl_dir]\n"
+     "(default: where the IDE keeps it on a typical machine)"},
+    {"--dcp-dir", "C",
+     "the IDE's package folder for [dcp_dir]\n"
+     "(default: where the IDE keeps it on a typical machine)"},
+};
 
 int RunPlan(int argc, char** argv) {
   const PlanOptions options = ParsePlanOptions(argc, argv);

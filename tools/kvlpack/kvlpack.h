@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/kvlpack/options.h"
+
 namespace kvlpack {
 
 // A failure that ends the command. The message names the file (and the line
@@ -71,6 +73,14 @@ class Progress {
   std::size_t total_;
   bool shown_;
 };
+
+// Each command's options: what it parses and what its help lists.
+extern const OptionTable kCreateOptions;
+extern const OptionTable kPlanOptions;
+extern const OptionTable kLh5EncodeOptions;
+extern const OptionTable kStageOptions;
+extern const OptionTable kUnstageOptions;
+extern const OptionTable kBundleOptions;
 
 int RunCreate(int argc, char** argv);
 int RunList(int argc, char** argv);

@@ -37,14 +37,15 @@ class FileSink : public lh5::ByteSink {
 
 }  // namespace
 
+const OptionTable kLh5EncodeOptions = {
+    BestOption("pack harder: a smaller stream, slower to make"),
+};
+
 int RunLh5Encode(int argc, char** argv) {
-  const lh5::Effort effort = TakeEffortOption(argc, argv);
-  for (int i = 1; i < argc; ++i) {
-    if (std::string(argv[i]).rfind("--", 0) == 0)
-      throw UsageError("unknown option " + std::string(argv[i]));
-  }
-  if (argc != 3) throw UsageError("wants an input and an output file");
-  WriteFileAtomically(argv[2], lh5::Encode(ReadWholeFile(argv[1]), effort));
+  const Arguments arguments(argc, argv, kLh5EncodeOptions);
+  const std::vector<std::string>& files = arguments.Positional();
+  if (files.size() != 2) throw UsageError("wants an input and an output file");
+  WriteFileAtomically(files[1], lh5::Encode(ReadWholeFile(files[0]), EffortOf(arguments)));
   return 0;
 }
 

@@ -8,6 +8,7 @@
 #include "archive/message_text.h"
 #include "tools/kvlpack/kvlpack.h"
 #include "tools/kvlpack/listing_check.h"
+#include "tools/kvlpack/manifest_expansion.h"
 
 namespace kvlpack {
 namespace {
@@ -86,6 +87,21 @@ void CheckMarkedLineIsAPackage(const ManifestLine& entry, const std::string& whe
   }
 }
 
+// Checks one file's line, as written or expanded, and adds it.
+void AddLine(ManifestLine entry, const std::string& where, const AllowedChecks& allowed,
+             ListingChecker& checker, Manifest& manifest) {
+  CheckSourceGiven(entry, CheckField2(entry.field2, where), where);
+  CheckMarkedLineIsAPackage(entry, where);
+  checker.Check(entry.field2, entry.line_number, where, manifest.warnings);
+  // The tag's IDE, and the Win64 rule a tag must keep; `--allow tag` lets
+  // both through, as the check above.
+  if (!allowed.count(ListingCheck::Tag)) {
+    if (const auto problem = archive::IdeTargetProblem(entry.field2))
+      throw ToolError(where + ": " + *problem);
+  }
+  manifest.lines.push_back(std::move(entry));
+}
+
 }  // namespace
 
 Manifest ParseManifest(const std::string& text, const std::string& name,
@@ -114,16 +130,18 @@ Manifest ParseManifest(const std::string& text, const std::string& name,
       if (entry.source.empty()) throw ToolError(where + ": no source file after \"=\"");
     }
     if (entry.field2.empty()) throw ToolError(where + ": no destination before \"=\"");
-    CheckSourceGiven(entry, CheckField2(entry.field2, where), where);
-    CheckMarkedLineIsAPackage(entry, where);
-    checker.Check(entry.field2, line_number, where, manifest.warnings);
-    // The tag's IDE, and the Win64 rule a tag must keep; `--allow tag` lets
-    // both through, as the check above.
-    if (!allowed.count(ListingCheck::Tag)) {
-      if (const auto problem = archive::IdeTargetProblem(entry.field2))
-        throw ToolError(where + ": " + *problem);
+    if (!NamesManyFiles(entry.source)) {
+      AddLine(std::move(entry), where, allowed, checker, manifest);
+      continue;
     }
-    manifest.lines.push_back(std::move(entry));
+    for (ExpandedFile& file : ExpandManifestLine(entry.field2, entry.source, name, where)) {
+      ManifestLine one = entry;
+      one.field2 = std::move(file.field2);
+      one.source = std::move(file.source);
+      // The line and the one file of it that a message is about.
+      const std::string file_where = where + " (" + one.source + ")";
+      AddLine(std::move(one), file_where, allowed, checker, manifest);
+    }
   }
   return manifest;
 }

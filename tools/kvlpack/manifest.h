@@ -9,7 +9,9 @@
 // source may be followed by ", package=design" or ", package=runtime": the
 // vendor's word on the package's kind (archive/package_kind.h), carried into
 // the listing line. Blank lines and lines that start with "#" are skipped;
-// blanks around either side are dropped.
+// blanks around either side are dropped. A line may name many files at once,
+// by a pattern or a whole folder (manifest_expansion.h): it stands for one
+// line per file, each checked as a line of its own.
 #pragma once
 
 #include <cstddef>
@@ -34,7 +36,8 @@ struct Manifest {
   std::vector<std::string> warnings;  // "file:line: ..." for the allowed findings
 };
 
-// Parses and checks manifest text; `name` is used in messages. Throws
+// Parses and checks manifest text; `name` is the manifest's path, used in
+// messages and to find the files of pattern and folder lines. Throws
 // ToolError naming the file and line for a field that the installer could not
 // list or resolve (a comma or control character, no destination macro, a ".."
 // segment), for a file line without a source, and for a finding of the

@@ -72,12 +72,19 @@ void FillVersionResource(Bytes& program, const SetupProgram& setup, const std::s
   info->strings["OriginalFilename"] = file_name;
   info->strings.erase("CompanyName");
   info->strings.erase("ProductVersion");
+  info->strings.erase("LegalCopyright");
   if (!setup.publisher.empty()) info->strings["CompanyName"] = setup.publisher;
+  if (!setup.copyright.empty()) info->strings["LegalCopyright"] = setup.copyright;
+  // The file is the product's setup: its file version is the product's,
+  // not the installer's own build number.
   if (!setup.version.empty()) {
     info->strings["ProductVersion"] = setup.version;
+    info->strings["FileVersion"] = setup.version;
     if (const auto numbers = archive::ParseVersionNumbers(setup.version)) {
-      for (std::size_t i = 0; i < 4; ++i)
+      for (std::size_t i = 0; i < 4; ++i) {
         info->product_version[i] = i < numbers->size() ? (*numbers)[i] : 0;
+        info->file_version[i] = info->product_version[i];
+      }
     }
   }
   try {

@@ -36,6 +36,7 @@ struct SetupProgram {
   std::string publisher;         // empty: not given
   std::string sign_command;      // empty: the setup is not signed
   std::vector<NamedFile> files;  // the settings first, then what they name
+  std::string copyright;         // empty: not given
 };
 
 // Writes the setup program to `out_path` (which must not exist); returns its

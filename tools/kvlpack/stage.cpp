@@ -48,55 +48,37 @@ struct StageOptions {
   std::optional<long> end_after;  // the process ends there, as if killed
 };
 
+// A positive count for --cancel-after and --end-after.
+std::optional<long> CountOption(const Arguments& arguments, const char* name) {
+  const std::optional<std::string> value = arguments.Value(name);
+  if (!value) return std::nullopt;
+  char* end = nullptr;
+  const long n = std::strtol(value->c_str(), &end, 10);
+  if (value->empty() || *end != '\0' || n < 1)
+    throw UsageError(std::string(name) + " needs a positive number");
+  return n;
+}
+
 // Throws UsageError for arguments that do not make a run.
 StageOptions ParseOptions(int argc, char** argv) {
   StageOptions options;
-  std::vector<std::string> positional;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    const auto value = [&]() -> std::optional<std::string> {
-      if (i + 1 >= argc) return std::nullopt;
-      return std::string(argv[++i]);
-    };
-    std::optional<std::string> v;
-    if (arg == "--register-packages") {
-      options.register_packages = true;
-      continue;
-    }
-    if (arg.rfind("--", 0) != 0) {
-      positional.push_back(arg);
-      continue;
-    }
-    if (!(v = value())) throw UsageError(arg + " needs a value");
-    if (arg == "--product") {
-      options.product_key = *v;
-    } else if (arg == "--version") {
-      options.version_key = *v;
-    } else if (arg == "--install-dir") {
-      options.install_dir = *v;
-    } else if (arg == "--root-dir") {
-      options.ide_root_dir = *v;
-    } else if (arg == "--bpl-dir") {
-      options.package_folders.bpl_dir = *v;
-    } else if (arg == "--dcp-dir") {
-      options.package_folders.dcp_dir = *v;
-    } else if (arg == "--windows-dir") {
-      options.windows_dir = *v;
-    } else if (arg == "--system-dir") {
-      options.system_dir = *v;
-    } else if (arg == "--package-description") {
-      options.package_description = *v;
-    } else if (arg == "--cancel-after" || arg == "--end-after") {
-      char* end = nullptr;
-      const long n = std::strtol(v->c_str(), &end, 10);
-      if (v->empty() || *end != '\0' || n < 1) {
-        throw UsageError(arg + " needs a positive number");
-      }
-      (arg == "--cancel-after" ? options.cancel_after : options.end_after) = n;
-    } else {
-      throw UsageError("unknown option " + arg);
-    }
-  }
+  const Arguments arguments(argc, argv, kStageOptions);
+  const std::vector<std::string>& positional = arguments.Positional();
+  const auto take = [&](const char* name, std::string& field) {
+    field = arguments.ValueOr(name, field);
+  };
+  take("--product", options.product_key);
+  take("--version", options.version_key);
+  take("--install-dir", options.install_dir);
+  take("--root-dir", options.ide_root_dir);
+  take("--bpl-dir", options.package_folders.bpl_dir);
+  take("--dcp-dir", options.package_folders.dcp_dir);
+  take("--windows-dir", options.windows_dir);
+  take("--system-dir", options.system_dir);
+  take("--package-description", options.package_description);
+  options.register_packages = arguments.Has("--register-packages");
+  options.cancel_after = CountOption(arguments, "--cancel-after");
+  options.end_after = CountOption(arguments, "--end-after");
   if (positional.size() != 2) throw UsageError("needs a data file and a staging folder");
   if (options.product_key.empty() || options.version_key.empty()) {
     throw UsageError("needs --product and --version");
@@ -328,6 +310,24 @@ void AddStagingDrives(platform::DirFileSystem& files, const fs::path& staging_di
     }
   }
 }
+
+const OptionTable kStageOptions = {
+    {"--product", "P", "the IDE to install for: delphi or builder"},
+    {"--version", "V", "its version key of the README's table: 5, 7, xe2, 12"},
+    {"--install-dir", "D", "the install directory (default C:\\Program Files\\KVL)"},
+    {"--root-dir", "R", "the IDE's root directory (default: none)"},
+    {"--windows-dir", "W", "the Windows directory (default C:\\WINDOWS)"},
+    {"--system-dir", "S", "the system directory (default C:\\WINDOWS\\SYSTEM)"},
+    {"--bpl-dir", "B", "the IDE's package folder for [bpl_dir]"},
+    {"--dcp-dir", "C", "the IDE's package folder for [dcp_dir]"},
+    {"--register-packages", nullptr, "enter the packages into the IDE's known packages"},
+    {"--package-description", "T", "the description the packages are entered with"},
+    {"--cancel-after", "N", "cancel the run before its N-th line"},
+    {"--end-after", "N",
+     "end the process after N installed lines, as if it\n"
+     "were killed (exit code 9): the next stage or unstage\n"
+     "puts the run back first"},
+};
 
 int RunStage(int argc, char** argv) {
   const StageOptions options = ParseOptions(argc, argv);

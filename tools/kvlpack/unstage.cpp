@@ -59,31 +59,34 @@ void AddTypicalPackageFolders(archive::RecordFolders& folders) {
 
 }  // namespace
 
+const OptionTable kUnstageOptions = {
+    {"--product", "P",
+     "only the installation for this IDE, with --version\n"
+     "(default: every installation in INSTALL_DIR)"},
+    {"--version", "V", "its version key"},
+    {"--root-dir", "R", "the IDE's root directory stage was given"},
+    {"--bpl-dir", "B", "the package folder for [bpl_dir] stage was given"},
+    {"--dcp-dir", "C", "the package folder for [dcp_dir] stage was given"},
+    {"--windows-dir", "W", "the Windows directory stage was given"},
+    {"--system-dir", "S",
+     "the system directory stage was given: the record may\n"
+     "reach nothing outside these folders and the install\n"
+     "directory"},
+};
+
 int RunUnstage(int argc, char** argv) {
-  std::vector<std::string> positional;
+  const Arguments arguments(argc, argv, kUnstageOptions);
+  const std::vector<std::string>& positional = arguments.Positional();
   ide::TargetIde target;
-  archive::RecordFolders folders{{}, "C:\\WINDOWS", "C:\\WINDOWS\\SYSTEM", {}};
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    std::string* const value = arg == "--product"       ? &target.product_key
-                               : arg == "--version"     ? &target.version_key
-                               : arg == "--windows-dir" ? &folders.windows_dir
-                               : arg == "--system-dir"  ? &folders.system_dir
-                                                        : nullptr;
-    const bool ide_folder = arg == "--root-dir" || arg == "--bpl-dir" || arg == "--dcp-dir";
-    if (value == nullptr && !ide_folder) {
-      if (arg.rfind("--", 0) == 0) throw UsageError("unknown option " + arg);
-      positional.push_back(arg);
-      continue;
-    }
-    if (i + 1 >= argc) throw UsageError(arg + " needs a value");
-    if (arg == "--root-dir") {
-      folders.ide.insert(folders.ide.begin(), argv[++i]);
-    } else if (ide_folder) {
-      folders.ide.push_back(argv[++i]);
-    } else {
-      *value = argv[++i];
-    }
+  target.product_key = arguments.ValueOr("--product", "");
+  target.version_key = arguments.ValueOr("--version", "");
+  archive::RecordFolders folders{{},
+                                 arguments.ValueOr("--windows-dir", "C:\\WINDOWS"),
+                                 arguments.ValueOr("--system-dir", "C:\\WINDOWS\\SYSTEM"),
+                                 {}};
+  // The root directory first: the typical package folders are found from it.
+  for (const char* name : {"--root-dir", "--bpl-dir", "--dcp-dir"}) {
+    for (const std::string& folder : arguments.Values(name)) folders.ide.push_back(folder);
   }
   if (positional.size() != 2) throw UsageError("needs a staging folder and the install directory");
   AddTypicalPackageFolders(folders);

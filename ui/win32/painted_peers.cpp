@@ -200,6 +200,10 @@ void ImagePeer::Paint(HDC dc, const RECT& area) {
   GetObjectA(bitmap_.Get(), sizeof info, &info);
   int width = bitmap_dpi_specific_ ? info.bmWidth : Scale(info.bmWidth);
   int height = bitmap_dpi_specific_ ? info.bmHeight : Scale(info.bmHeight);
+  if (!image_.bitmap.empty() && image_.bitmap_width > 0 && info.bmWidth > 0) {
+    width = Scale(image_.bitmap_width);
+    height = MulDiv(width, info.bmHeight, info.bmWidth);
+  }
   int x = area.left, y = area.top;
   if (image_.center) {
     x += (area.right - area.left - width) / 2;

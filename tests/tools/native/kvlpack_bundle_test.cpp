@@ -585,16 +585,27 @@ TEST_F(KvlpackSetupTest, AFailedSignCommandLeavesNothing) {
   }
 }
 
-TEST_F(KvlpackSetupTest, ALogoTravelsWithTheSettingsAndAnythingElseIsRefused) {
-  Bytes bitmap(54 + 4 * 2 * 2, 0);
+// A 24-bit bitmap file of this size, all black.
+Bytes BitmapOf(int width, int height) {
+  const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
+  Bytes bitmap(54 + stride * static_cast<std::size_t>(height), 0);
+  const auto put32 = [&](std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) bitmap[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+  };
   bitmap[0] = 'B';
   bitmap[1] = 'M';
-  bitmap[10] = 54;
-  bitmap[14] = 40;
-  bitmap[18] = 2;  // 2 x 2 pixels
-  bitmap[22] = 2;
+  put32(2, static_cast<std::uint32_t>(bitmap.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, static_cast<std::uint32_t>(width));
+  put32(22, static_cast<std::uint32_t>(height));
   bitmap[26] = 1;
   bitmap[28] = 24;
+  return bitmap;
+}
+
+TEST_F(KvlpackSetupTest, ALogoTravelsWithTheSettingsAndAnythingElseIsRefused) {
+  const Bytes bitmap = BitmapOf(78, 283);
   WriteBytes(dir_ / "Tidewater.bmp", bitmap);
   ASSERT_EQ(Run(Args({"--logo", (dir_ / "Tidewater.bmp").string()})).status, 0);
   const Bytes file = ReadBytes(setup_);
@@ -611,6 +622,40 @@ TEST_F(KvlpackSetupTest, ALogoTravelsWithTheSettingsAndAnythingElseIsRefused) {
   EXPECT_EQ(refused.status, 1);
   EXPECT_NE(refused.err.find("is not a Windows bitmap"), std::string::npos) << refused.err;
   ExpectOnlyInOutputFolder({});
+}
+
+// The logo's place is 78 x 283 at 96 DPI; a picture 1.5 or 2 times as large
+// is taken for screens of 144 and 192 DPI, and any other size is refused with
+// the sizes named (the wizard would crop or stretch it).
+TEST_F(KvlpackSetupTest, ALogoIsTakenInTheSizesOfItsPlaceOnly) {
+  const struct {
+    int width;
+    int height;
+    bool taken;
+  } cases[] = {{78, 283, true},   {117, 424, true}, {156, 566, true},  {78, -283, true},
+               {2, 2, false},     {78, 300, false}, {100, 283, false}, {117, 283, false},
+               {156, 424, false}, {234, 849, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    WriteBytes(dir_ / "logo.bmp", BitmapOf(c.width, c.height < 0 ? -c.height : c.height));
+    if (c.height < 0) {  // stored top-down
+      Bytes top_down = ReadBytes(dir_ / "logo.bmp");
+      const auto rows = static_cast<std::uint32_t>(c.height);
+      for (int i = 0; i < 4; ++i) top_down[22 + i] = static_cast<std::uint8_t>(rows >> (8 * i));
+      WriteBytes(dir_ / "logo.bmp", top_down);
+    }
+    const Outcome outcome = Run(Args({"--logo", (dir_ / "logo.bmp").string()}));
+    if (c.taken) {
+      EXPECT_EQ(outcome.status, 0) << outcome.err;
+    } else {
+      EXPECT_EQ(outcome.status, 1);
+      EXPECT_EQ(outcome.err, "kvlpack bundle: " + (dir_ / "logo.bmp").string() + ": is " +
+                                 std::to_string(c.width) + " x " + std::to_string(c.height) +
+                                 " pixels; the wizard's logo is 78 x 283 (or 117 x 424 and "
+                                 "156 x 566 for screens of 144 and 192 DPI)\n");
+    }
+    fs::remove(setup_);
+  }
 }
 
 // Options that would make a setup nobody can run, or texts longer than the
@@ -657,7 +702,8 @@ TEST_F(KvlpackSetupTest, TheLongestTextsFitTheFilePropertiesAndLicenseIsLicence)
   const std::string name = std::string(200, 'n') + ".EXE";
   setup_ = setup_.parent_path() / name;
   std::vector<std::string> args =
-      Args({"--version", std::string(40, '9'), "--publisher", std::string(100, 'P')});
+      Args({"--version", std::string(40, '9'), "--publisher", std::string(100, 'P'), "--copyright",
+            std::string(100, 'C'), "--app-title", std::string(60, 'A')});
   for (std::size_t i = 0; i + 1 < args.size(); ++i) {
     if (args[i] == "--title") args[i + 1] = title;
     if (args[i] == "--licence") args[i] = "--license";
@@ -678,6 +724,59 @@ TEST_F(KvlpackSetupTest, TheLongestTextsFitTheFilePropertiesAndLicenseIsLicence)
   EXPECT_EQ(version->strings.at("CompanyName"), std::string(100, 'P'));
   EXPECT_EQ(version->strings.at("ProductVersion"), std::string(40, '9'));
   EXPECT_EQ(version->strings.at("OriginalFilename"), name);
+  EXPECT_EQ(version->strings.at("LegalCopyright"), std::string(100, 'C'));
+  EXPECT_EQ(version->strings.at("FileVersion"), std::string(40, '9'));
+}
+
+// The vendor's name read back from the setup: the installer's own title in
+// the settings, the copyright and the product's version as the file's
+// version; without the options, the settings have no such key and the file
+// properties no copyright, and the file version stays the program's own.
+TEST_F(KvlpackSetupTest, TheVendorsBrandingReadsBackFromTheSetup) {
+  const Bytes program = ReadBytes(kTinyProgram);
+  const auto own = archive::ReadVersionInfo(program);
+  ASSERT_TRUE(own);
+  const struct {
+    std::vector<std::string> options;
+    const char* app_title_key;  // the settings' line; "" for none
+    const char* copyright;      // "" for none
+    std::vector<std::uint16_t> file_version;
+    std::string file_version_text;
+  } cases[] = {
+      {{"--version", "2.4.1", "--app-title", "Acme Installer", "--copyright",
+        "(c) 2026 Acme Grid Ltd."},
+       "AppTitle=Acme Installer\r\n",
+       "(c) 2026 Acme Grid Ltd.",
+       {2, 4, 1, 0},
+       "2.4.1"},
+      {{"--version", "2.4 beta"}, "", "", {1, 0, 0, 0}, "2.4 beta"},
+      {{}, "", "", {1, 0, 0, 0}, own->strings.at("FileVersion")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file_version_text);
+    fs::remove(setup_);
+    const Outcome bundled = Run(Args(c.options));
+    ASSERT_EQ(bundled.status, 0) << bundled.err;
+    const Bytes file = ReadBytes(setup_);
+    const archive::SetupContents contents = archive::ReadSetupFile(file);
+    ASSERT_EQ(contents.kind, archive::SetupContents::Kind::Payload) << contents.damage;
+    const std::string settings = TextOf(file, contents.members[0]);
+    EXPECT_EQ(settings.find("AppTitle=") == std::string::npos, *c.app_title_key == '\0')
+        << settings;
+    if (*c.app_title_key != '\0') {
+      EXPECT_NE(settings.find(c.app_title_key), std::string::npos);
+    }
+    const auto version =
+        archive::ReadVersionInfo(Bytes(file.begin(), file.begin() + contents.program_size));
+    ASSERT_TRUE(version);
+    EXPECT_EQ(version->strings.count("LegalCopyright"), *c.copyright == '\0' ? 0u : 1u);
+    if (*c.copyright != '\0') {
+      EXPECT_EQ(version->strings.at("LegalCopyright"), c.copyright);
+    }
+    EXPECT_EQ(version->strings.at("FileVersion"), c.file_version_text);
+    EXPECT_EQ(std::vector<std::uint16_t>(version->file_version, version->file_version + 4),
+              c.file_version);
+  }
 }
 
 TEST_F(KvlpackSetupTest, AnExistingSetupIsLeftAsItIs) {

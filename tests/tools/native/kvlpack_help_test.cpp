@@ -79,13 +79,11 @@ TEST_P(KvlpackCommandHelpTest, EveryOptionItsHelpNamesIsKnownToTheCommand) {
     EXPECT_EQ(outcome.err.find("unknown option"), std::string::npos)
         << name << " " << option << ": " << outcome.err;
   }
-  // A command with options refuses one it does not have as unknown, so the
-  // probe above tells.
-  if (!OptionsIn(help.out).empty()) {
-    const Outcome unknown = Run({name, "--colour", "red"});
-    EXPECT_EQ(unknown.status, 2) << unknown.err;
-    EXPECT_NE(unknown.err.find("unknown option --colour"), std::string::npos) << unknown.err;
-  }
+  // Every command refuses an option it does not have as unknown (one without
+  // options too), so the probe above tells.
+  const Outcome unknown = Run({name, "--colour", "red"});
+  EXPECT_EQ(unknown.status, 2) << unknown.err;
+  EXPECT_NE(unknown.err.find("unknown option --colour"), std::string::npos) << unknown.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, KvlpackCommandHelpTest, ::testing::ValuesIn(kCommands),
