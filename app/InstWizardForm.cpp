@@ -48,6 +48,17 @@ std::string KeptElsewhereMessage(const std::string& title, const std::string& id
          "installation replace it.";
 }
 
+std::string DirectoryAccessDenied(const std::string& level) {
+  return "Access is denied: this Windows account may not create the folder \"" + level +
+         "\". Choose a folder that it may write to, such as one in your user profile.";
+}
+
+std::string InstallationFailed(const archive::InstallationError& error) {
+  std::string text = error.what();
+  if (error.access_denied()) text += "\n\n" + *error.access_denied();
+  return text;
+}
+
 std::string StartIdeFirst(const std::string& ide_caption) {
   return ide_caption +
          " has not been started under this Windows account yet, so it has no settings to enter "
@@ -83,6 +94,18 @@ ui::Font TahomaFont(int height, bool bold = false) {
   font.charset = ui::kRussianCharset;
   return font;
 }
+
+// The installation error that leaves the wizard for the toolkit's failure
+// box: what it says is messages::InstallationFailed.
+class ShownInstallationError : public archive::InstallationError {
+ public:
+  explicit ShownInstallationError(const archive::InstallationError& error)
+      : archive::InstallationError(error), text_(messages::InstallationFailed(error)) {}
+  const char* what() const noexcept override { return text_.c_str(); }
+
+ private:
+  std::string text_;
+};
 
 // The wizard's progress bar as the engine sees it.
 class ProgressBarSink : public archive::ProgressSink {
@@ -212,7 +235,9 @@ void Tfrm_wizard::LayOutControls() {
   rtfLicense.read_only = true;
   rtfLicense.vertical_scroll = true;
   rtfLicense.center_paragraphs = true;
-  rtfLicense.SetColor(0xFFFFFF);
+  // The system's colours wherever the design names none, so that any colour
+  // scheme, high contrast among them, keeps the text readable.
+  rtfLicense.SetColor(ui::kColorWindow);
   rtfLicense.SetBounds({0, 0, page_area.width, 243});
   rtfLicense.SetAlign(ui::Align::Top);
   rtfLicense.SetTabOrder(0);
@@ -228,7 +253,7 @@ void Tfrm_wizard::LayOutControls() {
   lblSelectInstDir.SetBounds({24, 126, 0, 0});
   de_install_dir.SetFont(TahomaFont(13));
   de_install_dir.SetBounds({24, 147, 253, 21});
-  de_install_dir.SetColor(0xFFFFFF);
+  de_install_dir.SetColor(ui::kColorWindow);
   de_install_dir.SetTabOrder(0);
 
   LayOutProductPage();
@@ -282,7 +307,7 @@ void Tfrm_wizard::LayOutProductPage() {
 
   // Left of the button, hidden while it lists nothing.
   cbNewerIdes.SetFont(TahomaFont(13));
-  cbNewerIdes.SetColor(0xFFFFFF);
+  cbNewerIdes.SetColor(ui::kColorWindow);
   cbNewerIdes.SetBounds({24, 234, 145, 21});
   cbNewerIdes.SetTabOrder(2);
   cbNewerIdes.SetVisible(false);
@@ -292,6 +317,9 @@ void Tfrm_wizard::WireHandlers() {
   btn_back.on_click = [this] { btn_backClick(); };
   btn_next.on_click = [this] { btn_nextClick(); };
   btnCancel.on_click = [this] { btnCancelClick(); };
+  // Alt+F4 and Esc are Cancel by another key: the same question, the same
+  // rollback of what the wizard made, the same way out.
+  on_close_query = [this] { btnCancelClick(); };
   cb_agree.on_click = [this] { cb_agreeClick(); };
   de_install_dir.on_after_dialog = [this](std::string& name, bool& action) {
     de_install_dirAfterDialog(name, action);
@@ -342,7 +370,8 @@ Tfrm_wizard::Creation Tfrm_wizard::FormCreate() {
                            settings.side_by_side});
   CheckForDataFile();
   DetectIdes();
-  de_install_dir.SetText(DefaultInstallDirectory(windows_dir_, install_path_, install_dir_name_));
+  de_install_dir.SetText(DefaultInstallDirectory(windows_dir_, environment.ProgramFilesDirectory(),
+                                                 install_path_, install_dir_name_));
   BuildPageList();
   ide_window_open_ = ide::CheckForRunningIde(services_.desktop, services_.dialogs);
   return Creation::Completed;
@@ -508,6 +537,11 @@ bool Tfrm_wizard::LeaveDirectoryPage() {
     services_.dialogs.Show(platform::DialogKind::Error, messages::kInvalidDirectory,
                            platform::DialogButtons::Ok);
   }
+  if (check == DirectoryCheck::AccessDenied) {
+    services_.dialogs.Show(platform::DialogKind::Error,
+                           messages::DirectoryAccessDenied(installation_.DeniedLevel()),
+                           platform::DialogButtons::Ok);
+  }
   return check == DirectoryCheck::Ready;
 }
 
@@ -574,7 +608,7 @@ void Tfrm_wizard::RunInstallation() {
   const InstallationOutcome& outcome = installation_.Install(register_packages, progress);
   if (const auto* failed = std::get_if<outcome::Failed>(&outcome)) {
     installation_.Announce();
-    throw archive::InstallationError(failed->error);
+    throw ShownInstallationError(failed->error);
   }
   const auto* installed = std::get_if<outcome::Installed>(&outcome);
   if (installed != nullptr && installed->not_entered) {

@@ -47,6 +47,13 @@ std::string ReplaceElsewhereQuestion(const std::string& title, const std::string
 // by side: the wizard stays on the product page.
 std::string KeptElsewhereMessage(const std::string& title, const std::string& ide,
                                  const std::string& directory);
+// Leaving the install-directory page when a level of the directory cannot be
+// created for lack of rights: names that level.
+std::string DirectoryAccessDenied(const std::string& level);
+// The failure box of a failed installation: "Archive file UnPack error.",
+// and when a file could not be written for lack of rights, the file system's
+// own words for that, which name the file.
+std::string InstallationFailed(const archive::InstallationError& error);
 // The product page's answers to Next on an IDE it cannot install into.
 std::string StartIdeFirst(const std::string& ide_caption);
 std::string PackageFoldersNotFound(const std::string& ide_caption);

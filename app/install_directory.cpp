@@ -97,12 +97,15 @@ std::vector<std::string> DirectoryLevels(const std::string& path) {
 }
 
 // Creates the missing levels outermost first, adding each to `created`, and
-// stops at the first that fails: whether all of them were created.
+// stops at the first that fails: whether all of them were created. A level
+// refused for lack of rights is named in `denied`.
 bool CreateMissingLevels(platform::FileSystem& files, const std::string& path,
-                         std::vector<std::string>& created) {
+                         std::vector<std::string>& created, std::string* denied = nullptr) {
   for (const std::string& level : DirectoryLevels(path)) {
     if (files.DirectoryExists(level)) continue;
-    if (!files.CreateDirectory(level)) return false;
+    const platform::LevelCreation outcome = files.CreateDirectoryLevel(level);
+    if (outcome == platform::LevelCreation::AccessDenied && denied != nullptr) *denied = level;
+    if (outcome != platform::LevelCreation::Created) return false;
     created.push_back(level);
   }
   return true;
@@ -111,18 +114,25 @@ bool CreateMissingLevels(platform::FileSystem& files, const std::string& path,
 }  // namespace
 
 bool IsUsableInstallDirectory(platform::FileSystem& files, const std::string& name) {
+  return CheckInstallDirectory(files, name).verdict == DirectoryUse::Verdict::Usable;
+}
+
+DirectoryUse CheckInstallDirectory(platform::FileSystem& files, const std::string& name) {
+  using Verdict = DirectoryUse::Verdict;
   const std::size_t drive_separator = name.find(":\\");
-  if (drive_separator == std::string::npos || drive_separator < 1) return false;
+  if (drive_separator == std::string::npos || drive_separator < 1) return {};
   std::vector<std::string> probe;
   try {
     const std::string candidate = WithTrailingBackslash(name);
-    if (files.DirectoryExists(candidate)) return true;
-    const bool complete = CreateMissingLevels(files, candidate, probe);
+    if (files.DirectoryExists(candidate)) return {Verdict::Usable, {}};
+    std::string denied;
+    const bool complete = CreateMissingLevels(files, candidate, probe, &denied);
     RemoveCreatedDirectories(files, probe);
-    return complete && !probe.empty();
+    if (!denied.empty()) return {Verdict::AccessDenied, denied};
+    return {complete && !probe.empty() ? Verdict::Usable : Verdict::Invalid, {}};
   } catch (const std::exception&) {
     RemoveCreatedDirectories(files, probe);
-    return false;
+    return {};
   }
 }
 

@@ -22,6 +22,16 @@ std::string WithTrailingBackslash(const std::string& path);
 // probe gives false.
 bool IsUsableInstallDirectory(platform::FileSystem& files, const std::string& name);
 
+// The same test, telling a level that this Windows account may not create
+// (access denied, as under Program Files for a user without administrator
+// rights) apart from a name that cannot be used.
+struct DirectoryUse {
+  enum class Verdict { Usable, Invalid, AccessDenied };
+  Verdict verdict = Verdict::Invalid;
+  std::string denied_level;  // for AccessDenied: the level whose creation was refused
+};
+DirectoryUse CheckInstallDirectory(platform::FileSystem& files, const std::string& name);
+
 // The directory in one spelling, so that every spelling of it names the same
 // installation: "/" read as "\", the levels as Windows reads them
 // (platform/path_levels.h: doubled separators, "." and ".." resolved, a

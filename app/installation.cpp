@@ -46,7 +46,13 @@ void Installation::Configure(InstallationSettings settings) {
 DirectoryCheck Installation::PrepareDirectory(const std::string& directory,
                                               const std::function<bool()>& agree_to_create) {
   directory_check_ = DirectoryCheck::Invalid;
-  if (!IsUsableInstallDirectory(services_.files, directory)) return directory_check_;
+  denied_level_.clear();
+  const DirectoryUse use = CheckInstallDirectory(services_.files, directory);
+  if (use.verdict == DirectoryUse::Verdict::AccessDenied) {
+    directory_check_ = DirectoryCheck::AccessDenied;
+    denied_level_ = use.denied_level;
+  }
+  if (use.verdict != DirectoryUse::Verdict::Usable) return directory_check_;
   if (!services_.files.DirectoryExists(directory)) {
     directory_check_ = DirectoryCheck::Refused;
     if (!agree_to_create()) return directory_check_;

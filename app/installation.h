@@ -61,6 +61,9 @@ enum class DirectoryCheck {
   Ready,    // the directory is there, or its creation was tried once the user agreed
   Invalid,  // the name cannot be the install directory
   Refused,  // the directory is not there and the user did not agree to create it
+  // A level of it cannot be made: this Windows account may not create it
+  // (DeniedLevel() names it).
+  AccessDenied,
 };
 
 // How an installation ended.
@@ -110,6 +113,8 @@ class Installation {
   DirectoryCheck PrepareDirectory(const std::string& directory,
                                   const std::function<bool()>& agree_to_create);
   DirectoryCheck LastDirectoryCheck() const { return directory_check_; }
+  // After AccessDenied: the level whose creation was refused.
+  const std::string& DeniedLevel() const { return denied_level_; }
 
   void Choose(InstallationChoice choice);
   const InstallationChoice& Choice() const { return choice_; }
@@ -167,6 +172,7 @@ class Installation {
   InstallationListener* listener_ = nullptr;
   InstallationSettings settings_;
   DirectoryCheck directory_check_ = DirectoryCheck::NotChecked;
+  std::string denied_level_;
   // The directory levels PrepareDirectory created, outermost first.
   std::vector<std::string> created_directories_;
   InstallationChoice choice_;

@@ -52,4 +52,17 @@ std::string DefaultInstallDirectory(const std::string& windows_dir, const std::s
   return drive + ":\\" + install_path + "\\" + install_dir;
 }
 
+std::string DefaultInstallDirectory(const std::string& windows_dir,
+                                    const std::string& program_files,
+                                    const std::string& install_path,
+                                    const std::string& install_dir) {
+  const std::size_t slash = install_path.find('\\');
+  const std::string first = platform::LowerAscii(install_path.substr(0, slash));
+  if (program_files.empty() || (first != "program files" && first != "program files (x86)")) {
+    return DefaultInstallDirectory(windows_dir, install_path, install_dir);
+  }
+  const std::string rest = slash == std::string::npos ? std::string() : install_path.substr(slash);
+  return program_files + rest + "\\" + install_dir;
+}
+
 }  // namespace app

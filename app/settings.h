@@ -46,5 +46,14 @@ Settings ReadSettings(platform::Environment& environment, const std::string& set
 // the install directory name, joined as they are (no trailing backslash).
 std::string DefaultInstallDirectory(const std::string& windows_dir, const std::string& install_path,
                                     const std::string& install_dir);
+// The same, except that an install path whose first level names Program
+// Files ("Program Files" or "Program Files (x86)", in any letter case) starts
+// from the shell's Program Files folder for this program (`program_files`,
+// Program Files (x86) on a 64-bit Windows, "C:\Programme" on a German XP)
+// instead; an empty `program_files` keeps the join.
+std::string DefaultInstallDirectory(const std::string& windows_dir,
+                                    const std::string& program_files,
+                                    const std::string& install_path,
+                                    const std::string& install_dir);
 
 }  // namespace app

@@ -81,6 +81,7 @@ class PayloadEnvironment : public platform::Environment {
   std::string CurrentDirectory() override { return real_.CurrentDirectory(); }
   std::string PublicDocumentsDirectory() override { return real_.PublicDocumentsDirectory(); }
   std::string DocumentsDirectory() override { return real_.DocumentsDirectory(); }
+  std::string ProgramFilesDirectory() override { return real_.ProgramFilesDirectory(); }
   platform::LocalTime Now() override { return real_.Now(); }
 
  private:

@@ -93,6 +93,10 @@ ExitCode WizardAutopilot::Drive() {
   ApplyInstallDirectory(wizard_, settings_);
   wizard_.btn_next.Click();
   const DirectoryCheck check = wizard_.Installation().LastDirectoryCheck();
+  if (check == DirectoryCheck::AccessDenied) {
+    return StopWith(kExitStartupFailed, "the install directory cannot be created: access to " +
+                                            wizard_.Installation().DeniedLevel() + " is denied");
+  }
   if (check == DirectoryCheck::Invalid || check == DirectoryCheck::Refused) {
     const bool invalid = check == DirectoryCheck::Invalid;
     return StopWith(invalid ? kExitStartupFailed : kExitCancelledBeforeInstall,

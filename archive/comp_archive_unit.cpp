@@ -275,6 +275,9 @@ void Run(const InstallRequest& request, const InstallServices& services, Journal
       InstallEntry(request, services, line, decision, decoded, found_in_place);
     } catch (const ChecksumError&) {
       throw;  // it names the line already, and its checksums go on typed
+    } catch (const platform::FileError& failure) {
+      throw platform::FileError(
+          "listing line " + std::to_string(line_number) + ": " + failure.what(), failure.cause());
     } catch (const std::exception& failure) {
       // The cause names the entry, as a failure to read its listing line does.
       throw std::runtime_error("listing line " + std::to_string(line_number) + ": " +
@@ -341,6 +344,16 @@ void PumpMessages(platform::Desktop& desktop) {
   }
 }
 
+namespace {
+
+// A failure's words without the "listing line N: " that the walk put before them.
+std::string WithoutLinePrefix(const std::string& cause, std::size_t line_number) {
+  const std::string prefix = "listing line " + std::to_string(line_number) + ": ";
+  return line_number != 0 && cause.rfind(prefix, 0) == 0 ? cause.substr(prefix.size()) : cause;
+}
+
+}  // namespace
+
 RunOutcome RunInstallation(const InstallRequest& request, const InstallServices& raw_services) {
   // Every change goes through the journal (archive/journal.h); the run
   // settles it once its outcome stands, and the copies it made go after that.
@@ -352,6 +365,7 @@ RunOutcome RunInstallation(const InstallRequest& request, const InstallServices&
   RunState state;
   std::string cause;
   std::optional<ChecksumMismatch> checksum;
+  std::optional<std::string> access_denied;
   try {
     Run(request, services, journal, state);
     files.DeleteCopies();
@@ -359,6 +373,11 @@ RunOutcome RunInstallation(const InstallRequest& request, const InstallServices&
   } catch (const ChecksumError& failure) {
     cause = failure.what();
     checksum = failure.mismatch();
+  } catch (const platform::FileError& failure) {
+    cause = failure.what();
+    if (failure.cause() == platform::FileError::Cause::AccessDenied) {
+      access_denied = WithoutLinePrefix(cause, state.line_number);
+    }
   } catch (const std::exception& failure) {
     cause = failure.what();
   } catch (...) {
@@ -379,7 +398,8 @@ RunOutcome RunInstallation(const InstallRequest& request, const InstallServices&
   files.DeleteCopies();
   std::optional<FailedLine> line;
   if (state.line_number != 0) line = FailedLine{state.line_number, std::string(state.line)};
-  throw InstallationError(cause, std::move(rollback), std::move(line), std::move(checksum));
+  throw InstallationError(cause, std::move(rollback), std::move(line), std::move(checksum),
+                          std::move(access_denied));
 }
 
 }  // namespace archive

@@ -89,28 +89,34 @@ struct FailedLine {
 // but a vendor's tool may read it from cause(), line() names the listing line
 // it happened at (none for a failure outside the walk over the listing),
 // rollback() tells what the rollback could not undo, and checksum() which
-// entry (or the listing) was found damaged, when that was the failure.
+// entry (or the listing) was found damaged, when that was the failure, and
+// access_denied() the file system's words when a file or folder could not be
+// written for lack of rights (they name it; the user can act on them).
 class InstallationError : public std::runtime_error {
  public:
   InstallationError() : std::runtime_error("Archive file UnPack error.") {}
   InstallationError(std::string cause, UndoReport rollback,
                     std::optional<FailedLine> line = std::nullopt,
-                    std::optional<ChecksumMismatch> checksum = std::nullopt)
+                    std::optional<ChecksumMismatch> checksum = std::nullopt,
+                    std::optional<std::string> access_denied = std::nullopt)
       : std::runtime_error("Archive file UnPack error."),
         cause_(std::move(cause)),
         rollback_(std::move(rollback)),
         line_(std::move(line)),
-        checksum_(std::move(checksum)) {}
+        checksum_(std::move(checksum)),
+        access_denied_(std::move(access_denied)) {}
   const std::string& cause() const { return cause_; }
   const UndoReport& rollback() const { return rollback_; }
   const std::optional<FailedLine>& line() const { return line_; }
   const std::optional<ChecksumMismatch>& checksum() const { return checksum_; }
+  const std::optional<std::string>& access_denied() const { return access_denied_; }
 
  private:
   std::string cause_;
   UndoReport rollback_;
   std::optional<FailedLine> line_;
   std::optional<ChecksumMismatch> checksum_;
+  std::optional<std::string> access_denied_;
 };
 
 // The text up to and including the path's last backslash or colon, with a

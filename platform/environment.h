@@ -39,6 +39,11 @@ class Environment {
   // ANSI code page lacks).
   virtual std::string PublicDocumentsDirectory() = 0;
   virtual std::string DocumentsDirectory() = 0;
+  // The shell's Program Files folder for programs of this one's kind: for
+  // this 32-bit program on a 64-bit Windows "Program Files (x86)", in the
+  // system's own language; without a trailing backslash, empty where the
+  // shell names none.
+  virtual std::string ProgramFilesDirectory() = 0;
   virtual LocalTime Now() = 0;
 };
 

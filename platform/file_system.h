@@ -12,8 +12,19 @@ namespace platform {
 
 class FileError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  // Why it failed, where the user can do something about it: access denied
+  // is the rights of the Windows account, not a broken file or name.
+  enum class Cause { Other, AccessDenied };
+  explicit FileError(const std::string& message, Cause cause = Cause::Other)
+      : std::runtime_error(message), cause_(cause) {}
+  Cause cause() const { return cause_; }
+
+ private:
+  Cause cause_;
 };
+
+// How an attempt to create one directory level ended.
+enum class LevelCreation { Created, AccessDenied, Failed };
 
 // What a file's directory entry says. A link (a symbolic link, or any reparse
 // point on Windows) is described itself, never the file it points to.
@@ -44,6 +55,11 @@ class FileSystem {
   virtual bool MoveFile(const std::string& from, const std::string& to) = 0;
   // Creates one directory level; false when it fails (parent missing, exists).
   virtual bool CreateDirectory(const std::string& path) = 0;
+  // The same, telling a refusal for lack of rights apart from the other
+  // failures; a file system that cannot tell says Failed.
+  virtual LevelCreation CreateDirectoryLevel(const std::string& path) {
+    return CreateDirectory(path) ? LevelCreation::Created : LevelCreation::Failed;
+  }
   // Removes an empty directory; false when it fails (not empty, missing).
   virtual bool RemoveDirectory(const std::string& path) = 0;
   // A trailing backslash is allowed on both tests.
@@ -83,6 +99,9 @@ class ForwardingFileSystem : public FileSystem {
     return inner_.MoveFile(from, to);
   }
   bool CreateDirectory(const std::string& path) override { return inner_.CreateDirectory(path); }
+  LevelCreation CreateDirectoryLevel(const std::string& path) override {
+    return inner_.CreateDirectoryLevel(path);
+  }
   bool RemoveDirectory(const std::string& path) override { return inner_.RemoveDirectory(path); }
   bool DirectoryExists(const std::string& path) override { return inner_.DirectoryExists(path); }
   bool FileExists(const std::string& path) override { return inner_.FileExists(path); }

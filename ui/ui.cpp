@@ -237,6 +237,31 @@ void RadioButton::Click() {
   if (on_click) on_click();
 }
 
+bool RadioButton::IsGroupTabStop() const {
+  if (checked_) return true;
+  if (!Enabled() || !Visible()) return false;
+  if (Parent() == nullptr) return true;
+  // "First" as the keyboard walks the group: by tab order where one is set,
+  // else by creation order, as a backend orders the windows.
+  const auto& siblings = Parent()->Children();
+  const auto key = [&siblings](const Control* control, std::size_t index) {
+    return std::make_pair(control->TabOrder() >= 0 ? control->TabOrder() : static_cast<int>(index),
+                          index);
+  };
+  std::pair<int, std::size_t> own{}, first{};
+  bool any = false;
+  for (std::size_t i = 0; i < siblings.size(); ++i) {
+    const auto* radio = dynamic_cast<const RadioButton*>(siblings[i]);
+    if (radio == nullptr) continue;
+    if (radio->Checked()) return false;
+    if (radio == this) own = key(radio, i);
+    if (!radio->Enabled() || !radio->Visible()) continue;
+    if (!any || key(radio, i) < first) first = key(radio, i);
+    any = true;
+  }
+  return own == first;
+}
+
 // ---- ComboBox -------------------------------------------------------------------
 
 void ComboBox::SetItems(std::vector<std::string> items) {
@@ -310,6 +335,14 @@ void Form::Show() {
 void Form::Close() {
   close_requested_ = true;
   if (Backend* backend = app_.GetBackend()) backend->Close(*this);
+}
+
+void Form::RequestClose() {
+  if (on_close_query) {
+    on_close_query();
+  } else {
+    Close();
+  }
 }
 
 Application::Application(Backend* backend, platform::Dialogs& dialogs)

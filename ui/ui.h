@@ -23,22 +23,27 @@ struct Rect {
   int left = 0, top = 0, width = 0, height = 0;
 };
 
-struct Font {
-  std::string name = "Tahoma";
-  int height = 13;  // character height in pixels at 96 DPI
-  bool bold = false;
-  bool italic = false;
-  int charset = 1;            // DEFAULT_CHARSET; RUSSIAN_CHARSET is 204
-  unsigned color = 0x000000;  // 0xRRGGBB, or a SystemColor below
-};
-
-// Colours named after the system's palette rather than fixed values.
+// Colours named after the system's palette rather than fixed values. A
+// backend shows every colour as the system's while the user has turned high
+// contrast on: a fixed background as the window colour, any text in the
+// window text colour.
 enum SystemColor : unsigned {
   kColorDesktop = 0xFF000001,    // the desktop background colour
   kColorHighlight = 0xFF000002,  // selection highlight
   kColorButtonFace = 0xFF000003,
   kColorWindowText = 0xFF000004,
+  kColorWindow = 0xFF000005,  // the background of edit boxes and documents
 };
+
+struct Font {
+  std::string name = "Tahoma";
+  int height = 13;  // character height in pixels at 96 DPI
+  bool bold = false;
+  bool italic = false;
+  int charset = 1;                    // DEFAULT_CHARSET; RUSSIAN_CHARSET is 204
+  unsigned color = kColorWindowText;  // 0xRRGGBB, or a SystemColor
+};
+
 inline constexpr unsigned kColorNavy = 0x000080;
 inline constexpr unsigned kColorYellow = 0xFFFF00;
 inline constexpr int kRussianCharset = 204;
@@ -203,6 +208,10 @@ class RadioButton : public Control {
   // Checks it and runs on_click when that changed the state; nothing when
   // disabled or hidden, or when it was already checked.
   void Click();
+  // Whether Tab stops at this button: a group is one stop, its checked
+  // button, or while none is checked the first of the group that is enabled
+  // and visible. The arrow keys move within the group.
+  bool IsGroupTabStop() const;
 
  private:
   bool checked_ = false;
@@ -328,6 +337,11 @@ class Form : public Control {
   void Show();
   // Ends the modal display, or destroys a modeless form.
   void Close();
+  // What the user's own request to close the window does (Alt+F4, Esc, the
+  // system's close command): on_close_query when set, which decides and
+  // calls Close itself; else Close.
+  void RequestClose();
+  std::function<void()> on_close_query;
   bool Showing() const { return showing_; }
   bool CloseRequested() const { return close_requested_; }
 

@@ -104,7 +104,9 @@ std::string LastLevel(const std::string& path) {
 }
 
 [[noreturn]] void Fail(const std::string& action, const std::string& path, const char* reason) {
-  throw FileError(action + " \"" + path + "\": " + reason);
+  throw FileError(action + " \"" + path + "\": " + reason, reason == kAccessDenied
+                                                               ? FileError::Cause::AccessDenied
+                                                               : FileError::Cause::Other);
 }
 
 }  // namespace
@@ -178,6 +180,18 @@ void DirFileSystem::Unlock(const std::string& path) {
   if (auto host = HostPath(path)) locked_.erase(*host);
 }
 
+void DirFileSystem::DenyWrites(const std::string& folder) {
+  if (auto host = HostPath(folder)) denied_.insert(*host);
+}
+
+bool DirFileSystem::Denied(const fs::path& host) const {
+  for (fs::path level = host; !level.empty(); level = level.parent_path()) {
+    if (denied_.count(level) != 0) return true;
+    if (level == root_ || level == level.parent_path()) break;
+  }
+  return false;
+}
+
 std::vector<std::uint8_t> DirFileSystem::LoadFile(const std::string& path) {
   const std::optional<fs::path> host = HostPath(path);
   if (!host) Fail("Cannot open file", path, kBadName);
@@ -205,6 +219,7 @@ void DirFileSystem::WriteFile(const std::string& path, const std::vector<std::ui
   const std::optional<fs::path> host = HostPath(path);
   if (!host) Fail("Cannot create file", path, kBadName);
   if (!IsDirectory(host->parent_path())) Fail("Cannot create file", path, kPathNotFound);
+  if (Denied(host->parent_path())) Fail("Cannot create file", path, kAccessDenied);
   if (IsDirectory(*host)) Fail("Cannot create file", path, kAccessDenied);
   if (NamesDirectory(path)) Fail("Cannot create file", path, kBadName);
   if (Locked(*host)) Fail("Cannot create file", path, kSharingViolation);
@@ -224,6 +239,7 @@ void DirFileSystem::AppendFile(const std::string& path, const std::vector<std::u
   const std::optional<fs::path> host = HostPath(path);
   if (!host) Fail("Cannot create file", path, kBadName);
   if (!IsDirectory(host->parent_path())) Fail("Cannot create file", path, kPathNotFound);
+  if (Denied(host->parent_path())) Fail("Cannot create file", path, kAccessDenied);
   if (IsDirectory(*host) || IsLink(*host)) Fail("Cannot create file", path, kAccessDenied);
   if (Locked(*host)) Fail("Cannot create file", path, kSharingViolation);
   if (IsFile(*host) && IsReadOnly(*host)) Fail("Cannot create file", path, kAccessDenied);
@@ -240,6 +256,7 @@ bool DirFileSystem::DeleteFile(const std::string& path) {
   const std::optional<fs::path> host = HostPath(path);
   if (!host || NamesDirectory(path) || !IsFile(*host) || Locked(*host) || IsReadOnly(*host))
     return false;
+  if (Denied(host->parent_path())) return false;
   std::error_code error;
   if (!fs::remove(*host, error)) return false;
   hidden_.erase(*host);
@@ -254,6 +271,7 @@ bool DirFileSystem::MoveFile(const std::string& from, const std::string& to) {
   // Drives are separate volumes: a rename cannot cross them.
   if (ParseWindowsPath(from)->drive != ParseWindowsPath(to)->drive) return false;
   if (!IsFile(*source) || Locked(*source) || Locked(*target)) return false;
+  if (Denied(source->parent_path()) || Denied(target->parent_path())) return false;
   if (IsDirectory(*target) || !IsDirectory(target->parent_path())) return false;
   if (IsFile(*target) && IsReadOnly(*target) && *target != *source) return false;
   // A target that names the source itself in other letters changes the case
@@ -272,13 +290,18 @@ bool DirFileSystem::MoveFile(const std::string& from, const std::string& to) {
 }
 
 bool DirFileSystem::CreateDirectory(const std::string& path) {
+  return CreateDirectoryLevel(path) == LevelCreation::Created;
+}
+
+LevelCreation DirFileSystem::CreateDirectoryLevel(const std::string& path) {
   const std::optional<fs::path> host = HostPath(path);
-  if (!host || !IsDirectory(host->parent_path())) return false;
+  if (!host || !IsDirectory(host->parent_path())) return LevelCreation::Failed;
   std::error_code error;
-  if (fs::exists(*host, error)) return false;
+  if (fs::exists(*host, error)) return LevelCreation::Failed;
+  if (Denied(host->parent_path())) return LevelCreation::AccessDenied;
   const bool created = fs::create_directory(*host, error);
   if (created) NoteEntry(*host, true);
-  return created;
+  return created ? LevelCreation::Created : LevelCreation::Failed;
 }
 
 bool DirFileSystem::RemoveDirectory(const std::string& path) {
@@ -286,6 +309,7 @@ bool DirFileSystem::RemoveDirectory(const std::string& path) {
   const std::optional<WindowsPath> parsed = ParseWindowsPath(path);
   // A drive root is no directory that can be removed.
   if (!host || parsed->levels.empty() || !IsDirectory(*host)) return false;
+  if (Denied(host->parent_path())) return false;
   std::error_code error;
   if (!fs::is_empty(*host, error) || error) return false;
   const bool removed = fs::remove(*host, error);
@@ -320,6 +344,7 @@ std::optional<FileStatus> DirFileSystem::StatFile(const std::string& path) {
 bool DirFileSystem::SetAttributes(const std::string& path, bool read_only, bool hidden) {
   const std::optional<fs::path> host = HostPath(path);
   if (!host || NamesDirectory(path) || !IsFile(*host) || Locked(*host)) return false;
+  if (Denied(host->parent_path())) return false;
   std::error_code error;
   if (!fs::is_symlink(fs::symlink_status(*host, error))) {
     const fs::perms write = fs::perms::owner_write | fs::perms::group_write;

@@ -49,6 +49,7 @@ class DirFileSystem : public FileSystem {
   bool DeleteFile(const std::string& path) override;
   bool MoveFile(const std::string& from, const std::string& to) override;
   bool CreateDirectory(const std::string& path) override;
+  LevelCreation CreateDirectoryLevel(const std::string& path) override;
   bool RemoveDirectory(const std::string& path) override;
   bool DirectoryExists(const std::string& path) override;
   bool FileExists(const std::string& path) override;
@@ -64,11 +65,18 @@ class DirFileSystem : public FileSystem {
   // it cannot be read, written, deleted or moved, nor replaced by a move.
   void Lock(const std::string& path);
   void Unlock(const std::string& path);
+  // Makes an existing folder refuse the current user, as Windows' own folders
+  // refuse a user without administrator rights: nothing in it or below it can
+  // be created, written, deleted, renamed or removed (access denied); reading
+  // goes on.
+  void DenyWrites(const std::string& folder);
 
   const std::filesystem::path& Root() const { return root_; }
 
  private:
   bool Locked(const std::filesystem::path& host) const;
+  // Whether `host` is a folder that DenyWrites named or lies below one.
+  bool Denied(const std::filesystem::path& host) const;
   bool Hidden(const std::filesystem::path& host) const;
   // The entry of `folder` that `name` matches without regard to case, or
   // `name` itself when none does.
@@ -83,6 +91,7 @@ class DirFileSystem : public FileSystem {
   };
   std::filesystem::path root_;
   std::set<std::filesystem::path> locked_;
+  std::set<std::filesystem::path> denied_;
   std::set<std::filesystem::path> hidden_;
   mutable std::map<std::filesystem::path, FolderNames> folders_;
 };

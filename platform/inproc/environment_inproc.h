@@ -26,6 +26,7 @@ class InProcEnvironment : public Environment {
   std::string CurrentDirectory() override { return current_dir_; }
   std::string PublicDocumentsDirectory() override { return public_documents_; }
   std::string DocumentsDirectory() override { return documents_; }
+  std::string ProgramFilesDirectory() override { return program_files_; }
   LocalTime Now() override { return now_; }
 
   void SetProgramPath(std::string path) { program_path_ = std::move(path); }
@@ -37,6 +38,7 @@ class InProcEnvironment : public Environment {
   // "" stands for a shell that names no such folder.
   void SetPublicDocumentsDirectory(std::string dir) { public_documents_ = std::move(dir); }
   void SetDocumentsDirectory(std::string dir) { documents_ = std::move(dir); }
+  void SetProgramFilesDirectory(std::string dir) { program_files_ = std::move(dir); }
 
  private:
   FileSystem& files_;
@@ -47,6 +49,7 @@ class InProcEnvironment : public Environment {
   std::string current_dir_ = "C:\\";
   std::string public_documents_ = "C:\\Users\\Public\\Documents";
   std::string documents_ = "C:\\Users\\Developer\\Documents";
+  std::string program_files_;  // none until a test names one
   LocalTime now_{2026, 12, 15, 9, 5, 7};
 };
 

@@ -37,6 +37,13 @@ const KnownFolder kDocuments{
     {0xFDD39AD0, 0x238F, 0x46AF, {0xAD, 0xB4, 0x6C, 0x85, 0x48, 0x03, 0x69, 0xC7}},
     0x0005 /* CSIDL_PERSONAL */};
 
+// FOLDERID_ProgramFiles {905E63B6-C1BF-494E-B29C-65B732D3D21A}: for a 32-bit
+// program on 64-bit Windows the shell answers with Program Files (x86), as it
+// does for CSIDL_PROGRAM_FILES, which Windows XP has.
+const KnownFolder kProgramFiles{
+    {0x905E63B6, 0xC1BF, 0x494E, {0xB2, 0x9C, 0x65, 0xB7, 0x32, 0xD3, 0xD2, 0x1A}},
+    0x0026 /* CSIDL_PROGRAM_FILES */};
+
 using SHGetKnownFolderPathFn = HRESULT(WINAPI*)(const GUID&, DWORD, HANDLE, PWSTR*);
 using SHGetFolderPathAFn = HRESULT(WINAPI*)(HWND, int, HANDLE, DWORD, LPSTR);
 using CoTaskMemFreeFn = void(WINAPI*)(LPVOID);
@@ -131,6 +138,8 @@ std::string Win32Environment::PublicDocumentsDirectory() {
 }
 
 std::string Win32Environment::DocumentsDirectory() { return KnownFolderPath(kDocuments); }
+
+std::string Win32Environment::ProgramFilesDirectory() { return KnownFolderPath(kProgramFiles); }
 
 LocalTime Win32Environment::Now() {
   SYSTEMTIME time{};

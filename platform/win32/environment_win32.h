@@ -16,6 +16,7 @@ class Win32Environment : public Environment {
   std::string CurrentDirectory() override;
   std::string PublicDocumentsDirectory() override;
   std::string DocumentsDirectory() override;
+  std::string ProgramFilesDirectory() override;
   LocalTime Now() override;
 };
 

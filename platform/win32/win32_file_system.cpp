@@ -10,7 +10,9 @@ namespace platform {
 namespace {
 
 [[noreturn]] void Fail(const std::string& action, const std::string& path, DWORD error) {
-  throw FileError(action + " \"" + path + "\": " + SystemMessage(error));
+  throw FileError(
+      action + " \"" + path + "\": " + SystemMessage(error),
+      error == ERROR_ACCESS_DENIED ? FileError::Cause::AccessDenied : FileError::Cause::Other);
 }
 
 // ReadFile and WriteFile move at most this much per call.
@@ -79,6 +81,12 @@ bool Win32FileSystem::MoveFile(const std::string& from, const std::string& to) {
 
 bool Win32FileSystem::CreateDirectory(const std::string& path) {
   return ::CreateDirectoryA(path.c_str(), nullptr);
+}
+
+LevelCreation Win32FileSystem::CreateDirectoryLevel(const std::string& path) {
+  if (::CreateDirectoryA(path.c_str(), nullptr)) return LevelCreation::Created;
+  return GetLastError() == ERROR_ACCESS_DENIED ? LevelCreation::AccessDenied
+                                               : LevelCreation::Failed;
 }
 
 bool Win32FileSystem::RemoveDirectory(const std::string& path) {

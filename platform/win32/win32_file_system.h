@@ -15,6 +15,7 @@ class Win32FileSystem : public FileSystem {
   bool DeleteFile(const std::string& path) override;
   bool MoveFile(const std::string& from, const std::string& to) override;
   bool CreateDirectory(const std::string& path) override;
+  LevelCreation CreateDirectoryLevel(const std::string& path) override;
   bool RemoveDirectory(const std::string& path) override;
   bool DirectoryExists(const std::string& path) override;
   bool FileExists(const std::string& path) override;

@@ -252,6 +252,17 @@ TEST(Creation, DefaultInstallDirectoryTakesOnlyTheDriveLetterOfTheWindowsDirecto
   }
 }
 
+TEST(Creation, TheDefaultDirectoryUnderProgramFilesIsTheShellsProgramFilesFolder) {
+  Shipment shipment;
+  shipment.install_path = "Program Files\\KVL";
+  shipment.install_dir = "GridPack";
+  AppWorld app(shipment);
+  app.InstallDelphi5();
+  app.environment.SetProgramFilesDirectory("C:\\Program Files (x86)");
+  ASSERT_EQ(app.Create(), Creation::Completed);
+  EXPECT_EQ(app.wizard->de_install_dir.Text(), "C:\\Program Files (x86)\\KVL\\GridPack");
+}
+
 TEST(Creation, PreselectsTheDetectedProductAndWarnsAboutARunningIdeLast) {
   AppWorld app(Ship(true, false, true, false));
   app.InstallDelphi5("C:\\D5");

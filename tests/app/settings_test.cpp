@@ -134,6 +134,37 @@ TEST(InstallDirectory, RemovingWhatWasCreatedKeepsEveryLevelThatHoldsSomething) 
   EXPECT_TRUE(world.Files().DirectoryExists(world.Path("Existing")));
 }
 
+// A vendor's "Program Files\..." means the folder Windows keeps programs of
+// this kind in, wherever and however the shell names it; any other install
+// path, or a shell that names none, is joined to the Windows drive as before.
+TEST(InstallDirectory, DefaultUnderProgramFilesStartsFromTheShellsFolder) {
+  const struct {
+    const char* program_files;
+    const char* install_path;
+    const char* install_dir;
+    const char* expected;
+  } cases[] = {
+      {"C:\\Program Files (x86)", "Program Files\\KVL", "GridPack",
+       "C:\\Program Files (x86)\\KVL\\GridPack"},
+      {"C:\\Program Files (x86)", "program files\\KVL", "GridPack",
+       "C:\\Program Files (x86)\\KVL\\GridPack"},
+      {"C:\\Program Files", "Program Files (x86)\\KVL", "GridPack",
+       "C:\\Program Files\\KVL\\GridPack"},
+      {"E:\\Programme", "Program Files", "GridPack", "E:\\Programme\\GridPack"},
+      {"C:\\Program Files (x86)", "Program FilesX\\KVL", "GridPack",
+       "D:\\Program FilesX\\KVL\\GridPack"},
+      {"C:\\Program Files (x86)", "Components\\Program Files", "GridPack",
+       "D:\\Components\\Program Files\\GridPack"},
+      {"", "Program Files\\KVL", "GridPack", "D:\\Program Files\\KVL\\GridPack"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(
+        app::DefaultInstallDirectory("D:\\WINNT", c.program_files, c.install_path, c.install_dir),
+        c.expected)
+        << c.program_files << " + " << c.install_path;
+  }
+}
+
 TEST(InstallDirectory, DefaultTakesTheDriveLetterOnly) {
   EXPECT_EQ(app::DefaultInstallDirectory("D:\\WINNT", "Components\\KVL", "GridPack"),
             "D:\\Components\\KVL\\GridPack");

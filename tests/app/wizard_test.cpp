@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "app/InstWizardForm.h"
+#include "app/exit_codes.h"
+#include "app/wizard_autopilot.h"
 #include "archive/data_file.h"
 #include "ide/registry_updates.h"
 #include "lh5/lh5.h"
@@ -677,6 +679,198 @@ TEST(Installation, AFailedRunShowsTheFailureBoxAndStaysOnTheProgressPage) {
   EXPECT_EQ(app.events, (std::vector<std::string>{kSure, "close frm_wizard"}));
   EXPECT_FALSE(app.world.Files().DirectoryExists(app.world.Path("Components\\KVL\\GridPack")));
   EXPECT_TRUE(app.world.Files().DirectoryExists(app.world.Path("Components\\KVL")));
+}
+
+// Alt+F4 and Esc reach the wizard as a request to close, which is Cancel:
+// its question, and on OK the cancel flag, the directories it made taken out
+// and the exit code of a cancel.
+TEST(CloseRequest, AsksAsCancelDoesAndUndoesTheDirectoryItMade) {
+  struct Case {
+    const char* name;
+    DialogAnswer answer;
+    bool closes;
+  };
+  const Case cases[] = {
+      {"ok_closes", DialogAnswer::Ok, true},
+      {"cancel_stays", DialogAnswer::Cancel, false},
+      {"box_closed_stays", DialogAnswer::Closed, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AppWorld app;
+    Tfrm_wizard& wizard = ReachProductPage(app);
+    app.world.Dialogs().Answer(c.answer);
+
+    wizard.RequestClose();
+
+    EXPECT_EQ(wizard.CloseRequested(), c.closes);
+    EXPECT_EQ(wizard.CancelFlag().set, c.closes);
+    std::vector<std::string> expected{kSure};
+    if (c.closes) expected.push_back("close frm_wizard");
+    EXPECT_EQ(app.events, expected);
+    EXPECT_EQ(app.world.Files().DirectoryExists(app.world.Path("Components\\KVL\\GridPack")),
+              !c.closes);
+    EXPECT_TRUE(app.world.Files().DirectoryExists(app.world.Path("Components\\KVL")));
+    EXPECT_EQ(app::ExitCodeAfterWizard(wizard), app::kExitCancelledBeforeInstall);
+  }
+}
+
+TEST(CloseRequest, DuringTheRunCancelsItAndAfterItClosesAsDone) {
+  AppWorld app;
+  Tfrm_wizard& wizard = ReachProductPage(app);
+  app.world.Dialogs().Answer({DialogAnswer::Yes, DialogAnswer::Ok});
+  bool requested = false;
+  app.world.Desktop().on_process_messages = [&] {
+    if (requested) return;
+    requested = true;
+    app.Dispatch([&] { wizard.RequestClose(); });
+  };
+
+  app.Dispatch([&] { wizard.btn_next.Click(); });
+
+  EXPECT_EQ(app.events,
+            (std::vector<std::string>{kPackages, kSure, "close frm_wizard", kCancelled}));
+  EXPECT_TRUE(wizard.CancelFlag().set);
+  EXPECT_EQ(app::ExitCodeAfterWizard(wizard), app::kExitCancelledDuringInstall);
+  EXPECT_FALSE(
+      app.world.Files().FileExists(app.world.Path("Components\\KVL\\GridPack\\lib\\grid.dcu")));
+
+  // After a finished run the request closes as Done does, without a question.
+  AppWorld finished;
+  Tfrm_wizard& done = ReachProductPage(finished);
+  finished.world.Dialogs().Answer(DialogAnswer::Yes);
+  finished.Dispatch([&] { done.btn_next.Click(); });
+  ASSERT_EQ(done.btnCancel.Caption(), "&Done");
+  finished.events.clear();
+  done.RequestClose();
+  EXPECT_EQ(finished.events, std::vector<std::string>{"close frm_wizard"});
+  EXPECT_FALSE(done.CancelFlag().set);
+  EXPECT_EQ(app::ExitCodeAfterWizard(done), app::kExitInstalled);
+}
+
+// ---- A Windows account without administrator rights ------------------------
+
+// The folders such an account may not write to: Windows' own and Program Files.
+void DenyMachineFolders(AppWorld& app) {
+  app.world.MakeDirectories("Programs");
+  app.world.DirFiles()->DenyWrites(app.world.Path("WINDOWS"));
+  app.world.DirFiles()->DenyWrites(app.world.Path("Programs"));
+}
+
+// Leaving the directory page: a level the account may not create is said to
+// be denied, with its name, rather than called an invalid name; nothing is
+// made and the page stays. An existing folder there, or one of the user's
+// own, goes on as before.
+TEST(WithoutRights, TheDirectoryPageSaysWhichFolderIsDenied) {
+  struct Case {
+    const char* name;
+    const char* directory;
+    const char* denied;  // the level named; null: no box, the page is left
+  };
+  const Case cases[] = {
+      {"below_a_denied_folder", "Programs\\KVL\\GridPack", "Programs\\KVL"},
+      {"directly_in_it", "Programs\\GridPack", "Programs\\GridPack"},
+      {"an_existing_folder_in_it", "Programs\\Present", nullptr},
+      {"the_users_own_folder", "Users\\Me\\GridPack", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AppWorld app;
+    if (app.world.DirFiles() == nullptr) GTEST_SKIP() << "needs a folder that denies writes";
+    Tfrm_wizard& wizard = app.CreateReady();
+    app.world.MakeDirectories("Programs\\Present");
+    app.world.MakeDirectories("Users\\Me");
+    DenyMachineFolders(app);
+    wizard.cb_agree.Click();
+    wizard.btn_next.Click();
+    wizard.de_install_dir.SetText(app.world.Path(c.directory));
+    app.world.Dialogs().Answer(DialogAnswer::Ok);
+
+    wizard.btn_next.Click();
+
+    if (c.denied != nullptr) {
+      EXPECT_EQ(app.events,
+                std::vector<std::string>{
+                    Box(DialogKind::Error,
+                        "Access is denied: this Windows account may not create the folder \"" +
+                            app.world.Path(c.denied) +
+                            "\". Choose a folder that it may write to, such as one in your user "
+                            "profile.")});
+      EXPECT_EQ(wizard.PageIndex(), 1);
+      EXPECT_EQ(wizard.Installation().LastDirectoryCheck(), app::DirectoryCheck::AccessDenied);
+      EXPECT_FALSE(app.world.Files().DirectoryExists(app.world.Path(c.directory)));
+    } else {
+      EXPECT_EQ(wizard.PageIndex(), 2);
+      EXPECT_TRUE(app.world.Files().DirectoryExists(app.world.Path(c.directory)));
+      for (const std::string& event : app.events) EXPECT_NE(event, kInvalid);
+    }
+  }
+}
+
+// The engine cannot write a file into the Windows folder: the failure box
+// says "Archive file UnPack error." and then the file system's words, which
+// name the file; everything is rolled back as for any failure.
+TEST(WithoutRights, AFileTheEngineMayNotWriteIsNamedInTheFailureBox) {
+  AppWorld app;
+  if (app.world.DirFiles() == nullptr) GTEST_SKIP() << "needs a folder that denies writes";
+  Tfrm_wizard& wizard = ReachProductPage(app);
+  DenyMachineFolders(app);
+  app.world.Dialogs().Answer({DialogAnswer::Yes, DialogAnswer::Ok});
+
+  app.Dispatch([&] { wizard.btn_next.Click(); });
+
+  const std::string package = app.world.Path("WINDOWS\\SYSTEM\\kvlgrid50.bpl");
+  ASSERT_EQ(app.events.size(), 2u);
+  EXPECT_EQ(app.events[1],
+            Box(DialogKind::Failure, "Archive file UnPack error.\n\nCannot create file \"" +
+                                         package + "\": Access is denied."));
+  const auto* failed = std::get_if<app::outcome::Failed>(&wizard.Installation().Outcome());
+  ASSERT_NE(failed, nullptr);
+  EXPECT_STREQ(failed->error.what(), "Archive file UnPack error.");
+  EXPECT_NE(failed->error.cause().find(package), std::string::npos) << failed->error.cause();
+  const std::string target = app.world.Path("Components\\KVL\\GridPack\\");
+  EXPECT_FALSE(app.world.Files().FileExists(target + "lib\\grid.dcu"));
+  EXPECT_FALSE(app.world.Files().FileExists(target + "inst.log"));
+}
+
+// Other failures keep the box as it always read.
+TEST(WithoutRights, AFailureOfAnotherKindKeepsTheBoxAsItWas) {
+  const archive::InstallationError plain("listing line 3: bad code table", {});
+  EXPECT_EQ(app::messages::InstallationFailed(plain), "Archive file UnPack error.");
+  const archive::InstallationError denied("listing line 3: Cannot create file \"C:\\x\": no", {},
+                                          std::nullopt, std::nullopt,
+                                          std::string("Cannot create file \"C:\\x\": no"));
+  EXPECT_EQ(app::messages::InstallationFailed(denied),
+            "Archive file UnPack error.\n\nCannot create file \"C:\\x\": no");
+}
+
+// An account without rights installs into a folder of its own when the data
+// file puts nothing into Windows' folders.
+TEST(WithoutRights, InstallingIntoTheirOwnFolderSucceedsWhenNothingMachineWideIsNeeded) {
+  AppWorld app;
+  if (app.world.DirFiles() == nullptr) GTEST_SKIP() << "needs a folder that denies writes";
+  Tfrm_wizard& wizard = app.CreateReady();
+  const std::vector<archive::DataFileEntry> entries{
+      {"[common_files]\\[installpath]\\lib\\grid.dcu", lh5::Encode(BytesOf("grid unit"))},
+      {"[demo_delphi_5]\\[installpath]\\demo\\demo5.pas", lh5::Encode(BytesOf("demo 5"))},
+      {"[common_files]\\[installpath]\\lib\\searchpathadd", lh5::Encode(BytesOf(""))},
+  };
+  app.world.Files().WriteFile(app.world.Path("Setup\\kvl.dat"), archive::BuildDataFile(entries));
+  app.world.MakeDirectories("Users\\Me");
+  DenyMachineFolders(app);
+  wizard.cb_agree.Click();
+  wizard.btn_next.Click();
+  wizard.de_install_dir.SetText(app.world.Path("Users\\Me\\GridPack"));
+  app.world.Dialogs().Answer({DialogAnswer::Ok, DialogAnswer::Yes});
+  wizard.btn_next.Click();
+  ASSERT_EQ(wizard.PageIndex(), 2);
+
+  app.Dispatch([&] { wizard.btn_next.Click(); });
+
+  EXPECT_EQ(app.events, (std::vector<std::string>{kCreate, kPackages, kInstalled}));
+  const std::string target = app.world.Path("Users\\Me\\GridPack\\");
+  EXPECT_EQ(app.world.ReadText(target + "lib\\grid.dcu"), "grid unit");
+  EXPECT_TRUE(app.world.Files().FileExists(target + "inst.log"));
 }
 
 }  // namespace

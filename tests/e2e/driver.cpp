@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -347,6 +348,15 @@ class Driver {
          "a message box whose text is the LINEs joined by CR LF", 3, kAny, &Driver::BoxLines},
         {"the program", "expect-box", "CAPTION TEXT", "a message box, left open", 2, 2,
          &Driver::ExpectBox},
+        {"the program", "key", "KEY",
+         "pressed where the window has the keyboard focus: esc tab up down alt+f4", 1, 1,
+         &Driver::KeyStep},
+        {"the program", "focused", "CAPTION", "the control with the keyboard focus", 1, 1,
+         &Driver::FocusedStep},
+        {"the program", "colours", "CAPTION BACKGROUND TEXT",
+         "on the screen the control (class:NAME: the first visible one of that class) is mostly "
+         "BACKGROUND with TEXT in it (RRGGBB)",
+         3, 3, &Driver::ColoursStep},
         {"the program", "shot", "NAME", "a screenshot (when %E2E_SHOTS% names a Unix folder)", 1, 1,
          &Driver::ShotStep},
         {"the program", "windows", "", "lists the visible top-level windows, topmost first", 0, 0,
@@ -548,6 +558,139 @@ class Driver {
   void ShotStep(const Words& w) {
     Sleep(150);  // let the page finish painting
     Shot(w[1]);
+  }
+
+  // ---- the keyboard and the screen ----------------------------------------
+
+  // The control of the program's window that has the keyboard focus (the
+  // window itself when none has).
+  HWND FocusedControl() {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    const DWORD thread = GetWindowThreadProcessId(Current(), nullptr);
+    if (GetGUIThreadInfo(thread, &info) && info.hwndFocus) return info.hwndFocus;
+    return Current();
+  }
+
+  // Posted to the focused control, as the keyboard's messages arrive; the
+  // program's message loop hands them to its dialog navigation.
+  void KeyStep(const Words& w) {
+    static const struct {
+      const char* name;
+      WPARAM vk;
+      bool alt;
+    } kKeys[] = {{"esc", VK_ESCAPE, false},
+                 {"tab", VK_TAB, false},
+                 {"up", VK_UP, false},
+                 {"down", VK_DOWN, false},
+                 {"alt+f4", VK_F4, true}};
+    for (const auto& key : kKeys) {
+      if (w[1] != key.name) continue;
+      HWND target = FocusedControl();
+      const LPARAM flags = 1 | (key.alt ? KF_ALTDOWN << 16 : 0);
+      PostMessageA(target, key.alt ? WM_SYSKEYDOWN : WM_KEYDOWN, key.vk, flags);
+      PostMessageA(target, key.alt ? WM_SYSKEYUP : WM_KEYUP, key.vk, flags | (3u << 30));
+      return;
+    }
+    throw Failure("unknown key " + w[1]);
+  }
+
+  // Captions compared as Unicode: a button's name may be outside the code page.
+  static std::wstring WideText(HWND window) {
+    wchar_t buffer[1024] = {};
+    GetWindowTextW(window, buffer, 1024);
+    return buffer;
+  }
+  static std::wstring FromUtf8(const std::string& text) {
+    std::wstring wide(text.size() + 1, L'\0');
+    const int n = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide.data(),
+                                      static_cast<int>(wide.size()));
+    wide.resize(n > 0 ? static_cast<std::size_t>(n - 1) : 0);
+    return wide;
+  }
+
+  void FocusedStep(const Words& w) {
+    const std::wstring wanted = FromUtf8(w[1]);
+    HWND focused = nullptr;
+    WaitUntil(
+        "the keyboard focus on " + Quote(w[1]),
+        [&] {
+          focused = FocusedControl();
+          const std::wstring seen =
+              ClassOf(focused) == "Edit" ? FromUtf8(EditText(focused)) : WideText(focused);
+          return seen == wanted;
+        },
+        [&] { return "it is on " + ClassOf(focused) + " " + Quote(WindowText(focused)); });
+  }
+
+  HWND ControlOfClassOrCaption(const std::string& what) {
+    if (what.rfind("class:", 0) != 0) return WaitForControl(what);
+    HWND found = nullptr;
+    WaitUntil("a visible " + what, [&] {
+      found = nullptr;
+      for (HWND child : Descendants(Current()))
+        if (!found && IsWindowVisible(child) && ClassOf(child) == what.substr(6)) found = child;
+      return found != nullptr;
+    });
+    return found;
+  }
+
+  // Reads the control's pixels back from the screen: more than half of them
+  // the background, and at least a few the text colour.
+  void ColoursStep(const Words& w) {
+    HWND control = ControlOfClassOrCaption(w[1]);
+    const COLORREF background = ParseRgb(w[2]), text = ParseRgb(w[3]);
+    Sleep(150);  // let it finish painting
+    RECT r;
+    GetWindowRect(control, &r);
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    BitBlt(dc, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
+    GdiFlush();
+    int on_background = 0, on_text = 0;
+    std::map<COLORREF, int> seen;
+    const auto* pixels = static_cast<const std::uint32_t*>(bits);
+    for (int i = 0; i < width * height; ++i) {
+      const COLORREF c = RGB((pixels[i] >> 16) & 0xFF, (pixels[i] >> 8) & 0xFF, pixels[i] & 0xFF);
+      on_background += c == background;
+      on_text += c == text;
+      ++seen[c];
+    }
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    if (on_background * 2 > width * height && on_text >= 3) return;
+    std::string common;
+    std::vector<std::pair<int, COLORREF>> by_count;
+    for (const auto& [c, n] : seen) by_count.emplace_back(n, c);
+    std::sort(by_count.rbegin(), by_count.rend());
+    for (std::size_t i = 0; i < by_count.size() && i < 4; ++i) {
+      char entry[32];
+      std::snprintf(entry, sizeof entry, " %02X%02X%02X x%d", GetRValue(by_count[i].second),
+                    GetGValue(by_count[i].second), GetBValue(by_count[i].second),
+                    by_count[i].first);
+      common += entry;
+    }
+    throw Failure(Quote(w[1]) + ": " + std::to_string(on_background) + " of " +
+                  std::to_string(width * height) + " pixels are " + w[2] + ", " +
+                  std::to_string(on_text) + " are " + w[3] + "; the most common:" + common);
+  }
+
+  static COLORREF ParseRgb(const std::string& hex) {
+    if (hex.size() != 6) throw Failure("a colour is RRGGBB, not " + hex);
+    const unsigned long value = std::stoul(hex, nullptr, 16);
+    return RGB((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF);
   }
 
   void Windows(const Words&) { DescribeWindows(); }

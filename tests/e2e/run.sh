@@ -68,7 +68,7 @@ mkdir -p "$work"
 drive_c=$WINEPREFIX/drive_c
 # Everything a scenario may have written outside C:\kvl-e2e.
 clean_drive_c() {
-  rm -rf "$drive_c/kvl-e2e" "$drive_c/Program Files/KVL" "$drive_c/bin" \
+  rm -rf "$drive_c/kvl-e2e" "$drive_c/Program Files/KVL" "$drive_c/Program Files (x86)/KVL" "$drive_c/bin" \
     "$drive_c/users/Public/Documents/Embarcadero"
   rm -f "$drive_c"/windows/kvlgrid.ini "$drive_c"/windows/system32/kvlgrid* \
     "$drive_c"/windows/syswow64/kvlgrid*
@@ -129,7 +129,7 @@ after_scenario() {
         return 1
       }
       wine reg query 'HKCU\Software\Borland\Delphi\5.0\Library' /v 'Search Path' 2>/dev/null |
-        grep -qF 'Imports;C:\Program Files\KVL\GridPack\lib' || {
+        grep -qF 'Imports;C:\Program Files (x86)\KVL\GridPack\lib' || {
         echo "  wine reg query: the search path lacks the library folder"
         return 1
       }

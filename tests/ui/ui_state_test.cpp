@@ -211,6 +211,72 @@ TEST_F(UiState, RichEditTellsRtfFromPlainTextByItsSignature) {
   }
 }
 
+// Tab stops at one button of a group: the checked one, or while none is
+// checked the first usable one in tab order (creation order where none is set).
+TEST_F(UiState, ARadioGroupIsOneTabStop) {
+  struct Case {
+    const char* name;
+    int checked;                 // index of the checked button, -1 for none
+    std::vector<int> disabled;   // indexes
+    std::vector<int> tab_order;  // per button; -1 keeps creation order
+    int stop;                    // the one tab stop, -1 for none
+  };
+  const Case cases[] = {
+      {"checked_one", 2, {}, {-1, -1, -1}, 2},
+      {"none_checked_the_first", -1, {}, {-1, -1, -1}, 0},
+      {"first_disabled_the_next", -1, {0}, {-1, -1, -1}, 1},
+      {"all_disabled_none", -1, {0, 1, 2}, {-1, -1, -1}, -1},
+      {"first_by_tab_order", -1, {}, {2, 0, 1}, 1},
+      {"checked_wins_over_tab_order", 0, {}, {2, 0, 1}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui::GroupBox group(&form, "GroupBox3");
+    ui::RadioButton a(&group, "rdbA"), b(&group, "rdbB"), d(&group, "rdbD");
+    ui::Button not_a_radio(&group, "btn");
+    ui::RadioButton* buttons[] = {&a, &b, &d};
+    for (int i = 0; i < 3; ++i) buttons[i]->SetTabOrder(c.tab_order[i]);
+    for (int i : c.disabled) buttons[i]->SetEnabled(false);
+    if (c.checked >= 0) buttons[c.checked]->SetChecked(true);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(buttons[i]->IsGroupTabStop(), i == c.stop) << i;
+  }
+}
+
+TEST_F(UiState, TheTabStopFollowsTheChoiceAndHiddenButtonsAreSkipped) {
+  ui::GroupBox group(&form, "GroupBox3");
+  ui::RadioButton a(&group, "rdbA"), b(&group, "rdbB");
+  a.SetVisible(false);
+  EXPECT_FALSE(a.IsGroupTabStop());
+  EXPECT_TRUE(b.IsGroupTabStop());
+  a.SetVisible(true);
+  b.SetChecked(true);
+  EXPECT_FALSE(a.IsGroupTabStop());
+  EXPECT_TRUE(b.IsGroupTabStop());
+  b.SetChecked(false);
+  EXPECT_TRUE(a.IsGroupTabStop());
+}
+
+// Alt+F4 and Esc reach the form as a request: its handler decides.
+TEST_F(UiState, ARequestToCloseGoesToTheHandlerWhenThereIsOne) {
+  form.RequestClose();
+  EXPECT_TRUE(form.CloseRequested()) << "without a handler the form closes";
+  form.ClearCloseRequest();
+
+  int asked = 0;
+  bool agree = false;
+  form.on_close_query = [&] {
+    ++asked;
+    if (agree) form.Close();
+  };
+  form.RequestClose();
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(form.CloseRequested());
+  agree = true;
+  form.RequestClose();
+  EXPECT_EQ(asked, 2);
+  EXPECT_TRUE(form.CloseRequested());
+}
+
 TEST_F(UiState, FormWithoutABackendNeverShowsAndRecordsTheCloseRequest) {
   EXPECT_EQ(form.ShowModal(), ui::ModalResult::None);
   EXPECT_FALSE(form.Showing());

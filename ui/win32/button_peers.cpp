@@ -53,7 +53,30 @@ void CheckBoxPeer::OnCommand(WORD code, HWND) {
 // The group logic lives in the control's state; an automatic radio button
 // would also walk its group, which never ends under Wine when a button of the
 // group is hidden.
-CreateArgs RadioButtonPeer::Describe() { return ButtonArgs(button_, BS_RADIOBUTTON | WS_TABSTOP); }
+CreateArgs RadioButtonPeer::Describe() { return ButtonArgs(button_, BS_RADIOBUTTON); }
+
+void RadioButtonPeer::PushOwnState() {
+  CheckMarkPeer::PushOwnState();
+  const Control* parent = button_.Parent();
+  if (parent == nullptr) return;
+  for (Control* sibling : parent->Children()) {
+    const auto* radio = dynamic_cast<const RadioButton*>(sibling);
+    WindowPeer* peer = radio != nullptr ? Of(*radio) : nullptr;
+    if (peer == nullptr) continue;
+    const LONG style = GetWindowLongA(peer->Window(), GWL_STYLE);
+    const LONG wanted = radio->IsGroupTabStop() ? style | WS_TABSTOP : style & ~WS_TABSTOP;
+    if (wanted != style) SetWindowLongA(peer->Window(), GWL_STYLE, wanted);
+  }
+}
+
+void RadioButtonPeer::GotFocus(HWND previous) {
+  CheckMarkPeer::GotFocus(previous);
+  auto* from = dynamic_cast<RadioButtonPeer*>(FromWindow(previous));
+  if (from == nullptr || from == this || from->button_.Parent() != button_.Parent()) return;
+  if (button_.Checked()) return;
+  Guard([this] { button_.Click(); });
+  if (window_ != nullptr) PushOwnState();
+}
 
 void RadioButtonPeer::OnCommand(WORD code, HWND) {
   if (code != BN_CLICKED) return;

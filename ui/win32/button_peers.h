@@ -57,7 +57,13 @@ class RadioButtonPeer : public CheckMarkPeer {
  protected:
   CreateArgs Describe() override;
   bool Checked() const override { return button_.Checked(); }
+  // The check mark, and Tab's one stop in the group (RadioButton::IsGroupTabStop)
+  // on every button of the group, since one choice moves it for all.
+  void PushOwnState() override;
   void OnCommand(WORD code, HWND from) override;
+  // An arrow key moved the focus here from another button of the group: the
+  // choice moves with it, as in every radio group of the system.
+  void GotFocus(HWND previous) override;
 
  private:
   RadioButton& button_;

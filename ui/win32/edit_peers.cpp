@@ -57,7 +57,10 @@ void RichEditPeer::PushOwnState() {
 }
 
 void RichEditPeer::StreamDocument() {
-  if (streamed_once_ && streamed_ == edit_.Text()) return;
+  const bool high_contrast = HighContrast();
+  if (streamed_once_ && streamed_ == edit_.Text() && streamed_high_contrast_ == high_contrast) {
+    return;
+  }
   auto stream_in = [&](WPARAM format) {
     StreamSource source{&edit_.Text(), 0};
     EDITSTREAM stream{};
@@ -77,11 +80,20 @@ void RichEditPeer::StreamDocument() {
     format.wAlignment = PFA_CENTER;
     SendMessageA(window_, EM_SETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&format));
   }
+  if (high_contrast) {
+    // The document's own colours give way to the scheme's text colour.
+    CHARFORMATA format{};
+    format.cbSize = sizeof format;
+    format.dwMask = CFM_COLOR;
+    format.dwEffects = CFE_AUTOCOLOR;
+    SendMessageA(window_, EM_SETCHARFORMAT, SCF_ALL, reinterpret_cast<LPARAM>(&format));
+  }
   CHARRANGE start{0, 0};
   SendMessageA(window_, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&start));
   SendMessageA(window_, WM_VSCROLL, SB_TOP, 0);
   streamed_ = edit_.Text();
   streamed_once_ = true;
+  streamed_high_contrast_ = high_contrast;
 }
 
 // ---- Directory edit -----------------------------------------------------------
@@ -107,9 +119,14 @@ void DirectoryEditPeer::AfterCreate(HWND parent) {
   // The browse button is the edit's sibling, just above it and over its right
   // end (the edit keeps its text clear of it): as the edit's own child it
   // does not paint under Wine's common controls 6.
-  browse_ = CreateWindowExA(0, "Button", "...", WS_CHILD | WS_CLIPSIBLINGS | BS_PUSHBUTTON, 0, 0, 0,
-                            0, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(Id() + 1)),
-                            GetModuleHandleA(nullptr), nullptr);
+  //
+  // Its window text is its name for screen readers; the square over the
+  // edit's end has room for "..." only, which it draws itself. A tab stop of
+  // its own, just before the edit (it stands in front of it).
+  browse_ = CreateWindowExW(
+      0, L"Button", kBrowseName,
+      WS_CHILD | WS_CLIPSIBLINGS | WS_TABSTOP | BS_PUSHBUTTON | BS_OWNERDRAW, 0, 0, 0, 0, parent,
+      reinterpret_cast<HMENU>(static_cast<INT_PTR>(Id() + 1)), GetModuleHandleA(nullptr), nullptr);
   if (browse_ != nullptr) Register(browse_, this);
 }
 
@@ -130,10 +147,40 @@ bool DirectoryEditPeer::OnReflected(UINT message, WPARAM wparam, LPARAM lparam, 
                                     WindowPeer& parent, LRESULT& result) {
   if (from != browse_)
     return WindowPeer::OnReflected(message, wparam, lparam, from, parent, result);
-  if (message != WM_COMMAND) return false;  // the button paints as the system's own
+  if (message == WM_DRAWITEM) {
+    DrawBrowseButton(*reinterpret_cast<const DRAWITEMSTRUCT*>(lparam));
+    result = TRUE;
+    return true;
+  }
+  if (message != WM_COMMAND) return false;
   if (HIWORD(wparam) == BN_CLICKED) Browse();
   result = 0;
   return true;
+}
+
+// A push button's frame, "..." in the button text colour, the focus
+// rectangle: the system's colours, so that a high-contrast scheme shows it.
+void DirectoryEditPeer::DrawBrowseButton(const DRAWITEMSTRUCT& item) {
+  RECT frame = item.rcItem;
+  const bool pushed = (item.itemState & ODS_SELECTED) != 0;
+  const bool disabled = (item.itemState & ODS_DISABLED) != 0;
+  DrawFrameControl(item.hDC, &frame, DFC_BUTTON,
+                   DFCS_BUTTONPUSH | (pushed ? DFCS_PUSHED : 0) | (disabled ? DFCS_INACTIVE : 0));
+  RECT text = item.rcItem;
+  if (pushed) OffsetRect(&text, 1, 1);
+  const int mode = SetBkMode(item.hDC, TRANSPARENT);
+  const COLORREF color =
+      SetTextColor(item.hDC, GetSysColor(disabled ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
+  const HGDIOBJ font = SelectObject(item.hDC, CurrentFont());
+  DrawTextA(item.hDC, "...", 3, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  SelectObject(item.hDC, font);
+  SetTextColor(item.hDC, color);
+  SetBkMode(item.hDC, mode);
+  if ((item.itemState & ODS_FOCUS) != 0) {
+    RECT focus = item.rcItem;
+    InflateRect(&focus, -3, -3);
+    DrawFocusRect(item.hDC, &focus);
+  }
 }
 
 void DirectoryEditPeer::OnCommand(WORD code, HWND) {

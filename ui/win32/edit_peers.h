@@ -19,13 +19,18 @@ class RichEditPeer : public WindowPeer {
   void PushOwnState() override;
 
  private:
-  // Streams the document in when it differs from the one shown.
+  // Streams the document in when it differs from the one shown, or high
+  // contrast came or went since (it shows the document in the scheme's colours).
   void StreamDocument();
 
   RichEdit& edit_;
   std::string streamed_;
   bool streamed_once_ = false;
+  bool streamed_high_contrast_ = false;
 };
+
+// The browse button's accessible name and mnemonic.
+inline constexpr const wchar_t* kBrowseName = L"&Browse\u2026";
 
 class DirectoryEditPeer : public WindowPeer {
  public:
@@ -50,6 +55,7 @@ class DirectoryEditPeer : public WindowPeer {
   // Shows the folder dialog and hands its outcome to the control.
   void Browse();
   void DestroyBrowseButton();
+  void DrawBrowseButton(const DRAWITEMSTRUCT& item);
 
   DirectoryEdit& edit_;
   HWND browse_ = nullptr;

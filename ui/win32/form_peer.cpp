@@ -45,8 +45,14 @@ ButtonPeer* FormPeer::PushButton(const Control& parent, int id) {
 
 bool FormPeer::OnKeyboardCommand(WORD id) {
   ButtonPeer* button = PushButton(form_, id);
-  if (button == nullptr) return false;
-  button->Press();
+  if (button != nullptr) {
+    button->Press();
+    return true;
+  }
+  // Esc: the dialog's cancel command, which no button of ours carries as its
+  // ID, is the user's request to close the form.
+  if (id != IDCANCEL) return false;
+  Guard([this] { form_.RequestClose(); });
   return true;
 }
 
@@ -86,9 +92,16 @@ bool FormPeer::OnMessage(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& re
       }
       return true;
     }
-    case WM_CLOSE:
-      Guard([this] { form_.Close(); });
+    case WM_CLOSE:  // Alt+F4 and the system's close command end here
+      Guard([this] { form_.RequestClose(); });
       return true;
+    case WM_SYSCOLORCHANGE:
+      // Another colour scheme (high contrast on or off): every control takes
+      // its colours again.
+      Rescale();
+      RedrawWindow(window_, nullptr, nullptr,
+                   RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+      return false;
     case WM_DPICHANGED: {
       // Moved to a monitor of another DPI: lay the form out for it, in the
       // place the system suggests.

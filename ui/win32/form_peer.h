@@ -26,7 +26,7 @@ class FormPeer : public PaintedPeer {
   // Placed by the backend when it shows the form; enabled and shown by it too.
   void PushBounds() override {}
   void PushEnabledAndVisible() override {}
-  void GotFocus() override {}
+  void GotFocus(HWND /*previous*/) override {}
   bool OnKeyboardCommand(WORD id) override;
   bool OnMessage(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result) override;
 

@@ -43,7 +43,8 @@ bool LabelPeer::OnDrawItem(const DRAWITEMSTRUCT& item) {
   const std::string& text = label_.Caption();
   const UINT flags = DT_LEFT | DT_TOP | DT_EXPANDTABS | DT_NOCLIP;
   RECT text_rect = area;
-  if (shadow_ != nullptr && shadow_->shadow_size > 0) {
+  // High contrast draws no shadow: the scheme's one text colour alone.
+  if (shadow_ != nullptr && shadow_->shadow_size > 0 && !HighContrast()) {
     int offset = Scale(shadow_->shadow_size);
     RECT shadow_rect = area;
     if (shadow_->shadow_position == ShadowLabel::ShadowPosition::TopLeft) {
@@ -54,8 +55,8 @@ bool LabelPeer::OnDrawItem(const DRAWITEMSTRUCT& item) {
     SetTextColor(dc, ToColorRef(shadow_->shadow_color));
     DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &shadow_rect, flags);
   }
-  SetTextColor(dc,
-               label_.Enabled() ? ToColorRef(label_.GetFont().color) : GetSysColor(COLOR_GRAYTEXT));
+  SetTextColor(
+      dc, label_.Enabled() ? TextColorRef(label_.GetFont().color) : GetSysColor(COLOR_GRAYTEXT));
   DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &text_rect, flags);
   return true;
 }

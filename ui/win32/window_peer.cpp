@@ -43,9 +43,33 @@ COLORREF ToColorRef(unsigned color) {
       return GetSysColor(COLOR_BTNFACE);
     case kColorWindowText:
       return GetSysColor(COLOR_WINDOWTEXT);
+    case kColorWindow:
+      return GetSysColor(COLOR_WINDOW);
     default:
       return RGB((color >> 16) & 0xFF, (color >> 8) & 0xFF, color & 0xFF);
   }
+}
+
+bool HighContrast() {
+  HIGHCONTRASTA contrast{};
+  contrast.cbSize = sizeof contrast;
+  return SystemParametersInfoA(SPI_GETHIGHCONTRAST, sizeof contrast, &contrast, 0) &&
+         (contrast.dwFlags & HCF_HIGHCONTRASTON) != 0;
+}
+
+COLORREF BackgroundColorRef(unsigned color, bool high_contrast) {
+  if (!high_contrast) return ToColorRef(color);
+  switch (color) {
+    case kColorButtonFace:
+    case kColorHighlight:
+      return ToColorRef(color);
+    default:
+      return GetSysColor(COLOR_WINDOW);
+  }
+}
+
+COLORREF TextColorRef(unsigned color, bool high_contrast) {
+  return high_contrast ? GetSysColor(COLOR_WINDOWTEXT) : ToColorRef(color);
 }
 
 const char* RegisterPeerClass(const char* name) {
@@ -227,7 +251,7 @@ void WindowPeer::Rescale() {
 // ---- Colours ------------------------------------------------------------------
 
 COLORREF WindowPeer::BackgroundColor() const {
-  if (!InheritsBackground()) return ToColorRef(control_.Color());
+  if (!InheritsBackground()) return BackgroundColorRef(control_.Color());
   Control* parent = control_.Parent();
   WindowPeer* parent_peer = parent != nullptr ? Of(*parent) : nullptr;
   return parent_peer != nullptr ? parent_peer->BackgroundColor() : GetSysColor(COLOR_BTNFACE);
@@ -244,7 +268,7 @@ HBRUSH WindowPeer::BackgroundBrush() {
 
 // ---- Messages -----------------------------------------------------------------
 
-void WindowPeer::GotFocus() {
+void WindowPeer::GotFocus(HWND /*previous*/) {
   if (Form* form = control_.OwnerForm()) form->SetFocusedControl(&control_);
 }
 
@@ -264,7 +288,7 @@ bool WindowPeer::OnReflected(UINT message, WPARAM wparam, LPARAM lparam, HWND fr
   auto dc = reinterpret_cast<HDC>(wparam);
   WindowPeer& painter = StandsOnParent() ? parent : *this;
   SetBkColor(dc, painter.BackgroundColor());
-  SetTextColor(dc, ToColorRef(control_.GetFont().color));
+  SetTextColor(dc, TextColorRef(control_.GetFont().color));
   result = reinterpret_cast<LRESULT>(painter.BackgroundBrush());
   return true;
 }
@@ -302,8 +326,15 @@ bool WindowPeer::Handle(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& res
   }
   if (ReflectToChild(message, wparam, lparam, result)) return true;
   if (message == WM_SETFOCUS) {
-    GotFocus();
+    GotFocus(reinterpret_cast<HWND>(wparam));
     return false;
+  }
+  if (message == WM_CLOSE && (GetWindowLongA(window_, GWL_STYLE) & WS_CHILD) != 0) {
+    // A rich edit sends its parent WM_CLOSE for Esc; the system's own handling
+    // would destroy the panel. It is the form's to answer.
+    PostMessageA(GetAncestor(window_, GA_ROOT), WM_CLOSE, 0, 0);
+    result = 0;
+    return true;
   }
   return OnMessage(message, wparam, lparam, result);
 }

@@ -117,8 +117,9 @@ class WindowPeer : public Peer {
   }
   // The window has gone (its parent was destroyed) before its peer.
   virtual void OnWindowGone() {}
-  // The window has the keyboard focus.
-  virtual void GotFocus();
+  // The window has the keyboard focus, which `previous` had (null: none of
+  // this program's windows).
+  virtual void GotFocus(HWND previous);
 
   // Runs an event handler of the control; an exception must not cross the
   // window procedure: it is shown, the handler is abandoned, the program goes on.
@@ -169,6 +170,14 @@ using platform::LoadSystemLibrary;  // never from the program's or the current d
 
 // A COLORREF for a colour of the toolkit (0xRRGGBB or a SystemColor).
 COLORREF ToColorRef(unsigned color);
+// Whether the user has turned high contrast on (SPI_GETHIGHCONTRAST).
+bool HighContrast();
+// The colour a control fills its background with, and the colour of its
+// text: as ToColorRef, except in high contrast, where only the system's
+// colours are used (the window colour for any fixed background, the window
+// text colour for any text).
+COLORREF BackgroundColorRef(unsigned color, bool high_contrast = HighContrast());
+COLORREF TextColorRef(unsigned color, bool high_contrast = HighContrast());
 
 // Registers (once) a window class of ours whose procedure hands messages to
 // the window's peer; returns name.

@@ -145,6 +145,52 @@ TEST_F(DirFileSystemNative, ALockedFileCannotBeReadWrittenDeletedOrMoved) {
   EXPECT_TRUE(files.DeleteFile("D:\\held.dll"));
 }
 
+// A folder that refuses the user (Windows' own, for a user without rights):
+// every change in it or below it fails as access denied; reading goes on, and
+// the folder's siblings are not touched by the refusal.
+TEST_F(DirFileSystemNative, AFolderThatDeniesWritesRefusesEveryChangeBelowIt) {
+  files.CreateDirectory("C:\\Windows");
+  files.CreateDirectory("C:\\Windows\\System32");
+  files.WriteFile("C:\\Windows\\win.ini", Bytes{'w'});
+  files.CreateDirectory("C:\\WindowsMine");
+  files.DenyWrites("C:\\windows");
+
+  for (const char* path :
+       {"C:\\Windows\\new.ini", "C:\\Windows\\win.ini", "C:\\Windows\\System32\\x.dll"}) {
+    SCOPED_TRACE(path);
+    try {
+      files.WriteFile(path, Bytes{1});
+      ADD_FAILURE() << "written";
+    } catch (const platform::FileError& error) {
+      EXPECT_EQ(error.cause(), platform::FileError::Cause::AccessDenied);
+      EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
+    }
+    EXPECT_THROW(files.AppendFile(path, Bytes{1}), platform::FileError);
+  }
+  EXPECT_EQ(files.CreateDirectoryLevel("C:\\Windows\\KVL"), platform::LevelCreation::AccessDenied);
+  EXPECT_EQ(files.CreateDirectoryLevel("C:\\Windows\\System32\\KVL"),
+            platform::LevelCreation::AccessDenied);
+  EXPECT_FALSE(files.CreateDirectory("C:\\Windows\\KVL"));
+  EXPECT_FALSE(files.DeleteFile("C:\\Windows\\win.ini"));
+  EXPECT_FALSE(files.MoveFile("C:\\Windows\\win.ini", "C:\\Windows\\old.ini"));
+  EXPECT_FALSE(files.RemoveDirectory("C:\\Windows\\System32"));
+  EXPECT_FALSE(files.SetAttributes("C:\\Windows\\win.ini", true, false));
+  EXPECT_EQ(files.LoadFile("C:\\Windows\\win.ini"), Bytes{'w'});
+  EXPECT_TRUE(files.DirectoryExists("C:\\Windows\\System32"));
+
+  // Beside it, and for the other failures, nothing changes.
+  EXPECT_EQ(files.CreateDirectoryLevel("C:\\WindowsMine\\KVL"), platform::LevelCreation::Created);
+  EXPECT_EQ(files.CreateDirectoryLevel("C:\\WindowsMine\\KVL"), platform::LevelCreation::Failed);
+  EXPECT_EQ(files.CreateDirectoryLevel("C:\\Missing\\KVL"), platform::LevelCreation::Failed);
+  files.WriteFile("C:\\WindowsMine\\KVL\\x.txt", Bytes{1});
+  try {
+    files.WriteFile("C:\\Missing\\x.txt", Bytes{1});
+    ADD_FAILURE() << "written";
+  } catch (const platform::FileError& error) {
+    EXPECT_EQ(error.cause(), platform::FileError::Cause::Other);
+  }
+}
+
 TEST_F(DirFileSystemNative, ErrorsReadLikeTheWindowsOnes) {
   struct Case {
     std::string path;

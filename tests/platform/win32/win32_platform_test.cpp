@@ -266,6 +266,32 @@ TEST(Win32EnvironmentWindowsOnly, DocumentFoldersAreTheShellsKnownFolders) {
             platform::LowerAscii(std::string(public_folder) + "\\Documents"));
 }
 
+std::string EnvironmentVariable(const char* name) {
+  char value[MAX_PATH] = {};
+  const DWORD length = GetEnvironmentVariableA(name, value, MAX_PATH);
+  return length == 0 || length >= MAX_PATH ? std::string() : std::string(value, length);
+}
+
+// Windows gives each process the Program Files folder of its own kind in
+// %ProgramFiles%; a 32-bit process on 64-bit Windows (%ProgramW6432% is set)
+// gets Program Files (x86), never the 64-bit programs' folder.
+TEST(Win32EnvironmentWindowsOnly, ProgramFilesIsTheShellsFolderForThisKindOfProgram) {
+  platform::Win32Environment environment;
+  platform::Win32FileSystem files;
+  const std::string folder = environment.ProgramFilesDirectory();
+  ASSERT_GE(folder.size(), 3u) << folder;
+  EXPECT_NE(folder.back(), '\\') << folder;
+  EXPECT_TRUE(files.DirectoryExists(folder)) << folder;
+  EXPECT_EQ(platform::LowerAscii(folder),
+            platform::LowerAscii(EnvironmentVariable("ProgramFiles")));
+  const std::string native = EnvironmentVariable("ProgramW6432");
+  if (sizeof(void*) == 4 && !native.empty()) {
+    EXPECT_EQ(platform::LowerAscii(folder),
+              platform::LowerAscii(EnvironmentVariable("ProgramFiles(x86)")));
+    EXPECT_NE(platform::LowerAscii(folder), platform::LowerAscii(native));
+  }
+}
+
 TEST(Win32EnvironmentWindowsOnly, NowIsTheLocalTimeOfTheCRuntime) {
   platform::Win32Environment environment;
   // Read on both sides of the C runtime's answer, so that a minute that turns

@@ -19,6 +19,7 @@
 #include "tests/ui/recording_dialogs.h"
 #include "ui/ui.h"
 #include "ui/win32/win32_backend.h"
+#include "ui/win32/window_peer.h"
 
 namespace {
 
@@ -670,6 +671,164 @@ TEST_F(Win32Ui, AParentAnswersEachChildsColoursWithWhatTheChildStandsOn) {
   EXPECT_NE(GetBkColor(dc), RGB(0xFF, 0xFF, 0xCC)) << "the browse button";
   DeleteDC(dc);
   ReleaseDC(nullptr, screen);
+}
+
+// Keys that close a window reach the form as a request to close, which its
+// handler answers: Esc (from a button, or from the rich edit, which hands it
+// to its parent panel as WM_CLOSE), Alt+F4 and the system's close command.
+TEST_F(Win32Ui, EscAltF4AndTheCloseCommandAskTheFormsHandler) {
+  TestForm form(app);
+  form.text.SetVisible(true);
+  form.text.SetDocument("Licence terms");
+  int asked = 0;
+  form.on_close_query = [&] { ++asked; };
+  form.Show();
+  const auto key = [](HWND window, UINT down, UINT up, WPARAM vk, LPARAM flags) {
+    PostMessageA(window, down, vk, 1 | flags);
+    PostMessageA(window, up, vk, 1 | flags | (3u << 30));
+  };
+  const struct {
+    const char* what;
+    ui::Control* focus;
+    std::function<void(HWND)> press;
+  } cases[] = {
+      {"Esc on a button", &form.next, [&](HWND w) { key(w, WM_KEYDOWN, WM_KEYUP, VK_ESCAPE, 0); }},
+      {"Esc in the rich edit", &form.text,
+       [&](HWND w) { key(w, WM_KEYDOWN, WM_KEYUP, VK_ESCAPE, 0); }},
+      {"Alt+F4", &form.agree,
+       [&](HWND w) { key(w, WM_SYSKEYDOWN, WM_SYSKEYUP, VK_F4, KF_ALTDOWN << 16); }},
+      {"the close command", &form.next,
+       [&](HWND) { PostMessageA(Win32Backend::WindowOf(form), WM_SYSCOMMAND, SC_CLOSE, 0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.focus->SetFocus();
+    HWND focused = Win32Backend::WindowOf(*c.focus);
+    ASSERT_EQ(GetFocus(), focused);
+    const int before = asked;
+    c.press(focused);
+    EXPECT_TRUE(PumpUntil([&] { return asked == before + 1; }));
+    EXPECT_FALSE(form.CloseRequested()) << "the handler decides";
+    EXPECT_TRUE(IsWindow(Win32Backend::WindowOf(form.page))) << "no window of the form goes";
+    EXPECT_TRUE(IsWindowVisible(Win32Backend::WindowOf(form)));
+  }
+  form.on_close_query = [&] { form.Close(); };
+  form.next.SetFocus();
+  key(Win32Backend::WindowOf(form.next), WM_KEYDOWN, WM_KEYUP, VK_ESCAPE, 0);
+  EXPECT_TRUE(PumpUntil([&] { return form.CloseRequested(); }));
+}
+
+// A radio group is one tab stop, at its checked button (the first usable one
+// while none is checked); the arrow keys move the choice within the group.
+TEST_F(Win32Ui, ARadioGroupIsOneTabStopAndTheArrowsMoveTheChoice) {
+  TestForm form(app);
+  form.group.SetBounds({24, 10, 287, 82});
+  ui::RadioButton third(&form.group, "rdbThird");
+  third.SetCaption("Delphi 5");
+  third.SetBounds({9, 57, 113, 17});
+  std::vector<std::string> clicked;
+  for (ui::RadioButton* radio : {&form.first, &form.second, &third}) {
+    radio->on_click = [&clicked, radio] { clicked.push_back(radio->Caption()); };
+  }
+  form.Show();
+  const HWND radios[] = {Win32Backend::WindowOf(form.first), Win32Backend::WindowOf(form.second),
+                         Win32Backend::WindowOf(third)};
+  const auto stops = [&] {
+    std::vector<bool> tab_stops;
+    for (HWND radio : radios) tab_stops.push_back(StyleHas(radio, WS_TABSTOP));
+    return tab_stops;
+  };
+  EXPECT_EQ(stops(), (std::vector<bool>{true, false, false})) << "none checked: the first";
+  form.second.SetChecked(true);
+  EXPECT_EQ(stops(), (std::vector<bool>{false, true, false}));
+  form.second.SetChecked(false);
+  form.first.SetEnabled(false);
+  EXPECT_EQ(stops(), (std::vector<bool>{false, true, false})) << "the first usable one";
+  form.first.SetEnabled(true);
+
+  third.SetChecked(true);
+  third.SetFocus();
+  ASSERT_EQ(GetFocus(), radios[2]);
+  PostMessageA(radios[2], WM_KEYDOWN, VK_UP, 1);
+  EXPECT_TRUE(PumpUntil([&] { return form.second.Checked(); }));
+  EXPECT_EQ(GetFocus(), radios[1]);
+  EXPECT_FALSE(third.Checked());
+  EXPECT_EQ(clicked, std::vector<std::string>{"Delphi 4"});
+  EXPECT_EQ(stops(), (std::vector<bool>{false, true, false}));
+
+  // Tab leaves the group at once.
+  PostMessageA(radios[1], WM_KEYDOWN, VK_TAB, 1);
+  EXPECT_TRUE(PumpUntil([&] { return GetFocus() != radios[1]; }));
+  for (HWND radio : radios) EXPECT_NE(GetFocus(), radio);
+  EXPECT_EQ(clicked.size(), 1u) << "Tab chooses nothing";
+}
+
+// The browse button is a tab stop of its own, named "&Browse…" for screen
+// readers, and shows "..." in the system's button text colour.
+TEST_F(Win32Ui, TheBrowseButtonIsATabStopWithAnAccessibleName) {
+  TestForm form(app);
+  form.Show();
+  HWND browse = Win32Backend::BrowseButtonOf(form.directory);
+  ASSERT_NE(browse, nullptr);
+  EXPECT_TRUE(StyleHas(browse, WS_TABSTOP));
+  wchar_t name[32] = {};
+  GetWindowTextW(browse, name, 32);
+  EXPECT_EQ(std::wstring(name), L"&Browse\u2026");
+
+  // Tab from the edit box comes round to it.
+  form.directory.SetFocus();
+  bool reached = false;
+  for (int presses = 0; presses < 12 && !reached; ++presses) {
+    HWND from = GetFocus();
+    PostMessageA(from, WM_KEYDOWN, VK_TAB, 1);
+    PumpUntil([&] { return GetFocus() != from; });
+    reached = GetFocus() == browse;
+  }
+  EXPECT_TRUE(reached);
+
+  Rendering button(browse);
+  EXPECT_GT(button.Count(GetSysColor(COLOR_BTNTEXT)), 2) << "the dots";
+  EXPECT_GT(button.Count(GetSysColor(COLOR_BTNFACE)), button.Width() * button.Height() / 2);
+}
+
+// Colours: the system's wherever none is given, and in high contrast only the
+// system's (a fixed background as the window colour, text as window text).
+TEST_F(Win32Ui, ColoursAreTheSystemsWhereNoneIsGivenAndInHighContrastAlways) {
+  using ui::win32::BackgroundColorRef;
+  using ui::win32::TextColorRef;
+  EXPECT_EQ(ui::Font().color, ui::kColorWindowText);
+  const struct {
+    unsigned color;
+    COLORREF background, text, background_contrast;
+  } cases[] = {
+      {ui::kColorNavy, RGB(0, 0, 0x80), RGB(0, 0, 0x80), GetSysColor(COLOR_WINDOW)},
+      {ui::kColorYellow, RGB(0xFF, 0xFF, 0), RGB(0xFF, 0xFF, 0), GetSysColor(COLOR_WINDOW)},
+      {ui::kColorWindow, GetSysColor(COLOR_WINDOW), GetSysColor(COLOR_WINDOW),
+       GetSysColor(COLOR_WINDOW)},
+      {ui::kColorButtonFace, GetSysColor(COLOR_BTNFACE), GetSysColor(COLOR_BTNFACE),
+       GetSysColor(COLOR_BTNFACE)},
+      {ui::kColorDesktop, GetSysColor(COLOR_DESKTOP), GetSysColor(COLOR_DESKTOP),
+       GetSysColor(COLOR_WINDOW)},
+      {ui::kColorWindowText, GetSysColor(COLOR_WINDOWTEXT), GetSysColor(COLOR_WINDOWTEXT),
+       GetSysColor(COLOR_WINDOW)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.color);
+    EXPECT_EQ(BackgroundColorRef(c.color, false), c.background);
+    EXPECT_EQ(TextColorRef(c.color, false), c.text);
+    EXPECT_EQ(BackgroundColorRef(c.color, true), c.background_contrast);
+    EXPECT_EQ(TextColorRef(c.color, true), GetSysColor(COLOR_WINDOWTEXT));
+  }
+
+  // A check box with the default font writes in the system's text colour.
+  TestForm form(app);
+  backend.Realise(form);
+  HDC dc = CreateCompatibleDC(nullptr);
+  SetTextColor(dc, RGB(1, 2, 3));
+  SendMessageA(Win32Backend::WindowOf(form.page), WM_CTLCOLORBTN, reinterpret_cast<WPARAM>(dc),
+               reinterpret_cast<LPARAM>(Win32Backend::WindowOf(form.agree)));
+  EXPECT_EQ(GetTextColor(dc), GetSysColor(COLOR_WINDOWTEXT));
+  DeleteDC(dc);
 }
 
 TEST_F(Win32Ui, TheWindowOfADestroyedControlIsGone) {
