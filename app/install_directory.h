@@ -22,15 +22,6 @@ std::string WithTrailingBackslash(const std::string& path);
 // probe gives false.
 bool IsUsableInstallDirectory(platform::FileSystem& files, const std::string& name);
 
-// The directory in one spelling, so that every spelling of it names the same
-// installation: "/" read as "\", the levels as Windows reads them
-// (platform/path_levels.h: doubled separators, "." and ".." resolved, a
-// level's trailing dots and blanks dropped), a relative path (or one rooted at
-// "\" or a drive's current folder, "C:x") taken from `current_dir`, one
-// trailing backslash. Letter case is kept. A path that is still relative (no
-// usable `current_dir`) keeps the ".." levels that lead above its start.
-std::string CanonicalDirectory(const std::string& path, const std::string& current_dir);
-
 // Creates the directory and every missing parent, outermost first, one level
 // at a time; failures are ignored (the later write reports them). Returns the
 // levels it created, outermost first.
