@@ -15,11 +15,16 @@ namespace app {
 // single digit among them ("5" -> "5\"), gets one "\" appended.
 std::string WithTrailingBackslash(const std::string& path);
 
-// Whether the name can be the install directory: its first ":\" stands at the
-// second character or later, and the directory exists or every missing level
-// of it can be created below the nearest existing one (a probe that creates
-// them outermost first and removes them again at once). Any failure of the
-// probe gives false.
+// The directory page's text as the install directory: each level's trailing
+// dots and blanks dropped, as Windows drops them (platform/windows_path.h:
+// "C:\KVL Grid " names the folder "C:\KVL Grid"), then WithTrailingBackslash.
+std::string InstallDirectoryText(const std::string& text);
+
+// Whether the name can be the install directory: it lies on a drive ("C:\...")
+// or a network share ("\\server\share\..."), and the directory exists or
+// every missing level of it can be created below the nearest existing one (a
+// probe that creates them outermost first and removes them again at once).
+// Any failure of the probe gives false.
 bool IsUsableInstallDirectory(platform::FileSystem& files, const std::string& name);
 
 // Creates the directory and every missing parent, outermost first, one level
