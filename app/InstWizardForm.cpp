@@ -515,7 +515,7 @@ void Tfrm_wizard::btn_backClick() {
 
 void Tfrm_wizard::btn_nextClick() {
   if (OnPage(pnl_install_dir)) {
-    de_install_dir.SetText(WithTrailingBackslash(de_install_dir.Text()));
+    de_install_dir.SetText(InstallDirectoryText(de_install_dir.Text()));
     if (!LeaveDirectoryPage()) return;
   }
   if (OnPage(pnl_product) && !LeaveProductPage()) return;

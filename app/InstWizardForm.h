@@ -102,10 +102,6 @@ class Tfrm_wizard : public ui::Form {
   void rdbKylixClick();
 
   // What the creation set up and the handlers change.
-  const std::string& WindowsDirectory() const { return windows_dir_; }
-  const std::string& SystemDirectory() const { return system_dir_; }
-  const std::string& DataFilePath() const { return data_file_path_; }
-  const std::string& PackageDescription() const { return package_description_; }
   const std::string& InstallDirectoryName() const { return install_dir_name_; }
   bool CloseRequest() const { return close_request_; }
   CloseCause CloseRequestCause() const { return close_cause_; }

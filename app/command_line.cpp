@@ -2,18 +2,12 @@
 
 #include <functional>
 
+#include "app/exit_codes.h"
 #include "ide/ide_keys.h"
-#include "platform/path_text.h"
+#include "platform/windows_path.h"
 
 namespace app {
 namespace {
-
-std::string Upper(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
 
 enum class Value { None, Required, Optional };
 
@@ -162,7 +156,7 @@ const std::vector<Switch>& Switches() {
 }
 
 const Switch* FindSwitch(const std::string& name) {
-  const std::string wanted = Upper(name);
+  const std::string wanted = platform::UpperAscii(name);
   for (const Switch& candidate : Switches()) {
     if (wanted == candidate.name) return &candidate;
   }
@@ -175,7 +169,7 @@ const char* const kUnattendedSwitches[] = {"VERYSILENT", "SILENT", "SUPPRESSMSGB
 
 // The unattended switch that an unknown name misspells by one edit, if any.
 const Switch* MisspeltUnattendedSwitch(const std::string& name) {
-  const std::string typed = Upper(name);
+  const std::string typed = platform::UpperAscii(name);
   for (const char* meant : kUnattendedSwitches) {
     if (OneEditAway(typed, meant)) return FindSwitch(meant);
   }
@@ -281,17 +275,17 @@ std::string IdeSwitchValue(std::size_t product) {
   return ide::SwitchValue(ide::kProducts.at(product));
 }
 
+std::string IdeNotDetectedMessage(std::size_t product) {
+  return "/IDE=" + IdeSwitchValue(product) +
+         ": not detected on this machine (add /FORCE to install all the same)";
+}
+
 std::string SwitchesHelpText() {
   std::string text = "Switches (/ or -, any letter case):\r\n";
   for (const Switch& known : Switches()) {
     if (known.usage != nullptr) text += std::string(known.usage) + "\t" + known.help + "\r\n";
   }
-  return text +
-         "\r\n"
-         "Exit codes: 0 installed; 1 bad command line or start-up failed; 2 cancelled before "
-         "the installation; 3 no IDE to install into; 4 installation failed and undone; "
-         "5 cancelled during the installation and undone; 6 an IDE window is open; 7 the IDE "
-         "was never started (start it once first); 8 the IDE's package folder cannot be found.";
+  return text + "\r\n" + ExitCodesHelp();
 }
 
 std::vector<std::string> DescribeSettings(const CommandLineSettings& settings) {

@@ -75,6 +75,11 @@ ParsedCommandLine ParseCommandLine(const std::string& command_line);
 // The /IDE value of a product ("delphi5", "builder3").
 std::string IdeSwitchValue(std::size_t product);
 
+// What the log and the box say when /IDE names a product that was not
+// detected and /FORCE is not given: "/IDE=builder4: not detected on this
+// machine (add /FORCE to install all the same)".
+std::string IdeNotDetectedMessage(std::size_t product);
+
 // Whether `typed` is `meant` with one edit: a letter added, dropped or
 // changed, or two neighbouring letters swapped. Letter case counts.
 bool OneEditAway(const std::string& typed, const std::string& meant);

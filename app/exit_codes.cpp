@@ -3,27 +3,19 @@
 namespace app {
 
 const char* ExitCodeMeaning(int code) {
-  switch (code) {
-    case kExitInstalled:
-      return "installed";
-    case kExitStartupFailed:
-      return "bad command line, or start-up could not go on";
-    case kExitCancelledBeforeInstall:
-      return "cancelled before the installation began";
-    case kExitNoIde:
-      return "no IDE to install into";
-    case kExitInstallFailed:
-      return "the installation failed and was rolled back";
-    case kExitCancelledDuringInstall:
-      return "cancelled during the installation, rolled back";
-    case kExitIdeRunning:
-      return "an IDE window is open";
-    case kExitIdeNeverStarted:
-      return "the IDE was never started: start it once first";
-    case kExitNoPackageFolder:
-      return "the IDE's package folder cannot be found";
+  for (const ExitCodeMeaningRow& row : kExitCodeMeanings) {
+    if (row.code == code) return row.meaning;
   }
   return "unknown";
+}
+
+std::string ExitCodesHelp() {
+  std::string help = "Exit codes:";
+  for (const ExitCodeMeaningRow& row : kExitCodeMeanings) {
+    help += std::string(row.code == kExitInstalled ? " " : "; ") + std::to_string(row.code) + " " +
+            row.meaning;
+  }
+  return help + ".";
 }
 
 }  // namespace app

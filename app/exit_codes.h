@@ -4,6 +4,8 @@
 // installers where they mean the same.
 #pragma once
 
+#include <string>
+
 namespace app {
 
 enum ExitCode : int {
@@ -26,7 +28,28 @@ enum ExitCode : int {
   kExitNoPackageFolder = 8,
 };
 
-// What a code means, as the diagnostic log says it.
+// What each code means: the diagnostic log's words for it, and /HELP's.
+struct ExitCodeMeaningRow {
+  ExitCode code;
+  const char* meaning;
+};
+inline constexpr ExitCodeMeaningRow kExitCodeMeanings[] = {
+    {kExitInstalled, "installed"},
+    {kExitStartupFailed, "bad command line, or start-up could not go on"},
+    {kExitCancelledBeforeInstall, "cancelled before the installation began"},
+    {kExitNoIde, "no IDE to install into"},
+    {kExitInstallFailed, "the installation failed and was rolled back"},
+    {kExitCancelledDuringInstall, "cancelled during the installation, rolled back"},
+    {kExitIdeRunning, "an IDE window is open"},
+    {kExitIdeNeverStarted, "the IDE was never started: start it once first"},
+    {kExitNoPackageFolder, "the IDE's package folder cannot be found"},
+};
+
+// What a code means (kExitCodeMeanings), "unknown" for a code not there.
 const char* ExitCodeMeaning(int code);
+
+// The /HELP paragraph: "Exit codes: 0 installed; 1 ...; 8 ... ." in the
+// order of kExitCodeMeanings.
+std::string ExitCodesHelp();
 
 }  // namespace app

@@ -15,11 +15,16 @@ namespace app {
 // single digit among them ("5" -> "5\"), gets one "\" appended.
 std::string WithTrailingBackslash(const std::string& path);
 
-// Whether the name can be the install directory: its first ":\" stands at the
-// second character or later, and the directory exists or every missing level
-// of it can be created below the nearest existing one (a probe that creates
-// them outermost first and removes them again at once). Any failure of the
-// probe gives false.
+// The directory page's text as the install directory: each level's trailing
+// dots and blanks dropped, as Windows drops them (platform/windows_path.h:
+// "C:\KVL Grid " names the folder "C:\KVL Grid"), then WithTrailingBackslash.
+std::string InstallDirectoryText(const std::string& text);
+
+// Whether the name can be the install directory: it lies on a drive ("C:\...")
+// or a network share ("\\server\share\..."), and the directory exists or
+// every missing level of it can be created below the nearest existing one (a
+// probe that creates them outermost first and removes them again at once).
+// Any failure of the probe gives false.
 bool IsUsableInstallDirectory(platform::FileSystem& files, const std::string& name);
 
 // The same test, telling a level that this Windows account may not create
@@ -31,15 +36,6 @@ struct DirectoryUse {
   std::string denied_level;  // for AccessDenied: the level whose creation was refused
 };
 DirectoryUse CheckInstallDirectory(platform::FileSystem& files, const std::string& name);
-
-// The directory in one spelling, so that every spelling of it names the same
-// installation: "/" read as "\", the levels as Windows reads them
-// (platform/path_levels.h: doubled separators, "." and ".." resolved, a
-// level's trailing dots and blanks dropped), a relative path (or one rooted at
-// "\" or a drive's current folder, "C:x") taken from `current_dir`, one
-// trailing backslash. Letter case is kept. A path that is still relative (no
-// usable `current_dir`) keeps the ".." levels that lead above its start.
-std::string CanonicalDirectory(const std::string& path, const std::string& current_dir);
 
 // Creates the directory and every missing parent, outermost first, one level
 // at a time; failures are ignored (the later write reports them). Returns the

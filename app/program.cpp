@@ -89,9 +89,7 @@ class SwitchedRun {
     }
     ApplyInstallDirectory(wizard, settings_);
     if (!ChooseIde(wizard, settings_, log_)) {
-      boxes_.Show(platform::DialogKind::Error,
-                  "The IDE that /IDE names (" + IdeSwitchValue(*settings_.ide) +
-                      ") was not detected on this machine; /FORCE installs into it all the same.",
+      boxes_.Show(platform::DialogKind::Error, IdeNotDetectedMessage(*settings_.ide),
                   platform::DialogButtons::Ok);
       return kExitNoIde;
     }

@@ -1,35 +1,33 @@
 #include "app/programs_entry.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cstdio>
 #include <limits>
 
 #include "app/install_directory.h"
+#include "platform/hex_text.h"
+#include "platform/windows_path.h"
 
 namespace app {
 namespace {
 
 using platform::RootKey;
 
-// FNV-1a over the folded text: stable across runs and builds, which is all
-// a key name needs.
+// FNV-1a over the text with its ASCII letters raised: stable across runs,
+// builds and locales, which is all a key name needs.
 std::uint32_t FoldedHash(const std::string& text) {
   std::uint32_t hash = 2166136261u;
   for (char c : text) {
-    hash ^= static_cast<std::uint8_t>(std::toupper(static_cast<unsigned char>(c)));
+    hash ^= static_cast<std::uint8_t>(platform::UpperAscii(c));
     hash *= 16777619u;
   }
   return hash;
 }
 
 std::string KeyDigits(const ProgramsEntryId& id) {
-  std::string text = CanonicalDirectory(id.install_dir, {});
+  std::string text = platform::CanonicalDirectory(id.install_dir, {});
   while (!text.empty() && text.back() == '\\') text.pop_back();
   if (!id.ide.empty()) text += "\n" + id.ide;
-  char digits[9];
-  std::snprintf(digits, sizeof digits, "%08X", static_cast<unsigned>(FoldedHash(text)));
-  return digits;
+  return platform::HexDigits32(FoldedHash(text), platform::HexLetters::Upper);
 }
 
 std::uint32_t Kilobytes(std::uint64_t bytes) {
@@ -39,14 +37,7 @@ std::uint32_t Kilobytes(std::uint64_t bytes) {
 }
 
 bool SamePath(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(a[i])) !=
-        std::toupper(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
+  return platform::EqualIgnoringAsciiCase(a, b);
 }
 
 }  // namespace
@@ -69,14 +60,14 @@ std::string UninstallCommand(const ProgramsEntryId& id) {
 std::optional<EntryElsewhere> FindEntryElsewhere(platform::Registry& registry,
                                                  const ProgramsEntryId& id) {
   if (id.title.empty() || id.ide.empty()) return std::nullopt;
-  const std::string own = CanonicalDirectory(id.install_dir, {});
+  const std::string own = platform::CanonicalDirectory(id.install_dir, {});
   for (const std::string& name : registry.SubKeyNames(RootKey::CurrentUser, kProgramsListKey)) {
     const std::string key = std::string(kProgramsListKey) + "\\" + name;
     const platform::RegistryValue location =
         registry.ReadValue(RootKey::CurrentUser, key, "InstallLocation");
     if (!location.IsText() || location.text.empty() || location.text.back() != '\\') continue;
     const ProgramsEntryId other{id.title, location.text, id.ide};
-    if (SamePath(CanonicalDirectory(location.text, {}), own) ||
+    if (SamePath(platform::CanonicalDirectory(location.text, {}), own) ||
         !SamePath(ProgramsEntryKey(other), key) ||
         registry.ReadValue(RootKey::CurrentUser, key, "UninstallString").text !=
             UninstallCommand(other)) {

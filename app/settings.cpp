@@ -1,6 +1,6 @@
 #include "app/settings.h"
 
-#include "platform/path_text.h"
+#include "platform/windows_path.h"
 
 namespace app {
 namespace {

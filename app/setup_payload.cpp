@@ -2,8 +2,8 @@
 
 #include "app/settings.h"
 #include "archive/setup_file.h"
-#include "platform/path_text.h"
 #include "platform/profile_text.h"
+#include "platform/windows_path.h"
 
 namespace app {
 namespace {

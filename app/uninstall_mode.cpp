@@ -81,9 +81,9 @@ std::string NameOf(const archive::Installation& first, std::size_t count,
 std::string UninstallDirectory(const CommandLineSettings& settings, const std::string& program_path,
                                const std::string& current_dir) {
   if (settings.install_dir && !settings.install_dir->empty()) {
-    return CanonicalDirectory(*settings.install_dir, current_dir);
+    return platform::CanonicalDirectory(*settings.install_dir, current_dir);
   }
-  return CanonicalDirectory(ProgramDirectory(program_path), current_dir);
+  return platform::CanonicalDirectory(ProgramDirectory(program_path), current_dir);
 }
 
 std::function<bool(const archive::Installation&)> UninstallSelection(

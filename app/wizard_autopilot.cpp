@@ -16,8 +16,7 @@ bool ChooseIde(Tfrm_wizard& wizard, const CommandLineSettings& settings, Diagnos
   if (!settings.ide) return true;
   if (!wizard.ProductOffered(*settings.ide)) {
     if (!settings.force) {
-      log.Write("/IDE=" + IdeSwitchValue(*settings.ide) +
-                ": not detected on this machine (add /FORCE to install all the same)");
+      log.Write(IdeNotDetectedMessage(*settings.ide));
       return false;
     }
     log.Write("/IDE=" + IdeSwitchValue(*settings.ide) + ": not detected; forced by /FORCE");
@@ -66,8 +65,7 @@ ExitCode WizardAutopilot::Drive() {
   // The product is settled before anything is made, so that a run without
   // an IDE to install into changes nothing.
   if (settings_.ide && !settings_.force && !wizard_.ProductOffered(*settings_.ide)) {
-    log_.Write("/IDE=" + IdeSwitchValue(*settings_.ide) +
-               ": not detected on this machine (add /FORCE to install all the same)");
+    log_.Write(IdeNotDetectedMessage(*settings_.ide));
     return StopWith(kExitNoIde, "the IDE that /IDE names was not detected");
   }
   if (!settings_.ide && wizard_.TargetIde().version_key.empty()) {

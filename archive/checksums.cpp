@@ -4,6 +4,7 @@
 
 #include "archive/crc32.h"
 #include "archive/message_text.h"
+#include "platform/hex_text.h"
 
 namespace archive {
 namespace {
@@ -14,13 +15,6 @@ constexpr std::size_t kHexDigits = 8;
 std::uint32_t ReadUint32Le(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
          (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 std::string Describe(const ChecksumMismatch& mismatch) {
@@ -39,10 +33,8 @@ std::uint32_t ListingCrc(const std::vector<std::uint8_t>& file, std::size_t list
 }  // namespace
 
 std::string ChecksumText(std::uint32_t crc) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string text(kChecksumFieldPrefix);
-  for (int shift = 28; shift >= 0; shift -= 4) text += kDigits[(crc >> shift) & 0xFu];
-  return text;
+  return std::string(kChecksumFieldPrefix) +
+         platform::HexDigits32(crc, platform::HexLetters::Lower);
 }
 
 ChecksumError::ChecksumError(ChecksumMismatch mismatch)
@@ -74,7 +66,7 @@ std::optional<std::uint32_t> StatedChecksum(std::string_view line, std::size_t l
   std::uint32_t value = 0;
   bool well_formed = digits.size() == kHexDigits;
   for (std::size_t i = 0; well_formed && i < digits.size(); ++i) {
-    const int digit = HexValue(digits[i]);
+    const int digit = platform::HexDigitValue(digits[i]);
     well_formed = digit >= 0;
     value = (value << 4) | static_cast<std::uint32_t>(digit & 0xF);
   }

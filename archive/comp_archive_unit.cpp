@@ -13,7 +13,7 @@
 #include "archive/shared_entries.h"
 #include "ide/registry_updates.h"
 #include "lh5/lh5.h"
-#include "platform/path_text.h"
+#include "platform/windows_path.h"
 
 namespace archive {
 namespace {
@@ -309,24 +309,11 @@ void Run(const InstallRequest& request, const InstallServices& services, Journal
 
 }  // namespace
 
-std::string DirectoryPart(const std::string& path) {
-  const std::size_t name_start = platform::NameStart(path);
-  if (name_start == 0) return {};
-  std::string part = path.substr(0, name_start);
-  const std::size_t n = part.size();
-  if (part[n - 1] == '\\' && !(n >= 2 && (part[n - 2] == ':' || part[n - 2] == '\\'))) {
-    part.pop_back();
-  }
-  return part;
-}
-
 void CreateMissingDirectories(const std::string& directory, platform::FileSystem& files,
                               InstallLog& log) {
   const std::string walked = directory + "\\";
   if (walked.size() < 5) return;
-  for (std::size_t i = 0; i < walked.size(); ++i) {
-    if (walked[i] != '\\') continue;
-    const std::string level = walked.substr(0, i + 1);
+  for (const std::string& level : platform::BackslashPrefixes(walked)) {
     if (files.DirectoryExists(level)) continue;
     files.CreateDirectory(level);  // a level that was not made surfaces when the file is written
     log.Append(DirectoryCreated{level});

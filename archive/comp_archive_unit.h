@@ -20,6 +20,7 @@
 #include "platform/dialogs.h"
 #include "platform/file_system.h"
 #include "platform/registry.h"
+#include "platform/windows_path.h"
 
 namespace archive {
 
@@ -119,15 +120,13 @@ class InstallationError : public std::runtime_error {
   std::optional<std::string> access_denied_;
 };
 
-// The text up to and including the path's last backslash or colon, with a
-// backslash at its end dropped unless a colon or another backslash stands
-// before it: "D:\Components\lib\grid.dcu" gives "D:\Components\lib", "C:\x.txt"
-// gives "C:\". Empty when the path has neither.
-std::string DirectoryPart(const std::string& path);
+// The folder a destination lies in (platform/windows_path.h).
+using platform::DirectoryPart;
 
 // Creates every missing level of `directory` (a directory part), outermost
 // first, appending "dir,<level>\" after each attempt, whether it succeeded or
-// not. A directory shorter than 4 characters (a drive) is left alone.
+// not. A directory shorter than 4 characters (a drive) is left alone, and so
+// is a share's root ("\\server\share\"), which no one creates.
 void CreateMissingDirectories(const std::string& directory, platform::FileSystem& files,
                               InstallLog& log);
 

@@ -49,7 +49,7 @@ std::optional<std::string> MacroDirectory(std::string_view rest, const Directori
   if (Contains(rest, "_root_dir]")) return dirs.ide_root_dir + "\\";
   if (Contains(rest, "[installpath]")) return dirs.install_dir;
   // The IDE's own package folders come last, so that a line naming one of the
-  // macros above still resolves as it always did.
+  // macros above resolves to that macro's directory.
   if (Contains(rest, "[bpl_dir]")) return dirs.bpl_dir + "\\";
   if (Contains(rest, "[dcp_dir]")) return dirs.dcp_dir + "\\";
   return std::nullopt;

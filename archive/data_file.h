@@ -20,7 +20,7 @@
 
 #include "archive/package_kind.h"
 #include "lh5/lh5.h"
-#include "platform/path_text.h"
+#include "platform/windows_path.h"
 
 namespace archive {
 

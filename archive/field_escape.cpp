@@ -1,25 +1,16 @@
 #include "archive/field_escape.h"
 
+#include "platform/hex_text.h"
+
 namespace archive {
-namespace {
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
 
 std::string EscapeField(std::string_view field) {
-  static const char kHex[] = "0123456789ABCDEF";
   std::string out;
   for (const char c : field) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 32 || byte == 127 || c == '%') {
       out += '%';
-      out += kHex[byte >> 4];
-      out += kHex[byte & 15];
+      platform::AppendHexByte(out, byte, platform::HexLetters::Upper);
     } else {
       out += c;
     }
@@ -35,8 +26,8 @@ std::optional<std::string> UnescapeField(std::string_view field) {
       continue;
     }
     if (i + 2 >= field.size()) return std::nullopt;
-    const int high = HexDigit(field[i + 1]);
-    const int low = HexDigit(field[i + 2]);
+    const int high = platform::HexDigitValue(field[i + 1], platform::HexLetters::Upper);
+    const int low = platform::HexDigitValue(field[i + 2], platform::HexLetters::Upper);
     if (high < 0 || low < 0) return std::nullopt;
     out += static_cast<char>(high * 16 + low);
     i += 2;

@@ -5,11 +5,14 @@
 
 #include "archive/data_file.h"
 #include "ide/registry_updates.h"
+#include "platform/windows_path.h"
 
 namespace archive {
 namespace {
 
-bool SamePath(std::string_view a, std::string_view b) { return LowerAscii(a) == LowerAscii(b); }
+bool SamePath(std::string_view a, std::string_view b) {
+  return platform::EqualIgnoringAsciiCase(a, b);
+}
 
 bool StartsWithFolded(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && SamePath(text.substr(0, prefix.size()), prefix);

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 
 #include "archive/crc32.h"
 #include "archive/field_escape.h"
 #include "archive/runs_in_progress.h"
-#include "platform/path_text.h"
+#include "platform/hex_text.h"
+#include "platform/windows_path.h"
 
 namespace archive {
 namespace {
@@ -15,11 +15,9 @@ namespace {
 using platform::RootKey;
 
 std::string CheckOf(std::string_view text) {
-  char hex[9];
-  std::snprintf(hex, sizeof hex, "%08X",
-                static_cast<unsigned>(
-                    Crc32Of(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())));
-  return hex;
+  return platform::HexDigits32(
+      Crc32Of(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+      platform::HexLetters::Upper);
 }
 
 std::string RootName(RootKey root) { return root == RootKey::CurrentUser ? "HKCU" : "HKLM"; }
@@ -251,7 +249,7 @@ std::string JournalingFileSystem::FreeAsideName(const std::string& path) {
 }
 
 // A file about to be appended to, or written over while it is read-only,
-// hidden or a link (a write that the file system refuses, as before), is
+// hidden or a link (a write that the file system refuses in any case), is
 // copied whole first.
 void JournalingFileSystem::CopyAside(const std::string& path) {
   const std::string copy = FreeAsideName(path);
@@ -282,7 +280,7 @@ void JournalingFileSystem::WriteFile(const std::string& path,
     return inner_.WriteFile(path, data);
   }
   const std::string aside = FreeAsideName(path);
-  if (!MoveFile(path, aside)) return inner_.WriteFile(path, data);  // fails as it always did
+  if (!MoveFile(path, aside)) return inner_.WriteFile(path, data);  // and its own failure
   copies_.push_back(aside);
   RecordNew(path, data);
   try {

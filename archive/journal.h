@@ -43,7 +43,7 @@
 // them: the write the end of the process cut off), a renamed file goes back
 // only while the name it had is free, and the seal counts the lines put back
 // after each one, so that the next recovery goes on from there. A "new" line
-// of the earlier form (no size, no digest) deletes the file as before.
+// of the earlier form (no size, no digest) deletes the file unchecked.
 #pragma once
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "archive/comp_archive_unit.h"
 #include "archive/message_text.h"
-#include "archive/windows_names.h"
+#include "platform/windows_path.h"
 
 namespace archive {
 
@@ -26,8 +26,8 @@ std::optional<std::string> UncreatableDestinationReason(std::string_view destina
   const std::string path(destination);
   const bool search_path = IsSearchPathLine(path);
   const std::string created = search_path ? DirectoryPart(path) : path;
-  const std::optional<std::string> reason =
-      UncreatableReason(created, search_path ? PathRole::Directory : PathRole::File);
+  const std::optional<std::string> reason = platform::UncreatableReason(
+      created, search_path ? platform::PathRole::Directory : platform::PathRole::File);
   if (!reason) return std::nullopt;
   return "Windows cannot create " + QuoteForMessage(created) + ": it " + *reason;
 }

@@ -44,7 +44,7 @@ struct LineDecision {
 // IDE's search path. The reason quotes the offending text (message_text.h).
 std::optional<std::string> UnsafeReason(const Destination& destination);
 
-// Why Windows could not create what an installed line writes (windows_names.h),
+// Why Windows could not create what an installed line writes (platform/windows_path.h),
 // or nullopt: the file, or for a search-path line the directory that it makes.
 std::optional<std::string> UncreatableDestinationReason(std::string_view destination);
 

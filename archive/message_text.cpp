@@ -1,9 +1,10 @@
 #include "archive/message_text.h"
 
+#include "platform/hex_text.h"
+
 namespace archive {
 
 std::string ShownText(std::string_view text) {
-  static const char kDigits[] = "0123456789abcdef";
   const std::string_view shown = text.substr(0, kShownTextMax);
   std::string out;
   out.reserve(shown.size() + 16);
@@ -11,8 +12,7 @@ std::string ShownText(std::string_view text) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 32 || byte == 127) {
       out += "\\x";
-      out += kDigits[byte >> 4];
-      out += kDigits[byte & 15];
+      platform::AppendHexByte(out, byte, platform::HexLetters::Lower);
     } else {
       out += c;
     }

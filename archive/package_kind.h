@@ -15,7 +15,7 @@
 // "package=design" or "package=runtime". A reader that does not know the
 // marker reads fields 1 and 2 and looks for group words, which start with
 // "[", in the whole line: the marker's letters form none, so such a reader
-// installs and registers the package as it always did.
+// installs and registers the package by its groups and file name alone.
 #pragma once
 
 #include <cstdint>

@@ -10,8 +10,7 @@
 #include "ide/detection.h"
 #include "ide/ide_keys.h"
 #include "ide/registry_updates.h"
-#include "platform/path_levels.h"
-#include "platform/path_text.h"
+#include "platform/windows_path.h"
 
 namespace archive {
 namespace {
@@ -24,22 +23,6 @@ bool HasControlCharacter(const std::string& text) {
     if (byte < 32 || byte == 127) return true;
   }
   return false;
-}
-
-// A share's server or name, compared as Windows compares it.
-std::string ShareLevel(const std::string& level) {
-  return platform::LowerAscii(platform::StoredLevelName(level));
-}
-
-Segments SplitAtBackslash(const std::string& text) {
-  Segments parts;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t end = text.find('\\', start);
-    parts.push_back(text.substr(start, end == std::string::npos ? end : end - start));
-    if (end == std::string::npos) return parts;
-    start = end + 1;
-  }
 }
 
 bool StartsWith(const Segments& whole, const Segments& head) {
@@ -237,24 +220,15 @@ std::optional<Segments> CanonicalPath(const std::string& path) {
   for (char& c : text) {
     if (c == '/') c = '\\';
   }
-  Segments canonical;
-  std::size_t rest = 0;
-  if (text.size() >= 3 && platform::LowerAscii(text[0]) >= 'a' &&
-      platform::LowerAscii(text[0]) <= 'z' && text[1] == ':' && text[2] == '\\') {
-    canonical.push_back(platform::LowerAscii(text.substr(0, 2)));
-    rest = 3;
-  } else if (text.rfind("\\\\", 0) == 0) {
-    const Segments parts = SplitAtBackslash(text.substr(2));
-    if (parts.size() < 2 || ShareLevel(parts[0]).empty() || ShareLevel(parts[1]).empty()) {
-      return std::nullopt;
-    }
-    canonical.push_back("\\\\" + ShareLevel(parts[0]) + "\\" + ShareLevel(parts[1]));
-    rest = 2 + parts[0].size() + 1 + parts[1].size();
-  } else {
-    return std::nullopt;
-  }
+  // A path on the current drive ("\x") could be anywhere: it is refused.
+  const std::optional<platform::PathRoot> root = platform::RootOf(text);
+  if (!root || root->kind == platform::PathRoot::Kind::CurrentDrive) return std::nullopt;
+  // The first segment is the root without its closing backslash: "c:",
+  // "\\server\share".
+  Segments canonical{platform::LowerAscii(root->text)};
+  canonical.front().pop_back();
   const platform::CanonicalLevels levels =
-      platform::CanonicalLevelsOf(std::string_view(text).substr(std::min(rest, text.size())));
+      platform::CanonicalLevelsOf(std::string_view(text).substr(root->size));
   if (levels.climbs_above_start || levels.has_nameless_level) return std::nullopt;
   for (const std::string& level : levels.levels) {
     if (level.find(':') != std::string::npos) return std::nullopt;

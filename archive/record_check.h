@@ -9,18 +9,16 @@
 // only this user can write; an uninstall that leaves no installation takes
 // the value out again. A record whose directory has a digest noted must have
 // it; one without any was written by an earlier release, which noted none,
-// and is checked as before. Second, and for both: Each path is made canonical ('/' read as '\',
-// doubled separators, "." and ".." resolved as Windows does) and must lie in
-// one of the installation's folders: the install directory, the Windows and
-// system directories, and the IDE's root and package folders as the registry
-// gives them for the installation's IDE. A directory the installation created
-// may also be a parent of one of them (the run created the missing levels).
-// A kept original is the file's own name with ".kvlbak" or ".kvlbak<N>", and
-// the path it goes back to is the file's. Registry keys lie under the keys of
-// the installation's IDE (its root key, its library and package keys); a
-// created key may also be a parent of its own package key. A record of the
-// older form names no IDE: it may use the folders and keys of any IDE of the
-// table. A control character in a path, key or name is never accepted.
+// and is checked by its paths alone. Second, and for both: Each path is made canonical ('/' read as
+// '\', doubled separators, "." and ".." resolved as Windows does) and must lie in one of the
+// installation's folders: the install directory, the Windows and system directories, and the IDE's
+// root and package folders as the registry gives them for the installation's IDE. A directory the
+// installation created may also be a parent of one of them (the run created the missing levels). A
+// kept original is the file's own name with ".kvlbak" or ".kvlbak<N>", and the path it goes back to
+// is the file's. Registry keys lie under the keys of the installation's IDE (its root key, its
+// library and package keys); a created key may also be a parent of its own package key. A record of
+// the older form names no IDE: it may use the folders and keys of any IDE of the table. A control
+// character in a path, key or name is never accepted.
 #pragma once
 
 #include <optional>

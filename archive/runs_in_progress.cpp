@@ -4,7 +4,7 @@
 #include <exception>
 
 #include "archive/journal.h"
-#include "platform/path_text.h"
+#include "platform/windows_path.h"
 
 namespace archive {
 

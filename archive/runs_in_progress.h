@@ -21,7 +21,7 @@
 // the sealed digest; lines that a recovery has put back are not replayed
 // again. Earlier releases wrote the journal's path as the text (it begins
 // with a drive letter or "\\", never with "sealed"): such a value vouches for
-// the journal as before, without a digest. A journal that no value names was
+// the journal by its name alone, without a digest. A journal that no value names was
 // not written by a run of this user's and is never replayed.
 //
 // A registry that refuses these writes leaves the run going as it would be

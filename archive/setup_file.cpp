@@ -6,7 +6,7 @@
 
 #include "archive/pe_file.h"
 #include "archive/sha256.h"
-#include "platform/path_text.h"
+#include "platform/windows_path.h"
 
 namespace archive {
 namespace {

@@ -79,7 +79,7 @@ SetupContents ReadSetupFile(const std::vector<std::uint8_t>& file);
 // The member of the name, or nullptr.
 const PayloadMember* FindPayloadMember(const SetupContents& contents, const std::string& name);
 
-// The program part alone, as it was before the payload was added: a program
+// The program part alone, without the payload behind it: a program
 // that runs as a plain one (its certificate-table entry cleared, since the
 // signature is not part of it).
 std::vector<std::uint8_t> ProgramWithoutPayload(const std::vector<std::uint8_t>& file,

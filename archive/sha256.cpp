@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/hex_text.h"
+
 namespace archive {
 namespace {
 
@@ -106,12 +108,9 @@ Sha256Digest Sha256Of(const std::uint8_t* data, std::size_t size) {
 }
 
 std::string Sha256Text(const Sha256Digest& digest) {
-  static const char kDigits[] = "0123456789abcdef";
   std::string text;
-  for (const std::uint8_t byte : digest) {
-    text += kDigits[byte >> 4];
-    text += kDigits[byte & 15];
-  }
+  for (const std::uint8_t byte : digest)
+    platform::AppendHexByte(text, byte, platform::HexLetters::Lower);
   return text;
 }
 

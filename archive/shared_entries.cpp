@@ -9,7 +9,7 @@
 #include "archive/install_record.h"
 #include "archive/installations.h"
 #include "archive/overloaded.h"
-#include "platform/path_text.h"
+#include "platform/windows_path.h"
 
 namespace archive {
 namespace {

@@ -1,7 +1,7 @@
 #include "ide/ide_keys.h"
 
 #include "ide/registry_updates.h"
-#include "platform/path_text.h"
+#include "platform/windows_path.h"
 
 namespace ide {
 namespace {

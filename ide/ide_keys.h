@@ -50,7 +50,7 @@ std::string DisabledPackagesKeyFor(std::string_view packages_key);
 // The IDE's own key under HKEY_CURRENT_USER that a package list lies in, when
 // the installer must not make it (an IDE of the table after the original
 // product page, which makes that key itself at its first start); nullopt
-// where the installer makes missing levels as it always did.
+// where the installer makes the missing levels itself.
 std::optional<std::string> UserKeyNotToCreate(std::string_view product_key,
                                               std::string_view version_key);
 

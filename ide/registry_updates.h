@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "ide/ide_keys.h"
-#include "platform/path_text.h"
 #include "platform/registry.h"
+#include "platform/windows_path.h"
 
 namespace ide {
 

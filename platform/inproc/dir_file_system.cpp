@@ -1,8 +1,11 @@
 #include "platform/inproc/dir_file_system.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <system_error>
+
+#include "platform/windows_path.h"
 
 namespace platform {
 
@@ -17,53 +20,56 @@ constexpr const char* kPathNotFound = "The system cannot find the path specified
 constexpr const char* kAccessDenied = "Access is denied.";
 constexpr const char* kSharingViolation =
     "The process cannot access the file because it is being used by another process.";
+// Where shares live under the host root: a drive's folder is one letter.
+constexpr const char* kSharesFolder = "UNC";
 constexpr const char* kBadName =
     "The filename, directory name, or volume label syntax is incorrect.";
 
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool ValidName(const std::string& name) {
-  for (unsigned char c : name)
-    if (c < 32 || std::string("<>:\"|?*").find(static_cast<char>(c)) != std::string::npos)
-      return false;
-  return true;
-}
-
-// The drive letter (upper case) and the levels below the drive root.
+// The root's folder under the host root ("D", or "UNC/server/share") and the
+// levels below the root.
 struct WindowsPath {
-  char drive;
+  std::vector<std::string> root;
   std::vector<std::string> levels;
 };
 
+// The path's root and its levels as Windows reads them (windows_path.h):
+// '/' separates as '\' does, "." and ".." are resolved, a level's trailing
+// dots and blanks are dropped, and ".." never climbs above the root.
 std::optional<WindowsPath> ParseWindowsPath(const std::string& path) {
-  if (path.size() < 2 || path[1] != ':') return std::nullopt;
-  const char drive = UpperAscii(path[0]);
-  if (drive < 'A' || drive > 'Z') return std::nullopt;
+  std::string text = path;
+  std::replace(text.begin(), text.end(), '/', '\\');
   // "D:" alone is the drive root; "D:name" (relative to the drive's current
   // folder) has no meaning here.
-  if (path.size() > 2 && path[2] != '\\' && path[2] != '/') return std::nullopt;
-  WindowsPath parsed{drive, {}};
-  std::size_t start = 2;
-  while (start < path.size()) {
-    std::size_t end = path.find_first_of("\\/", start + 1);
-    if (end == std::string::npos) end = path.size();
-    const std::string level = path.substr(start + 1, end - start - 1);
-    start = end;
-    if (level.empty() || level == ".") continue;
-    if (level == "..") {
-      if (!parsed.levels.empty()) parsed.levels.pop_back();
-      continue;
+  if (text.size() == 2 && text[1] == ':') text += '\\';
+  const std::optional<PathRoot> root = RootOf(text);
+  if (!root || root->kind == PathRoot::Kind::CurrentDrive) return std::nullopt;
+  WindowsPath parsed;
+  if (root->kind == PathRoot::Kind::Drive) {
+    parsed.root = {std::string(1, UpperAscii(text[0]))};
+  } else {
+    const std::string& share = root->text;  // "\\server\share\"
+    const std::size_t server_end = share.find('\\', 2);
+    parsed.root = {kSharesFolder, share.substr(2, server_end - 2),
+                   share.substr(server_end + 1, share.size() - server_end - 2)};
+    for (const std::string& name : parsed.root) {
+      if (ForbiddenCharacterReason(name)) return std::nullopt;
     }
-    if (!ValidName(level)) return std::nullopt;
-    parsed.levels.push_back(level);
+  }
+  CanonicalLevels canonical = CanonicalLevelsOf(std::string_view(text).substr(root->size));
+  for (std::string& level : canonical.levels) {
+    if (level == "..") continue;
+    if (ForbiddenCharacterReason(level)) return std::nullopt;
+    parsed.levels.push_back(std::move(level));
   }
   return parsed;
 }
 
-std::string Folded(const std::string& name) {
-  std::string folded = name;
-  for (char& c : folded) c = UpperAscii(c);
-  return folded;
+std::string Folded(const std::string& name) { return UpperAscii(name); }
+
+bool SameVolume(const WindowsPath& a, const WindowsPath& b) {
+  return std::equal(
+      a.root.begin(), a.root.end(), b.root.begin(), b.root.end(),
+      [](const std::string& x, const std::string& y) { return Folded(x) == Folded(y); });
 }
 
 bool IsLink(const fs::path& host) {
@@ -113,6 +119,10 @@ std::string LastLevel(const std::string& path) {
 
 DirFileSystem::DirFileSystem(fs::path root) : root_(std::move(root)) {}
 
+void DirFileSystem::AddShare(const std::string& server, const std::string& share) {
+  fs::create_directories(root_ / kSharesFolder / server / share);
+}
+
 void DirFileSystem::AddDrive(char letter) {
   fs::create_directories(root_ / std::string(1, UpperAscii(letter)));
 }
@@ -120,7 +130,8 @@ void DirFileSystem::AddDrive(char letter) {
 std::optional<fs::path> DirFileSystem::HostPath(const std::string& path) const {
   const std::optional<WindowsPath> parsed = ParseWindowsPath(path);
   if (!parsed) return std::nullopt;
-  fs::path host = root_ / std::string(1, parsed->drive);
+  fs::path host = root_ / parsed->root.front();
+  for (std::size_t i = 1; i < parsed->root.size(); ++i) host /= MatchEntry(host, parsed->root[i]);
   if (IsLink(host)) return std::nullopt;
   for (const std::string& level : parsed->levels) {
     // Only the last level may be a link: the path must not run through one.
@@ -268,8 +279,8 @@ bool DirFileSystem::MoveFile(const std::string& from, const std::string& to) {
   const std::optional<fs::path> source = HostPath(from);
   const std::optional<fs::path> target = HostPath(to);
   if (!source || !target || NamesDirectory(from) || NamesDirectory(to)) return false;
-  // Drives are separate volumes: a rename cannot cross them.
-  if (ParseWindowsPath(from)->drive != ParseWindowsPath(to)->drive) return false;
+  // Drives and shares are separate volumes: a rename cannot cross them.
+  if (!SameVolume(*ParseWindowsPath(from), *ParseWindowsPath(to))) return false;
   if (!IsFile(*source) || Locked(*source) || Locked(*target)) return false;
   if (Denied(source->parent_path()) || Denied(target->parent_path())) return false;
   if (IsDirectory(*target) || !IsDirectory(target->parent_path())) return false;

@@ -5,10 +5,12 @@
 // It answers as the Windows file services answer: names match without regard to
 // the case of ASCII letters (an existing entry is found whatever case the path
 // uses; a new one gets the case given), '\' and '/' both separate, "." and ".."
-// are resolved as text and never climb above the drive. A path without a drive
-// letter (relative, rooted "\x", UNC "\\server\share") or with a character that
-// Windows forbids in names fails. A path that ends with a separator names a
-// directory, never a file. A drive exists when its folder does (AddDrive).
+// are resolved as text and never climb above the root, and a level's trailing
+// dots and blanks are dropped (platform/windows_path.h). A root is a drive
+// letter or a share ("\\server\share"): a path without one (relative, rooted
+// "\x") or with a character that Windows forbids in names fails. A path that
+// ends with a separator names a directory, never a file. A drive or a share
+// exists when its folder does (AddDrive, AddShare).
 //
 // Read-only is the host file's lack of write permission (so a staging folder
 // keeps it in its file modes); as on Windows, such a file cannot be written
@@ -58,8 +60,10 @@ class DirFileSystem : public FileSystem {
 
   // Creates the folder of drive letter 'C'..'Z' (either case).
   void AddDrive(char letter);
+  // Creates the folder of the share "\\server\share" (<root>/UNC/server/share).
+  void AddShare(const std::string& server, const std::string& share);
   // The host path of a Windows path (existing entries matched without regard
-  // to case); nullopt when the path has no drive letter or is malformed.
+  // to case); nullopt when the path has no drive or share or is malformed.
   std::optional<std::filesystem::path> HostPath(const std::string& path) const;
   // Makes the file behave as one held open by another program without sharing:
   // it cannot be read, written, deleted or moved, nor replaced by a move.

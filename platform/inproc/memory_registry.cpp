@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/path_text.h"
+#include "platform/windows_path.h"
 
 namespace platform {
 

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/hex_text.h"
+
 namespace platform {
 
 namespace {
@@ -29,10 +31,8 @@ std::string Shown(const std::string& text) {
   for (const char c : text.substr(0, kShown)) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 32 || byte == 127) {
-      static const char kDigits[] = "0123456789abcdef";
       out += "\\x";
-      out += kDigits[byte >> 4];
-      out += kDigits[byte & 15];
+      AppendHexByte(out, byte, HexLetters::Lower);
     } else {
       out += c;
     }
@@ -151,13 +151,6 @@ std::size_t ParseQuoted(const std::string& text, std::size_t at, std::size_t lin
   Fail(line, "unterminated quoted text");
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 std::string ParseHexBytes(const std::string& list, std::size_t line) {
   std::string bytes;
   std::size_t i = 0;
@@ -165,8 +158,8 @@ std::string ParseHexBytes(const std::string& list, std::size_t line) {
   while (i < text.size()) {
     while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
     if (i >= text.size()) break;
-    const int high = i + 1 < text.size() ? HexDigit(text[i]) : -1;
-    const int low = high >= 0 ? HexDigit(text[i + 1]) : -1;
+    const int high = i + 1 < text.size() ? HexDigitValue(text[i]) : -1;
+    const int low = high >= 0 ? HexDigitValue(text[i + 1]) : -1;
     if (low < 0) Fail(line, "bad hex byte list");
     bytes += static_cast<char>(high * 16 + low);
     i += 2;
@@ -181,7 +174,7 @@ std::uint32_t ParseHexNumber(const std::string& digits, std::size_t line, const 
   if (digits.empty() || digits.size() > 8) Fail(line, std::string("bad ") + what);
   std::uint32_t number = 0;
   for (char c : digits) {
-    const int digit = HexDigit(c);
+    const int digit = HexDigitValue(c);
     if (digit < 0) Fail(line, std::string("bad ") + what);
     number = number * 16 + static_cast<std::uint32_t>(digit);
   }
@@ -239,12 +232,9 @@ bool Quotable(const std::string& text) {
 }
 
 std::string HexList(const std::string& prefix, const std::string& bytes) {
-  static const char kDigits[] = "0123456789abcdef";
   std::string out = prefix;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(bytes[i]);
-    out += kDigits[byte >> 4];
-    out += kDigits[byte & 15];
+    AppendHexByte(out, static_cast<std::uint8_t>(bytes[i]), HexLetters::Lower);
     if (i + 1 < bytes.size()) {
       out += ',';
       if ((i + 1) % kHexBytesPerLine == 0) out += "\\\r\n  ";
@@ -261,9 +251,7 @@ std::string FormatValue(const StoredValue& value) {
   } else if (value.type == reg_type::kDword && value.data.size() == 4) {
     std::uint32_t number = 0;
     for (int i = 3; i >= 0; --i) number = number * 256 + static_cast<unsigned char>(value.data[i]);
-    char digits[9];
-    for (int i = 7; i >= 0; --i, number >>= 4) digits[i] = "0123456789abcdef"[number & 15];
-    line += "dword:" + std::string(digits, 8);
+    line += "dword:" + HexDigits32(number, HexLetters::Lower);
   } else if (value.type == reg_type::kBinary) {
     line += HexList("hex:", value.data);
   } else {

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "platform/path_text.h"
 #include "platform/win32/newer_windows.h"
+#include "platform/windows_path.h"
 
 namespace platform {
 namespace {

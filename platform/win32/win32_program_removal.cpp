@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/path_text.h"
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/windows_api.h"
+#include "platform/windows_path.h"
 
 namespace platform {
 namespace {

@@ -49,7 +49,7 @@ std::unique_ptr<HeldLock> Win32RunLocks::TryTake(const std::string& name) {
   Made made = TryCreate("Global\\" + MutexNameOf(name), mutex);
   if (made == Made::Unavailable) made = TryCreate("Local\\" + MutexNameOf(name), mutex);
   if (made == Made::Taken) return nullptr;
-  // Where no mutex can be made at all, runs go on unlocked, as they did before locks.
+  // Where no mutex can be made at all, runs go on unlocked rather than not at all.
   return std::make_unique<MutexLock>(mutex);
 }
 

@@ -226,11 +226,11 @@ TEST(CommandLine, TheHelpBoxListsTheSwitchesAndExitCodes) {
             "icons\r\n"
             "/HELP or /?\tthis list\r\n"
             "\r\n"
-            "Exit codes: 0 installed; 1 bad command line or start-up failed; 2 cancelled before "
-            "the installation; 3 no IDE to install into; 4 installation failed and undone; "
-            "5 cancelled during the installation and undone; 6 an IDE window is open; 7 the "
-            "IDE was never started (start it once first); 8 the IDE's package folder cannot be "
-            "found.");
+            "Exit codes: 0 installed; 1 bad command line, or start-up could not go on; "
+            "2 cancelled before the installation began; 3 no IDE to install into; 4 the "
+            "installation failed and was rolled back; 5 cancelled during the installation, "
+            "rolled back; 6 an IDE window is open; 7 the IDE was never started: start it once "
+            "first; 8 the IDE's package folder cannot be found.");
 }
 
 // Every form that a line of the help shows is a sound command line (with

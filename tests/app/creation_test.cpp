@@ -200,7 +200,7 @@ TEST(Creation, AppliesTheTitleToTheBackdropTheCaptionAndThePackageDescription) {
     ASSERT_EQ(app.Create(), Creation::Completed);
     EXPECT_EQ(app.backdrop->lblTitle.Caption(), c.label);
     EXPECT_EQ(app.wizard->Caption(), c.title);
-    EXPECT_EQ(app.wizard->PackageDescription(), c.title);
+    EXPECT_EQ(app.wizard->Installation().Settings().package_description, c.title);
   }
 }
 
@@ -208,9 +208,9 @@ TEST(Creation, KeepsTheDirectoriesAndTheDataFilePath) {
   AppWorld app;
   app.InstallDelphi5();
   ASSERT_EQ(app.Create(), Creation::Completed);
-  EXPECT_EQ(app.wizard->WindowsDirectory(), app.world.Path("WINDOWS"));
-  EXPECT_EQ(app.wizard->SystemDirectory(), app.world.Path("WINDOWS\\SYSTEM"));
-  EXPECT_EQ(app.wizard->DataFilePath(), app.world.Path("Setup\\kvl.dat"));
+  EXPECT_EQ(app.wizard->Installation().Settings().windows_dir, app.world.Path("WINDOWS"));
+  EXPECT_EQ(app.wizard->Installation().Settings().system_dir, app.world.Path("WINDOWS\\SYSTEM"));
+  EXPECT_EQ(app.wizard->Installation().Settings().data_file_path, app.world.Path("Setup\\kvl.dat"));
   EXPECT_EQ(app.wizard->InstallDirectoryName(), "GridPack");
   EXPECT_TRUE(app.wizard->InstallLog().empty());
 }
@@ -226,7 +226,7 @@ TEST(Creation, AProgramInADriveRootJoinsItsFilesWithTwoBackslashes) {
   app.world.WriteText(app.world.Path("kvl.dat"), "data");
 
   ASSERT_EQ(app.Create(), Creation::Completed);
-  EXPECT_EQ(app.wizard->DataFilePath(), app.world.Root() + "\\kvl.dat");
+  EXPECT_EQ(app.wizard->Installation().Settings().data_file_path, app.world.Root() + "\\kvl.dat");
   EXPECT_EQ(app.wizard->rtfLicense.Text(), "terms");
   EXPECT_TRUE(app.events.empty()) << app.events.front();
 }

@@ -684,8 +684,8 @@ TEST(WorkedWizard, AnUndetectedIdeIsNamedInABoxBeforeTheWizardComesUp) {
   EXPECT_EQ(run.app.events,
             (std::vector<std::string>{app_test::Box(
                 DialogKind::Error,
-                "The IDE that /IDE names (builder4) was not detected on this machine; /FORCE "
-                "installs into it all the same.")}));
+                "/IDE=builder4: not detected on this machine (add /FORCE to install all the "
+                "same)")}));
   EXPECT_TRUE(run.LogHas("Exit code: 3 (no IDE to install into)"));
 }
 

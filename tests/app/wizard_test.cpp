@@ -244,6 +244,19 @@ INSTANTIATE_TEST_SUITE_P(
                  1,
                  "<root>Missing\\Vendor\\GridPack\\",
                  ""},
+        // Windows drops a level's trailing dots and blanks: the text says the
+        // folder that the files land in.
+        NextCase{
+            "trailing_blank_dropped", "<root>Existing ", {}, {}, 2, "<root>Existing\\", "Existing"},
+        NextCase{"trailing_dots_and_blanks_of_each_level_dropped",
+                 "<root>Existing. \\GridPack .",
+                 {DialogAnswer::Ok},
+                 {kCreate},
+                 2,
+                 "<root>Existing\\GridPack\\",
+                 "Existing\\GridPack"},
+        NextCase{
+            "share_without_its_name", "\\\\fileserver", {}, {kInvalid}, 1, "\\\\fileserver\\", ""},
         NextCase{"missing_drive",
                  "Q:\\Vendor\\GridPack",
                  {},
@@ -549,6 +562,36 @@ Tfrm_wizard& ReachProductPage(AppWorld& app) {
   EXPECT_TRUE(app.world.Files().DirectoryExists(app.world.Path("Components\\KVL\\GridPack")));
   app.events.clear();
   return wizard;
+}
+
+// A folder on a network share is an install directory as a drive's folder is,
+// and nothing is made above the share's root. Native only: the in-process file
+// system keeps a share as a folder; the Windows build has no share to offer.
+TEST(Installation, InstallsIntoAFolderOnANetworkShareNativeOnly) {
+  if (!TestWorld::kNative) GTEST_SKIP() << "no network share to install into";
+  AppWorld app;
+  Tfrm_wizard& wizard = app.CreateReady();
+  ShipDataFile(app);
+  app.world.DirFiles()->AddShare("fileserver", "components");
+  wizard.cb_agree.Click();
+  wizard.btn_next.Click();
+  wizard.de_install_dir.SetText("\\\\FileServer\\Components\\KVL ");
+  app.world.Dialogs().Answer(DialogAnswer::Ok);
+  wizard.btn_next.Click();
+  ASSERT_EQ(wizard.PageIndex(), 2) << kvl_test::Quoted(wizard.de_install_dir.Text());
+  const std::string target = "\\\\FileServer\\Components\\KVL\\";
+  EXPECT_EQ(wizard.de_install_dir.Text(), target);
+  app.world.Dialogs().Answer(DialogAnswer::Yes);
+
+  app.Dispatch([&] { wizard.btn_next.Click(); });
+
+  EXPECT_EQ(app.events, (std::vector<std::string>{kCreate, kPackages, kInstalled}));
+  EXPECT_EQ(app.world.ReadText(target + "lib\\grid.dcu"), "grid unit");
+  EXPECT_EQ(app.world.ReadText(target + "demo\\demo5.pas"), "demo 5");
+  const std::string log = app.world.ReadText(target + "inst.log");
+  EXPECT_NE(log.find("dir," + target + "lib\\\r\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("dir,\\\\FileServer\\Components\\\r\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("dir,\\\r\n"), std::string::npos) << log;
 }
 
 std::string KnownPackage(AppWorld& app) {

@@ -45,6 +45,9 @@ TEST(CreateMissingDirectories,
       {"C:\\a", {"C:\\", "C:\\a\\"}},  // 5 characters: every level is tried
       {"ab\\c", {"ab\\", "ab\\c\\"}},
       {"D:\\Components\\lib", {"D:\\", "D:\\Components\\", "D:\\Components\\lib\\"}},
+      // A share's levels start at its root: "\", "\\" and "\\srv\" name no folder.
+      {"\\\\srv\\share\\KVL\\lib",
+       {"\\\\srv\\share\\", "\\\\srv\\share\\KVL\\", "\\\\srv\\share\\KVL\\lib\\"}},
   };
   for (const Case& c : cases) {
     NoDirectories files;

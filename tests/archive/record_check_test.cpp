@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -355,6 +356,35 @@ TEST(RecordDigest, OnlyTheRecordThisUsersInstallationWroteIsTrusted) {
           machine.world.Registry().KeyExists(RootKey::CurrentUser, archive::kRecordDigestsKey));
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The canonical segments name the digest's value: every spelling of a folder
+// must give the same ones, and a path that could be anywhere gives none.
+TEST(CanonicalPath, EverySpellingOfAFolderGivesOneListOfSegments) {
+  using Segments = std::vector<std::string>;
+  const struct {
+    std::string path;
+    std::optional<Segments> segments;
+  } cases[] = {
+      {"D:\\Components\\KVL\\", Segments{"d:", "components", "kvl"}},
+      {"d:/components/kvl", Segments{"d:", "components", "kvl"}},
+      {"D:\\Components. \\.\\KVL\\lib\\..", Segments{"d:", "components", "kvl"}},
+      {"\\\\Server\\Share\\KVL", Segments{"\\\\server\\share", "kvl"}},
+      {"\\\\server.\\share \\KVL\\", Segments{"\\\\server\\share", "kvl"}},
+      {"D:\\", Segments{"d:"}},
+      {"D:\\..\\KVL", std::nullopt},        // climbs above its root
+      {"D:\\a\\...\\KVL", std::nullopt},    // a level that names nothing
+      {"D:\\a\\b:c", std::nullopt},         // a stream, not a folder
+      {"\\KVL", std::nullopt},              // on whichever drive is current
+      {"KVL\\lib", std::nullopt},           // relative
+      {"\\\\server\\\\KVL", std::nullopt},  // a share without its name
+      {"D:\\a\tb", std::nullopt},           // a control character
+  };
+  for (const auto& c : cases) EXPECT_EQ(archive::CanonicalPath(c.path), c.segments) << c.path;
 }
 
 }  // namespace

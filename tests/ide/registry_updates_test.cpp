@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/path_text.h"
+#include "platform/windows_path.h"
 #include "tests/common/case_names.h"
 #include "tests/common/raw_values.h"
 #include "tests/common/test_world.h"

@@ -27,11 +27,9 @@
 #include "archive/data_file.h"
 #include "archive/listing_line.h"
 #include "archive/setup_file.h"
-#include "archive/windows_names.h"
 #include "ide/products.h"
 #include "lh5/lh5.h"
-#include "platform/path_levels.h"
-#include "platform/path_text.h"
+#include "platform/windows_path.h"
 #include "tools/kvlpack/effort_option.h"
 #include "tools/kvlpack/kvlpack.h"
 #include "tools/kvlpack/manifest.h"
@@ -118,7 +116,8 @@ void CheckFolderNames(const std::string& option, const std::string& value, bool 
   if (value.find("\\\\") != std::string::npos)
     throw ToolError(where + ": has an empty folder name");
   if (archive::HasParentSegment(value)) throw ToolError(where + ": names a parent folder (\"..\")");
-  if (const auto reason = archive::UncreatableReason("C:\\" + value, archive::PathRole::Directory))
+  if (const auto reason =
+          platform::UncreatableReason("C:\\" + value, platform::PathRole::Directory))
     throw ToolError(where + ": Windows does not allow it: it " + *reason);
 }
 
@@ -249,14 +248,14 @@ void CheckProgram(const std::string& path, const Bytes& bytes) {
 
 // A file name as the settings give it: relative to the program's folder. It
 // must be one that Windows creates as it is written: no character or device
-// name Windows refuses (archive/windows_names.h), no trailing dot or blank
+// name Windows refuses (platform/windows_path.h), no trailing dot or blank
 // that Windows would drop, and no "=", which would end the settings key.
 std::string FileNameOf(const std::string& option, const std::string& path) {
   const std::string name = fs::path(path).filename().string();
   const auto refuse = [&](const std::string& why) {
     throw ToolError(option + " " + path + ": the file name " + why);
   };
-  if (const auto reason = archive::UncreatableReason("C:\\" + name, archive::PathRole::File))
+  if (const auto reason = platform::UncreatableReason("C:\\" + name, platform::PathRole::File))
     refuse("is not one Windows allows: it " + *reason);
   if (name.find('\\') != std::string::npos) refuse("holds a backslash");
   if (name.find('=') != std::string::npos) refuse("holds a \"=\", which the settings cannot keep");
@@ -340,7 +339,7 @@ std::string SettingsText(const BundleOptions& options, const std::string& data_n
   key("InstallPath", options.install_path);
   key("InstallDir", *options.install_dir);
   key("Title", options.title);
-  // Optional keys only when given, so that the folder reads as it always did.
+  // Optional keys only when given: a folder without them is one the installer reads by default.
   if (!options.version.empty()) key("Version", options.version);
   if (!options.publisher.empty()) key("Publisher", options.publisher);
   if (!logo_name.empty()) key("LogoFile", logo_name);

@@ -23,7 +23,7 @@ void WarmUpHeap(std::size_t bytes) {
   const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
   const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(block) + page - 1) & ~(page - 1);
   const std::uintptr_t last = (reinterpret_cast<std::uintptr_t>(block) + bytes) & ~(page - 1);
-  // An older kernel refuses the advice; the pages then fault in as before.
+  // An older kernel refuses the advice; the pages then fault in on first use.
   if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
   std::free(block);
 #else

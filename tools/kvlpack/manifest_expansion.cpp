@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "archive/message_text.h"
-#include "platform/path_text.h"
+#include "platform/windows_path.h"
 #include "tools/kvlpack/kvlpack.h"
 #include "tools/kvlpack/manifest.h"
 
@@ -57,7 +57,7 @@ bool MatchesPattern(const std::string& pattern, const std::string& name) {
   // Greedy matching with one point to go back to: the last "*" seen.
   std::size_t p = 0, n = 0, star = std::string::npos, star_n = 0;
   const auto same = [](char a, char b) {
-    return platform::LowerAscii(a) == platform::LowerAscii(b);
+    return platform::EqualIgnoringAsciiCase(a, b);
   };
   while (n < name.size()) {
     if (p < pattern.size() && (pattern[p] == '?' || same(pattern[p], name[n]))) {

@@ -9,6 +9,7 @@
 #include <random>
 #include <system_error>
 
+#include "platform/hex_text.h"
 #include "tools/kvlpack/kvlpack.h"
 
 #ifdef _WIN32
@@ -27,10 +28,11 @@ constexpr int kNameAttempts = 100;
 
 std::string RandomSuffix() {
   static std::mt19937_64 generator(std::random_device{}());
-  static const char kDigits[] = "0123456789abcdef";
   std::uint64_t bits = generator();
   std::string suffix = ".kvlpack-tmp-";
-  for (int i = 0; i < 12; ++i, bits >>= 4) suffix += kDigits[bits & 15];
+  for (int i = 0; i < 12; ++i, bits >>= 4) {
+    suffix += platform::HexDigit(static_cast<unsigned>(bits & 15), platform::HexLetters::Lower);
+  }
   return suffix;
 }
 

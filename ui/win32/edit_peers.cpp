@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/path_text.h"
+#include "platform/windows_path.h"
 
 namespace ui::win32 {
 namespace {

@@ -10,7 +10,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/path_text.h"
 #include "platform/win32/desktop_probe.h"
 #include "platform/win32/environment_win32.h"
 #include "platform/win32/registry_sandbox.h"
@@ -18,6 +17,7 @@
 #include "platform/win32/win32_dialogs.h"
 #include "platform/win32/win32_file_system.h"
 #include "platform/win32/win32_registry.h"
+#include "platform/windows_path.h"
 #include "tests/common/test_world.h"
 
 namespace {

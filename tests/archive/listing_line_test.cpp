@@ -1,77 +1,14 @@
-// The rule for names Windows cannot create, and the one decision for a listing
-// line that the engine and the vendor's tool share.
+// The one decision for a listing line that the engine and the vendor's tool
+// share.
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
 #include "archive/listing_line.h"
-#include "archive/windows_names.h"
 
 namespace archive {
 namespace {
-
-TEST(UncreatableReason, RefusesWhatWindowsCannotCreateAndAcceptsTheRest) {
-  struct Case {
-    std::string path;
-    PathRole role;
-    const char* reason;  // a part of the reason, or nullptr for a path Windows creates
-  };
-  const std::string long_name(259 - 3, 'a');
-  const Case cases[] = {
-      {"D:\\Components\\lib\\grid.dcu", PathRole::File, nullptr},
-      {"C:\\x.txt", PathRole::File, nullptr},
-      {"C:\\\\doubled\\x.txt", PathRole::File, nullptr},  // a doubled backslash is one
-      {"\\\\server\\share\\lib\\x.dcu", PathRole::File, nullptr},
-      {"C:\\" + long_name, PathRole::File, nullptr},  // 259 characters: the most
-      {"C:\\" + long_name + "b", PathRole::File, "260 characters long"},
-      {"D:\\Components\\", PathRole::Directory, nullptr},
-      {"D:\\Components\\", PathRole::File, "names no file"},
-      {"D:\\Components\\lib\\", PathRole::File, "names no file"},
-      {"\\bin\\x.dll", PathRole::File, nullptr},  // the current drive's root
-      {"lib\\x.dll", PathRole::File, "no full path"},
-      {"\\\\server", PathRole::File, "no full path"},
-      {"D:\\lib/sub\\x.dcu", PathRole::File, "forward slash"},
-      {"D:\\lib\\x.txt:stream", PathRole::File, "colon"},
-      {"D:\\lib\\c:\\x.txt", PathRole::File, "colon"},
-      {"D:\\lib\\*.dcu", PathRole::File, "character *"},
-      {"D:\\lib\\what?.txt", PathRole::File, "character ?"},
-      {"D:\\lib\\a<b", PathRole::File, "character <"},
-      {"D:\\lib\\a|b", PathRole::File, "character |"},
-      {"D:\\lib\\a\"b", PathRole::File, "character \""},
-      {"D:\\lib\\a\tb.txt", PathRole::File, "control character"},
-      {std::string("D:\\lib\\a\0b", 10), PathRole::File, "control character"},
-      {"D:\\lib\\con", PathRole::File, "device \"con\""},
-      {"D:\\lib\\NUL", PathRole::File, "device"},
-      {"D:\\lib\\com1", PathRole::File, "device"},
-      {"D:\\lib\\lpt1.dat", PathRole::File, "device \"lpt1.dat\""},
-      {"D:\\aux\\x.txt", PathRole::File, "device \"aux\""},
-      {"D:\\lib\\prn.tar.gz", PathRole::Directory, "device"},
-      {"D:\\lib\\console.txt", PathRole::File, nullptr},
-      {"D:\\lib\\com10", PathRole::File, nullptr},
-      {"D:\\lib\\lpt", PathRole::File, nullptr},
-      {"D:\\lib\\xnul.txt", PathRole::File, nullptr},
-  };
-  for (const Case& c : cases) {
-    const std::optional<std::string> reason = UncreatableReason(c.path, c.role);
-    if (c.reason == nullptr) {
-      EXPECT_EQ(reason, std::nullopt) << c.path;
-    } else {
-      ASSERT_TRUE(reason.has_value()) << c.path;
-      EXPECT_NE(reason->find(c.reason), std::string::npos) << c.path << ": " << *reason;
-    }
-  }
-}
-
-TEST(IsDeviceName, EveryDeviceWithAnyExtensionCaseOrTrailingBlanks) {
-  for (const char* device : {"con", "CON", "Prn", "aux", "nul", "com1", "COM9", "lpt1", "lpt9",
-                             "nul.txt", "con.", "lpt1.dat", "aux ", "com1 .x"}) {
-    EXPECT_TRUE(IsDeviceName(device)) << device;
-  }
-  for (const char* name : {"", "co", "conn", "com0", "com", "lpt10", "comx", ".con", "a.con"}) {
-    EXPECT_FALSE(IsDeviceName(name)) << name;
-  }
-}
 
 const Directories kDirs{"D:\\Components\\", "C:\\WINDOWS", "C:\\WINDOWS\\SYSTEM",
                         "C:\\Program Files\\Borland\\Delphi5"};
