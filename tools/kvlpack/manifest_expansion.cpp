@@ -57,7 +57,7 @@ bool MatchesPattern(const std::string& pattern, const std::string& name) {
   // Greedy matching with one point to go back to: the last "*" seen.
   std::size_t p = 0, n = 0, star = std::string::npos, star_n = 0;
   const auto same = [](char a, char b) {
-    return platform::EqualIgnoringAsciiCase(a, b);
+    return platform::LowerAscii(a) == platform::LowerAscii(b);
   };
   while (n < name.size()) {
     if (p < pattern.size() && (pattern[p] == '?' || same(pattern[p], name[n]))) {
