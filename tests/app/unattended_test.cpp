@@ -960,7 +960,7 @@ TEST(VerySilent, ARunEndedPartWayIsUndoneFirstAndTheLogSaysSo) {
     // Sealed in the user's list of runs in progress, as every run's journal is.
     archive::Journal ended(run.app.world.Files(), install + archive::kJournalFileName,
                            &run.app.world.Registry());
-    ended.Record({"new", leftover});
+    ended.Record(archive::WritingNewFile{leftover, std::nullopt});
   }
 
   EXPECT_EQ(run.Run(kFullRun), app::kExitInstalled);
