@@ -581,7 +581,8 @@ void Tfrm_wizard::RunInstallation() {
                                              : CancelledMessage(cancelled->rollback);
     installation_.RemoveCreatedDirectories();
   }
-  services_.dialogs.Show(platform::DialogKind::Plain, message, platform::DialogButtons::Ok);
+  services_.dialogs.Tell(platform::Notice::Completion, platform::DialogKind::Plain, message,
+                         platform::DialogButtons::Ok);
   installation_.Announce();
 }
 

@@ -119,7 +119,7 @@ archive::UndoReport Installation::RemoveElsewhere(const EntryElsewhere& elsewher
   archive::UninstallResult result = TakeOutInstallations(services_, request);
   if (!result.Done()) {
     result.report.stayed.push_back({elsewhere.install_dir,
-                                    archive::StayedItem::Reason::CannotDelete,
+                                    archive::StayedItem::Reason::RecordUnusable,
                                     "its record cannot be read, so nothing was removed"});
   } else if (!result.installations_remain) {
     DeleteProgramCopy(services_.files, elsewhere.install_dir, result.report);

@@ -41,7 +41,7 @@ class Replay {
                    [&](const DroppingKey& e) { registry_.CreateKey(e.root, e.key); },
                    [&](const SettingValue& e) { UndoValue(e); },
                    [&](const UnreadableLine& e) {
-                     Stay(JournalEntrySubject(e), StayedItem::Reason::CannotDelete,
+                     Stay(JournalEntrySubject(e), StayedItem::Reason::UnreadableJournalLine,
                           "a journal line that cannot be understood");
                    },
                },
@@ -67,7 +67,7 @@ class Replay {
       const bool cut_off = last && status->size < file.content->size;
       if (!cut_off && (status->size != file.content->size ||
                        Sha256TextOf(files_.LoadFile(file.path)) != file.content->sha256)) {
-        return Stay(file.path, StayedItem::Reason::CannotDelete,
+        return Stay(file.path, StayedItem::Reason::NotTheRunsFile,
                     "is not the file the run wrote, and stays");
       }
     }
@@ -367,7 +367,7 @@ UndoReport ReplayJournal(const std::vector<JournalEntry>& entries, platform::Fil
       replay.Undo(entries[i], i + 1 == entries.size());
     } catch (const std::exception& failure) {
       thrown.stayed.push_back(StayedItem{JournalEntrySubject(entries[i]),
-                                         StayedItem::Reason::CannotDelete, failure.what()});
+                                         StayedItem::Reason::StepFailed, failure.what()});
     }
     if (on_undone) on_undone(entries.size() - i);
   }
@@ -421,7 +421,7 @@ std::optional<UndoReport> RecoverInterruptedRun(const RecordFolders& folders,
     text = files.LoadFile(path);
   } catch (const platform::FileError& error) {
     UndoReport report;
-    report.stayed.push_back(StayedItem{path, StayedItem::Reason::CannotDelete, error.what()});
+    report.stayed.push_back(StayedItem{path, StayedItem::Reason::JournalNotReplayed, error.what()});
     return report;
   }
   const ListedRun listed = ListedRunOf(registry, install_dir);
@@ -430,7 +430,7 @@ std::optional<UndoReport> RecoverInterruptedRun(const RecordFolders& folders,
   if (!vouched) {
     // Not this user's run's: left as it is, for the user to look at.
     report.stayed.push_back(StayedItem{
-        path, StayedItem::Reason::CannotPutBack,
+        path, StayedItem::Reason::JournalNotReplayed,
         "damaged, not replayed: it is not the journal that an installation of yours wrote, so "
         "nothing of it was changed. Unless you know where it came from, delete it"});
     LeaveRunInProgress(registry, install_dir);
@@ -440,7 +440,7 @@ std::optional<UndoReport> RecoverInterruptedRun(const RecordFolders& folders,
   if (const std::optional<std::string> problem =
           JournalOutsideItsInstallation(lines, folders, registry)) {
     report.stayed.push_back(
-        StayedItem{path, StayedItem::Reason::CannotPutBack, "not replayed: " + *problem});
+        StayedItem{path, StayedItem::Reason::JournalNotReplayed, "not replayed: " + *problem});
   } else {
     report = ReplayRecordingProgress(lines, listed, files, registry);
   }
