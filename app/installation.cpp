@@ -9,6 +9,7 @@
 #include "app/removal.h"
 #include "archive/install_record.h"
 #include "archive/installations.h"
+#include "archive/journal.h"
 #include "archive/record_check.h"
 #include "archive/runs_in_progress.h"
 
@@ -80,6 +81,10 @@ bool Installation::HoldsEarlier() const {
       archive::LoadRecordForUninstall(Folders(), services_.files, services_.registry);
   return record.status == archive::LoadedRecord::Status::Loaded &&
          archive::FindInstallation(record.installations, choice_.target);
+}
+
+std::optional<archive::UndoReport> Installation::RecoverInterruptedRun() {
+  return archive::RecoverInterruptedRun(Folders(), services_.files, services_.registry);
 }
 
 archive::UndoReport Installation::RemoveEarlier(archive::ProgressSink& progress) {
