@@ -9,7 +9,6 @@
 #include "app/settings.h"
 #include "app/undo_messages.h"
 #include "archive/installations.h"
-#include "archive/journal.h"
 #include "ide/products.h"
 
 namespace app {
@@ -560,7 +559,7 @@ bool Tfrm_wizard::LeaveProductPage() {
   // Asked once the IDE is chosen: only an installation for the same IDE is
   // an earlier one; the others in the directory stay beside the new one.
   AskAboutEarlierInstallation();
-  if (!remove_earlier_ && !AskAboutInstallationElsewhere()) return false;
+  if (!installation_.RemovesEarlierFirst() && !AskAboutInstallationElsewhere()) return false;
   inst_progress_bar.SetPosition(0);
   btn_back.SetEnabled(false);
   btn_next.SetEnabled(false);
@@ -594,13 +593,14 @@ void Tfrm_wizard::RunInstallation() {
                             messages::kRegisterPackages,
                             platform::DialogButtons::YesNo) == platform::DialogAnswer::Yes;
   // A run ended from outside (its journal is still there) is undone first.
-  if (const std::optional<archive::UndoReport> recovered = archive::RecoverInterruptedRun(
-          installation_.Folders(), services_.files, services_.registry)) {
+  if (const std::optional<archive::UndoReport> recovered = installation_.RecoverInterruptedRun()) {
     services_.dialogs.Show(platform::DialogKind::Plain, InterruptedRunMessage(*recovered),
                            platform::DialogButtons::Ok);
   }
-  if (remove_earlier_) RemoveEarlierInstallation();
-  if (replace_elsewhere_) RemoveInstallationElsewhere(*replace_elsewhere_);
+  if (installation_.RemovesEarlierFirst()) RemoveEarlierInstallation();
+  if (const auto& elsewhere = installation_.ReplacesElsewhereFirst()) {
+    RemoveInstallationElsewhere(*elsewhere);
+  }
   lbl_inst_progress.SetCaption("Installing archive");
   lbl_inst_progress.Repaint();
 
@@ -629,25 +629,26 @@ void Tfrm_wizard::RunInstallation() {
                                              : CancelledMessage(cancelled->rollback);
     installation_.RemoveCreatedDirectories();
   }
-  services_.dialogs.Show(platform::DialogKind::Plain, message, platform::DialogButtons::Ok);
+  services_.dialogs.Tell(platform::Notice::Completion, platform::DialogKind::Plain, message,
+                         platform::DialogButtons::Ok);
   installation_.Announce();
 }
 
 // ---- Earlier installations ---------------------------------------------------------
 
 void Tfrm_wizard::AskAboutEarlierInstallation() {
-  remove_earlier_ = false;
+  installation_.RemoveEarlierFirst(false);
   if (!installation_.HoldsEarlier()) return;
-  remove_earlier_ =
+  installation_.RemoveEarlierFirst(
       services_.dialogs.Ask(platform::Question::RemoveEarlier, platform::DialogKind::Confirm,
                             messages::kRemoveEarlier,
-                            platform::DialogButtons::YesNo) == platform::DialogAnswer::Yes;
+                            platform::DialogButtons::YesNo) == platform::DialogAnswer::Yes);
 }
 
 // The same library for the same IDE in another directory: replaced (Yes),
 // or kept beside this one when the vendor allows it. Whether to go on.
 bool Tfrm_wizard::AskAboutInstallationElsewhere() {
-  replace_elsewhere_.reset();
+  installation_.ReplaceElsewhereFirst(std::nullopt);
   const std::optional<EntryElsewhere> elsewhere = installation_.HeldElsewhere();
   if (!elsewhere) return true;
   const InstallationSettings& settings = installation_.Settings();
@@ -659,7 +660,7 @@ bool Tfrm_wizard::AskAboutInstallationElsewhere() {
           messages::ReplaceElsewhereQuestion(settings.package_description, elsewhere->version,
                                              settings.version, ide, elsewhere->install_dir),
           platform::DialogButtons::YesNo) == platform::DialogAnswer::Yes) {
-    replace_elsewhere_ = elsewhere;
+    installation_.ReplaceElsewhereFirst(elsewhere);
     return true;
   }
   if (settings.side_by_side) {

@@ -120,7 +120,7 @@ class Tfrm_wizard : public ui::Form {
   bool RegisterPackages() const { return installation_.RegisterPackages(); }
   // Whether the user chose to remove the earlier installation for the chosen
   // IDE in the install directory before installing.
-  bool RemoveEarlier() const { return remove_earlier_; }
+  bool RemoveEarlier() const { return installation_.RemovesEarlierFirst(); }
   const ide::DetectionResults& Detection() const { return detection_; }
   // The radio group's product choices in the order of the table of IDEs
   // (Delphi 3 to 6, C++ Builder 3 to 5, Delphi 7, C++ Builder 6).
@@ -210,9 +210,7 @@ class Tfrm_wizard : public ui::Form {
   bool close_request_ = false;
   CloseCause close_cause_ = CloseCause::None;
   bool ide_window_open_ = false;
-  bool remove_earlier_ = false;
-  std::optional<EntryElsewhere> replace_elsewhere_;  // taken out before the run
-  bool installing_ = false;                          // inside RunInstallation
+  bool installing_ = false;  // inside RunInstallation
   std::vector<ui::Panel*> pages_;
   int page_index_ = 0;
   ide::DetectionResults detection_;

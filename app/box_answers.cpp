@@ -1,7 +1,6 @@
 #include "app/box_answers.h"
 
 #include "app/InstWizardForm.h"
-#include "app/undo_messages.h"
 #include "app/uninstall_mode.h"
 #include "ide/detection.h"
 
@@ -94,37 +93,37 @@ DialogAnswer AnswerWithoutAsking(std::optional<Question> question, DialogButtons
   return FirstButton(buttons);
 }
 
-bool IsCompletionMessage(const std::string& text) {
-  return text == messages::kInstalled || text == messages::kInstallCancelled ||
-         text.rfind(kCancelledPartlyUndone, 0) == 0;
-}
-
 SwitchedDialogs::SwitchedDialogs(platform::Dialogs& screen, const CommandLineSettings& settings,
                                  DiagnosticLog& log)
     : screen_(screen), settings_(settings), log_(log) {}
 
 DialogAnswer SwitchedDialogs::Show(DialogKind kind, const std::string& text,
                                    DialogButtons buttons) {
-  return Box(std::nullopt, kind, text, buttons);
+  return Box({}, kind, text, buttons);
 }
 
 DialogAnswer SwitchedDialogs::Ask(Question question, DialogKind kind, const std::string& text,
                                   DialogButtons buttons) {
-  return Box(question, kind, text, buttons);
+  return Box({question, std::nullopt}, kind, text, buttons);
 }
 
-DialogAnswer SwitchedDialogs::Box(std::optional<Question> question, DialogKind kind,
-                                  const std::string& text, DialogButtons buttons) {
+DialogAnswer SwitchedDialogs::Tell(platform::Notice notice, DialogKind kind,
+                                   const std::string& text, DialogButtons buttons) {
+  return Box({std::nullopt, notice}, kind, text, buttons);
+}
+
+DialogAnswer SwitchedDialogs::Box(Named name, DialogKind kind, const std::string& text,
+                                  DialogButtons buttons) {
   std::string how;
-  const DialogAnswer answer = Decide(question, kind, text, buttons, how);
+  const DialogAnswer answer = Decide(name, kind, text, buttons, how);
   log_.Write(std::string("Box (") + KindName(kind) + "): \"" + Trimmed(text) + "\" -> " +
              AnswerName(answer) + " (" + how + ")");
   return answer;
 }
 
-DialogAnswer SwitchedDialogs::Decide(std::optional<Question> question, DialogKind kind,
-                                     const std::string& text, DialogButtons buttons,
-                                     std::string& how) {
+DialogAnswer SwitchedDialogs::Decide(Named name, DialogKind kind, const std::string& text,
+                                     DialogButtons buttons, std::string& how) {
+  const std::optional<Question> question = name.question;
   if (question == Question::RegisterPackages && settings_.register_packages) {
     how = "answered by /PACKAGES";
     return *settings_.register_packages ? DialogAnswer::Yes : DialogAnswer::No;
@@ -137,7 +136,7 @@ DialogAnswer SwitchedDialogs::Decide(std::optional<Question> question, DialogKin
     how = "not shown in an unattended run";
     return DialogAnswer::Ok;
   }
-  if (settings_.display == Display::Silent && IsCompletionMessage(text)) {
+  if (settings_.display == Display::Silent && name.notice == platform::Notice::Completion) {
     how = "not shown in a silent run";
     return DialogAnswer::Ok;
   }

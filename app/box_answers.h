@@ -31,14 +31,10 @@ platform::DialogAnswer AnswerWithoutAsking(std::optional<platform::Question> que
                                            platform::DialogButtons buttons,
                                            const CommandLineSettings& settings);
 
-// The message at the end of a run ("installed", "cancelled"): a silent run
-// has no last page, so it shows none of them.
-bool IsCompletionMessage(const std::string& text);
-
 // Message boxes for a run with switches: what the command line answers is not
 // asked, suppressed boxes are not shown, a silent run skips the completion
-// message and no box that reports a fault (an unattended run ends with its
-// exit code instead); every box and its answer go into the diagnostic log. The rest goes
+// notice (a silent run has no last page) and no box that reports a fault (an unattended run ends
+// with its exit code instead); every box and its answer go into the diagnostic log. The rest goes
 // to the real boxes.
 class SwitchedDialogs : public platform::Dialogs {
  public:
@@ -50,12 +46,18 @@ class SwitchedDialogs : public platform::Dialogs {
   platform::DialogAnswer Ask(platform::Question question, platform::DialogKind kind,
                              const std::string& text, platform::DialogButtons buttons) override;
   void SetApplicationTitle(const std::string& title) override;
+  platform::DialogAnswer Tell(platform::Notice notice, platform::DialogKind kind,
+                              const std::string& text, platform::DialogButtons buttons) override;
 
  private:
-  platform::DialogAnswer Box(std::optional<platform::Question> question, platform::DialogKind kind,
-                             const std::string& text, platform::DialogButtons buttons);
-  platform::DialogAnswer Decide(std::optional<platform::Question> question,
-                                platform::DialogKind kind, const std::string& text,
+  // A box as the run sees it: the question it asks or the notice it tells.
+  struct Named {
+    std::optional<platform::Question> question;
+    std::optional<platform::Notice> notice;
+  };
+  platform::DialogAnswer Box(Named name, platform::DialogKind kind, const std::string& text,
+                             platform::DialogButtons buttons);
+  platform::DialogAnswer Decide(Named name, platform::DialogKind kind, const std::string& text,
                                 platform::DialogButtons buttons, std::string& how);
 
   platform::Dialogs& screen_;

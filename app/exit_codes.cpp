@@ -18,4 +18,20 @@ std::string ExitCodesHelp() {
   return help + ".";
 }
 
+const char* UninstallExitCodeMeaning(int code) {
+  switch (code) {
+    case kExitUninstalled:
+      return "uninstalled";
+    case kExitNothingUninstalled:
+      return "no installation record, or a damaged one: nothing removed";
+    case kExitUninstallNotConfirmed:
+      return "not confirmed: nothing removed";
+    case kExitPartlyUninstalled:
+      return "uninstalled, but something could not be removed";
+    case kExitUninstallIdeRunning:
+      return "an IDE window is open: nothing removed";
+  }
+  return "unknown";
+}
+
 }  // namespace app

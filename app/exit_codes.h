@@ -51,5 +51,20 @@ const char* ExitCodeMeaning(int code);
 // The /HELP paragraph: "Exit codes: 0 installed; 1 ...; 8 ... ." in the
 // order of kExitCodeMeanings.
 std::string ExitCodesHelp();
+// The exit codes of an uninstall (/UNINSTALL): the numbers of an installation's
+// codes that mean the same.
+enum UninstallExitCode : int {
+  // Removed; files changed since the installation may have been kept.
+  kExitUninstalled = 0,
+  // Nothing removed: no record, a damaged one, none for the IDE /IDE names,
+  // or another run holds the folder.
+  kExitNothingUninstalled = 1,
+  kExitUninstallNotConfirmed = 2,
+  kExitPartlyUninstalled = 4,    // something could not be removed
+  kExitUninstallIdeRunning = 6,  // an IDE window is open (unattended, without /IGNOREIDE)
+};
+
+// What an uninstall's code means, as the diagnostic log says it.
+const char* UninstallExitCodeMeaning(int code);
 
 }  // namespace app

@@ -1,6 +1,5 @@
 #include "app/install_watch.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -30,10 +29,6 @@ std::string FormerValue(const ide::PackageChange::Replaced& replaced) {
   if (!replaced.raw || platform::ValueOf(replaced.raw).IsText()) return Quoted(replaced.data);
   return "a " + TypeName(replaced.raw->type) + " value of " +
          std::to_string(replaced.raw->bytes.size()) + " bytes";
-}
-
-bool Listed(const std::vector<std::string>& paths, const std::string& path) {
-  return std::find(paths.begin(), paths.end(), path) != paths.end();
 }
 
 std::vector<std::string> DescribeEntry(const archive::LogEntry& entry,
@@ -95,39 +90,36 @@ std::vector<std::string> DescribeEntry(const archive::LogEntry& entry,
 // undo of it.
 std::string DescribeUndo(const archive::LogEntry& entry, std::size_t index,
                          const archive::UndoReport& report) {
+  using Result = archive::EntryUndo::Result;
+  const archive::EntryUndo undo = report.ResultOf(index);
   const archive::StayedItem* stayed = report.StayedOf(index);
+  const std::string why = stayed ? ": stayed (" + stayed->detail + ")" : std::string(": stayed");
   return std::visit(
       archive::Overloaded{
-          [&report, stayed](const archive::DirectoryCreated& dir) {
-            if (stayed) {
-              return "  directory " + dir.path + ": stayed (" + stayed->detail + ")";
-            }
-            return "  directory " + dir.path +
-                   (Listed(report.removed, dir.path) ? ": removed" : ": kept (not empty)");
+          [&](const archive::DirectoryCreated& dir) {
+            const std::string where = "  directory " + dir.path;
+            if (undo.result == Result::Stayed) return where + why;
+            return where + (undo.result == Result::Undone ? ": removed" : ": kept (not empty)");
           },
-          [&report, stayed](const archive::FileWritten& file) {
-            if (stayed) {
-              return "  file " + file.path + ": stayed (" + stayed->detail + ")";
-            }
-            if (!Listed(report.removed, file.path)) return "  file " + file.path + ": not there";
-            return "  file " + file.path +
-                   (file.KeptAnOriginal() ? ": deleted, the former file put back" : ": deleted");
-          },
-          [stayed](const ide::SearchPathChange& change) {
-            const std::string where =
-                "  registry " + kCurrentUser + change.key + " " + Quoted(change.value_name);
-            if (stayed) {
-              return where + ": stayed (" + stayed->detail + ")";
-            }
+          [&](const archive::FileWritten& file) {
+            const std::string where = "  file " + file.path;
+            if (undo.result == Result::Stayed || undo.result == Result::Kept) return where + why;
+            if (undo.result != Result::Undone) return where + ": not there";
             return where +
-                   (change.stored ? ": put back to " + Quoted(change.old_path) : ": unchanged");
+                   (undo.original_put_back ? ": deleted, the former file put back" : ": deleted");
           },
-          [stayed](const ide::PackageChange& change) {
+          [&](const ide::SearchPathChange& change) {
             const std::string where =
                 "  registry " + kCurrentUser + change.key + " " + Quoted(change.value_name);
-            if (stayed) {
-              return where + ": stayed (" + stayed->detail + ")";
-            }
+            if (undo.result == Result::Stayed) return where + why;
+            return where + (undo.result == Result::Undone
+                                ? ": put back to " + Quoted(change.old_path)
+                                : ": unchanged");
+          },
+          [&](const ide::PackageChange& change) {
+            const std::string where =
+                "  registry " + kCurrentUser + change.key + " " + Quoted(change.value_name);
+            if (undo.result == Result::Stayed) return where + why;
             return where + ": removed" +
                    (change.replaced ? ", " + Quoted(change.replaced->name) + " put back" : "");
           },

@@ -9,6 +9,7 @@
 #include "app/removal.h"
 #include "archive/install_record.h"
 #include "archive/installations.h"
+#include "archive/journal.h"
 #include "archive/record_check.h"
 #include "archive/runs_in_progress.h"
 
@@ -88,6 +89,10 @@ bool Installation::HoldsEarlier() const {
          archive::FindInstallation(record.installations, choice_.target);
 }
 
+std::optional<archive::UndoReport> Installation::RecoverInterruptedRun() {
+  return archive::RecoverInterruptedRun(Folders(), services_.files, services_.registry);
+}
+
 archive::UndoReport Installation::RemoveEarlier(archive::ProgressSink& progress) {
   const ide::TargetIde& target = choice_.target;
   const archive::UninstallRequest request{choice_.directory,
@@ -125,7 +130,7 @@ archive::UndoReport Installation::RemoveElsewhere(const EntryElsewhere& elsewher
   archive::UninstallResult result = TakeOutInstallations(services_, request);
   if (!result.Done()) {
     result.report.stayed.push_back({elsewhere.install_dir,
-                                    archive::StayedItem::Reason::CannotDelete,
+                                    archive::StayedItem::Reason::RecordUnusable,
                                     "its record cannot be read, so nothing was removed"});
   } else if (!result.installations_remain) {
     DeleteProgramCopy(services_.files, elsewhere.install_dir, result.report);

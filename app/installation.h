@@ -7,8 +7,10 @@
 //
 //   PrepareDirectory  leaving the install-directory page: usable, and there or made
 //   Choose            leaving the product page (the listener hears Starting)
-//   HoldsEarlier      whether the directory holds an installation for that IDE
-//   RemoveEarlier     the user chose to remove it first
+//   HoldsEarlier      whether the directory holds an installation for that IDE;
+//                     the user's answer: RemoveEarlierFirst, ReplaceElsewhereFirst
+//   RecoverInterruptedRun  a run into the directory ended from outside is put back
+//   RemoveEarlier, RemoveElsewhere  what the user chose to take out first
 //   Install           the engine's run; after a run that kept its changes the
 //                     program copy and the installed-programs entry
 //   Announce          the user has been told: the listener hears the outcome
@@ -121,6 +123,17 @@ class Installation {
 
   // Whether the chosen directory's record holds an installation for the chosen IDE.
   bool HoldsEarlier() const;
+  // What goes before the run, as the user chose: the earlier installation in
+  // the directory, the same library for the IDE in another directory.
+  void RemoveEarlierFirst(bool remove) { remove_earlier_ = remove; }
+  bool RemovesEarlierFirst() const { return remove_earlier_; }
+  void ReplaceElsewhereFirst(std::optional<EntryElsewhere> elsewhere) {
+    replace_elsewhere_ = std::move(elsewhere);
+  }
+  const std::optional<EntryElsewhere>& ReplacesElsewhereFirst() const { return replace_elsewhere_; }
+  // Puts back a run into the chosen directory that was ended from outside
+  // (its journal is still there); what it did, or nullopt when there was none.
+  std::optional<archive::UndoReport> RecoverInterruptedRun();
   // Takes that installation out as an uninstall does, with its entry; the
   // program copy stays while other installations are left, the directory
   // stays for the installation that follows. What stayed.
@@ -181,6 +194,8 @@ class Installation {
   archive::CancelFlag cancel_;
   InstallationOutcome outcome_;
   std::optional<EntryElsewhere> beside_;  // installed beside this one, when chosen
+  bool remove_earlier_ = false;
+  std::optional<EntryElsewhere> replace_elsewhere_;  // taken out before the run
   std::vector<std::unique_ptr<platform::HeldLock>> run_locks_;
 };
 

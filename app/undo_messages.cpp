@@ -6,9 +6,15 @@ const char* const kCancelledPartlyUndone =
     "The installation was cancelled, but not everything it had done could be undone. "
     "These stayed:";
 const char* const kEarlierPartlyRemoved = "The earlier installation was removed, except for these:";
-const char* const kInterruptedRunUndone =
-    "An installation into this folder was ended before it finished. What it had changed has "
-    "been undone.";
+namespace {
+
+// The message of an interrupted run, around the folder it names.
+const char* const kInterruptedRunBefore = "An installation into ";
+const char* const kThisFolder = "this folder";
+const char* const kInterruptedRunAfter =
+    " was ended before it finished. What it had changed has been undone.";
+
+}  // namespace
 
 namespace {
 
@@ -53,9 +59,8 @@ std::string UninstallSummary(const std::string& title, const archive::UndoReport
 }
 
 std::string InterruptedRunMessage(const archive::UndoReport& report, const std::string& folder) {
-  std::string text = kInterruptedRunUndone;
-  const std::string this_folder = "this folder";
-  if (!folder.empty()) text.replace(text.find(this_folder), this_folder.size(), folder);
+  std::string text =
+      kInterruptedRunBefore + (folder.empty() ? kThisFolder : folder) + kInterruptedRunAfter;
   const std::string failed = FailureLines(report);
   if (!failed.empty()) text += "\r\n\r\nCould not be undone:" + failed;
   return text;

@@ -25,9 +25,11 @@ extern const char* const kEarlierPartlyRemoved;
 std::string EarlierInstallationMessage(const archive::UndoReport& report);
 
 // Before an installation into a folder where an earlier run was ended before
-// it finished (its journal was found): its changes were undone first. With
-// `folder`, the text names it (at start-up, before an uninstall).
-extern const char* const kInterruptedRunUndone;
+// it finished (its journal was found): its changes were undone first. The
+// text names `folder` (at start-up, before an uninstall), or says "this
+// folder" without one: "An installation into this folder was ended before it
+// finished. What it had changed has been undone.", then what could not be
+// undone.
 std::string InterruptedRunMessage(const archive::UndoReport& report,
                                   const std::string& folder = "");
 

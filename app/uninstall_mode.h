@@ -20,6 +20,7 @@
 #include "app/app_services.h"
 #include "app/command_line.h"
 #include "app/diagnostic_log.h"
+#include "app/exit_codes.h"
 #include "archive/install_record.h"
 #include "platform/dialogs.h"
 #include "ui/ui.h"
@@ -47,13 +48,8 @@ std::string NoRecordMessage(const std::string& install_dir);
 std::string DamagedRecordMessage(const std::string& install_dir, const std::string& problem);
 std::string NoInstallationForIdeMessage(const std::string& install_dir, const std::string& ide);
 
-// The exit code's meaning for an uninstall, for the log.
-const char* UninstallExitCodeMeaning(int code);
-
-// Runs the uninstall; returns the exit code: 0 removed (files changed since the
-// installation may have been kept), 1 no usable record, 2 not confirmed,
-// 4 something could not be removed, 6 an IDE window is open (unattended,
-// without /IGNOREIDE). `backend` is null for a run without windows.
+// Runs the uninstall (app/uninstallation.h); returns its exit code
+// (UninstallExitCode). `backend` is null for a run without windows.
 int RunUninstallMode(ui::Backend* backend, const AppServices& services,
                      const CommandLineSettings& settings, platform::Dialogs& boxes,
                      DiagnosticLog& log);

@@ -1,10 +1,8 @@
 #include "archive/journal.h"
 
 #include <algorithm>
-#include <charconv>
 
-#include "archive/crc32.h"
-#include "archive/field_escape.h"
+#include "archive/overloaded.h"
 #include "archive/runs_in_progress.h"
 #include "platform/hex_text.h"
 #include "platform/windows_path.h"
@@ -13,20 +11,6 @@ namespace archive {
 namespace {
 
 using platform::RootKey;
-
-std::string CheckOf(std::string_view text) {
-  return platform::HexDigits32(
-      Crc32Of(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
-      platform::HexLetters::Upper);
-}
-
-std::string RootName(RootKey root) { return root == RootKey::CurrentUser ? "HKCU" : "HKLM"; }
-
-std::optional<RootKey> RootOf(const std::string& name) {
-  if (name == "HKCU") return RootKey::CurrentUser;
-  if (name == "HKLM") return RootKey::LocalMachine;
-  return std::nullopt;
-}
 
 // The levels of `key` that do not exist yet, outermost first.
 std::vector<std::string> MissingKeyLevels(platform::Registry& registry, RootKey root,
@@ -41,26 +25,6 @@ std::vector<std::string> MissingKeyLevels(platform::Registry& registry, RootKey 
   return missing;
 }
 
-// A value about to be replaced, as its journal line keeps it: "-" when there
-// is none, "s<text>" when WriteString stores it again byte for byte, else
-// "r<type>:<bytes>".
-std::string OldValueField(const std::optional<platform::RawRegistryValue>& old) {
-  if (!old) return "-";
-  if (platform::IsPlainText(*old)) return "s" + platform::ValueOf(old).text;
-  return "r" + std::to_string(old->type) + ":" + std::string(old->bytes.begin(), old->bytes.end());
-}
-
-// "r<type>:<bytes>" back to the value; nullopt when it is damaged.
-std::optional<platform::RawRegistryValue> RawOf(const std::string& field) {
-  const std::size_t colon = field.find(':');
-  if (colon == std::string::npos) return std::nullopt;
-  platform::RawRegistryValue raw;
-  const auto [end, error] = std::from_chars(field.data() + 1, field.data() + colon, raw.type);
-  if (colon == 1 || error != std::errc() || end != field.data() + colon) return std::nullopt;
-  raw.bytes.assign(field.begin() + static_cast<std::ptrdiff_t>(colon) + 1, field.end());
-  return raw;
-}
-
 class Replay {
  public:
   Replay(platform::FileSystem& files, platform::Registry& registry)
@@ -68,20 +32,21 @@ class Replay {
 
   // `last`: the journal's last line, whose change the end of the process
   // may have cut off half-way.
-  void Undo(const std::vector<std::string>& line, bool last) {
-    const std::string& kind = line[0];
-    if (kind == "mkdir" && line.size() == 2) return UndoDirectory(line[1]);
-    if (kind == "new" && line.size() == 2) return UndoNewFile(line[1]);
-    if (kind == "new" && line.size() == 4) return UndoNewFile(line[1], line[2], line[3], last);
-    if (kind == "saved" && line.size() == 3) return UndoOverwrite(line[1], line[2]);
-    if (kind == "move" && line.size() == 3) return UndoMove(line[1], line[2]);
-    const std::optional<RootKey> root = line.size() >= 3 ? RootOf(line[1]) : std::nullopt;
-    if (root && kind == "key" && line.size() == 3) return UndoKey(*root, line[2]);
-    if (root && kind == "dropkey" && line.size() == 3) return registry_.CreateKey(*root, line[2]);
-    if (root && kind == "value" && line.size() == 5) {
-      return UndoValue(*root, line[2], line[3], line[4]);
-    }
-    Stay(kind, StayedItem::Reason::CannotDelete, "a journal line that cannot be understood");
+  void Undo(const JournalEntry& entry, bool last) {
+    std::visit(Overloaded{
+                   [&](const MakingDirectory& e) { UndoDirectory(e.path); },
+                   [&](const WritingNewFile& e) { UndoNewFile(e, last); },
+                   [&](const CopiedAside& e) { UndoOverwrite(e.path, e.copy); },
+                   [&](const Renaming& e) { UndoMove(e.from, e.to); },
+                   [&](const MakingKey& e) { UndoKey(e.root, e.key); },
+                   [&](const DroppingKey& e) { registry_.CreateKey(e.root, e.key); },
+                   [&](const SettingValue& e) { UndoValue(e); },
+                   [&](const UnreadableLine& e) {
+                     Stay(JournalEntrySubject(e), StayedItem::Reason::UnreadableJournalLine,
+                          "a journal line that cannot be understood");
+                   },
+               },
+               entry);
   }
 
   UndoReport TakeReport() { return std::move(report_); }
@@ -95,22 +60,19 @@ class Replay {
 
   // A file the run wrote goes only while it holds the run's bytes: after an
   // earlier recovery put an original back under its name, it is the user's.
-  void UndoNewFile(const std::string& path, const std::string& size_field,
-                   const std::string& digest, bool last) {
-    const std::optional<platform::FileStatus> status = files_.StatFile(path);
+  // A line of the form before the seal names no bytes: the file goes.
+  void UndoNewFile(const WritingNewFile& file, bool last) {
+    const std::optional<platform::FileStatus> status = files_.StatFile(file.path);
     if (!status) return;
-    std::uint64_t size = 0;
-    const auto [end, error] =
-        std::from_chars(size_field.data(), size_field.data() + size_field.size(), size);
-    if (error != std::errc() || end != size_field.data() + size_field.size()) {
-      return Stay(path, StayedItem::Reason::CannotDelete, "a damaged journal line");
+    if (file.content) {
+      const bool cut_off = last && status->size < file.content->size;
+      if (!cut_off && (status->size != file.content->size ||
+                       Sha256TextOf(files_.LoadFile(file.path)) != file.content->sha256)) {
+        return Stay(file.path, StayedItem::Reason::NotTheRunsFile,
+                    "is not the file the run wrote, and stays");
+      }
     }
-    const bool cut_off = last && status->size < size;
-    if (!cut_off && (status->size != size || Sha256TextOf(files_.LoadFile(path)) != digest)) {
-      return Stay(path, StayedItem::Reason::CannotDelete,
-                  "is not the file the run wrote, and stays");
-    }
-    UndoNewFile(path);
+    UndoNewFile(file.path);
   }
 
   void UndoNewFile(const std::string& path) {
@@ -145,32 +107,21 @@ class Replay {
     }
   }
 
-  void UndoValue(RootKey root, const std::string& key, const std::string& name,
-                 const std::string& old) {
-    const std::string what = key + "\\" + name;
+  void UndoValue(const SettingValue& value) {
+    const std::string what = value.key + "\\" + value.name;
     try {
-      if (old == "-") {
-        if (registry_.ReadValue(root, key, name).kind != platform::RegistryValue::Kind::Missing) {
-          registry_.DeleteValue(root, key, name);
+      if (!value.old) {
+        if (registry_.ReadValue(value.root, value.key, value.name).kind !=
+            platform::RegistryValue::Kind::Missing) {
+          registry_.DeleteValue(value.root, value.key, value.name);
         }
-      } else if (!old.empty() && old[0] == 's') {
-        if (!registry_.KeyExists(root, key)) registry_.CreateKey(root, key);
-        registry_.WriteString(root, key, name, old.substr(1));
-      } else if (!old.empty() && old[0] == 'r') {
-        const std::optional<platform::RawRegistryValue> raw = RawOf(old);
-        if (!raw) return Stay(what, StayedItem::Reason::RegistryRefused, "a damaged old value");
-        if (!registry_.KeyExists(root, key)) registry_.CreateKey(root, key);
-        registry_.WriteRaw(root, key, name, *raw);
-      } else if (!old.empty() && old[0] == 'd') {
-        std::uint32_t number = 0;
-        const auto [end, error] = std::from_chars(old.data() + 1, old.data() + old.size(), number);
-        if (error != std::errc() || end != old.data() + old.size()) {
-          return Stay(what, StayedItem::Reason::RegistryRefused, "a damaged old value");
-        }
-        if (!registry_.KeyExists(root, key)) registry_.CreateKey(root, key);
-        registry_.WriteDword(root, key, name, number);
+        return;
+      }
+      if (!registry_.KeyExists(value.root, value.key)) registry_.CreateKey(value.root, value.key);
+      if (platform::IsPlainText(*value.old)) {
+        registry_.WriteString(value.root, value.key, value.name, platform::ValueOf(value.old).text);
       } else {
-        Stay(what, StayedItem::Reason::RegistryRefused, "a damaged old value");
+        registry_.WriteRaw(value.root, value.key, value.name, *value.old);
       }
     } catch (const std::exception& failure) {
       Stay(what, StayedItem::Reason::RegistryRefused, failure.what());
@@ -202,13 +153,10 @@ void Journal::Seal() {
   listed_ = true;
 }
 
-void Journal::Record(const std::vector<std::string>& fields) {
+void Journal::Record(const JournalEntry& entry) {
   if (settled_) return;
   if (!listed_) Seal();
-  std::string line;
-  for (const std::string& field : fields) line += EscapeField(field) + '\t';
-  line += CheckOf(line) + "\r\n";
-  pending_ += line;
+  pending_ += JournalLineText(entry);
   Flush();
 }
 
@@ -256,13 +204,13 @@ void JournalingFileSystem::CopyAside(const std::string& path) {
   const std::vector<std::uint8_t> bytes = inner_.LoadFile(path);
   RecordNew(copy, bytes);
   inner_.WriteFile(copy, bytes);
-  journal_.Record({"saved", path, copy});
+  journal_.Record(CopiedAside{path, copy});
   copies_.push_back(copy);
 }
 
 void JournalingFileSystem::RecordNew(const std::string& path,
                                      const std::vector<std::uint8_t>& data) {
-  journal_.Record({"new", path, std::to_string(data.size()), Sha256TextOf(data)});
+  journal_.Record(WritingNewFile{path, NewFileContent{data.size(), Sha256TextOf(data)}});
 }
 
 // A file about to be written over is renamed aside, so that its bytes,
@@ -311,12 +259,12 @@ bool JournalingFileSystem::MoveFile(const std::string& from, const std::string& 
   // caller spelled it in.
   const std::optional<platform::FileStatus> status = inner_.StatFile(from);
   journal_.Record(
-      {"move", status ? from.substr(0, platform::NameStart(from)) + status->name : from, to});
+      Renaming{status ? from.substr(0, platform::NameStart(from)) + status->name : from, to});
   return inner_.MoveFile(from, to);
 }
 
 bool JournalingFileSystem::CreateDirectory(const std::string& path) {
-  if (!inner_.DirectoryExists(path)) journal_.Record({"mkdir", path});
+  if (!inner_.DirectoryExists(path)) journal_.Record(MakingDirectory{path});
   const bool made = inner_.CreateDirectory(path);
   journal_.Flush();
   return made;
@@ -370,8 +318,7 @@ std::optional<platform::RawRegistryValue> JournalingRegistry::ReadRaw(RootKey ro
 
 void JournalingRegistry::RecordOldValue(RootKey root, const std::string& key,
                                         const std::string& name) {
-  journal_.Record(
-      {"value", RootName(root), key, name, OldValueField(inner_.ReadRaw(root, key, name))});
+  journal_.Record(SettingValue{root, key, name, inner_.ReadRaw(root, key, name)});
 }
 
 bool JournalingRegistry::DeleteValue(RootKey root, const std::string& key,
@@ -381,13 +328,13 @@ bool JournalingRegistry::DeleteValue(RootKey root, const std::string& key,
 }
 
 bool JournalingRegistry::DeleteEmptyKey(RootKey root, const std::string& key) {
-  if (inner_.KeyExists(root, key)) journal_.Record({"dropkey", RootName(root), key});
+  if (inner_.KeyExists(root, key)) journal_.Record(DroppingKey{root, key});
   return inner_.DeleteEmptyKey(root, key);
 }
 
 void JournalingRegistry::CreateKey(RootKey root, const std::string& key) {
   for (const std::string& level : MissingKeyLevels(inner_, root, key)) {
-    journal_.Record({"key", RootName(root), level});
+    journal_.Record(MakingKey{root, level});
   }
   inner_.CreateKey(root, key);
 }
@@ -410,53 +357,20 @@ void JournalingRegistry::WriteRaw(RootKey root, const std::string& key, const st
   inner_.WriteRaw(root, key, name, value);
 }
 
-std::vector<std::vector<std::string>> JournalLines(const std::vector<std::uint8_t>& text) {
-  std::vector<std::vector<std::string>> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = start;
-    while (end + 1 < text.size() && !(text[end] == '\r' && text[end + 1] == '\n')) ++end;
-    if (end + 1 >= text.size()) break;  // cut off: the change was never made
-    const std::string line(text.begin() + static_cast<std::ptrdiff_t>(start),
-                           text.begin() + static_cast<std::ptrdiff_t>(end));
-    start = end + 2;
-    const std::size_t last_tab = line.rfind('\t');
-    if (last_tab == std::string::npos ||
-        line.substr(last_tab + 1) != CheckOf(std::string_view(line).substr(0, last_tab + 1))) {
-      break;
-    }
-    std::vector<std::string> fields;
-    std::size_t field_start = 0;
-    bool sound = true;
-    while (field_start < last_tab) {
-      const std::size_t tab = line.find('\t', field_start);
-      const std::optional<std::string> field =
-          UnescapeField(std::string_view(line).substr(field_start, tab - field_start));
-      sound = sound && field.has_value();
-      if (field) fields.push_back(*field);
-      field_start = tab + 1;
-    }
-    if (!sound || fields.empty()) break;
-    lines.push_back(std::move(fields));
-  }
-  return lines;
-}
-
-UndoReport ReplayJournal(const std::vector<std::vector<std::string>>& lines,
-                         platform::FileSystem& files, platform::Registry& registry,
-                         std::size_t already_undone,
+UndoReport ReplayJournal(const std::vector<JournalEntry>& entries, platform::FileSystem& files,
+                         platform::Registry& registry, std::size_t already_undone,
                          const std::function<void(std::size_t undone)>& on_undone) {
   Replay replay(files, registry);
   UndoReport thrown;
-  const std::size_t end = lines.size() - std::min(already_undone, lines.size());
+  const std::size_t end = entries.size() - std::min(already_undone, entries.size());
   for (std::size_t i = end; i-- > 0;) {
     try {
-      replay.Undo(lines[i], i + 1 == lines.size());
+      replay.Undo(entries[i], i + 1 == entries.size());
     } catch (const std::exception& failure) {
-      thrown.stayed.push_back(StayedItem{lines[i].size() > 1 ? lines[i][1] : lines[i][0],
-                                         StayedItem::Reason::CannotDelete, failure.what()});
+      thrown.stayed.push_back(StayedItem{JournalEntrySubject(entries[i]),
+                                         StayedItem::Reason::StepFailed, failure.what()});
     }
-    if (on_undone) on_undone(lines.size() - i);
+    if (on_undone) on_undone(entries.size() - i);
   }
   UndoReport report = replay.TakeReport();
   report.stayed.insert(report.stayed.end(), thrown.stayed.begin(), thrown.stayed.end());
@@ -481,9 +395,8 @@ std::optional<std::vector<std::uint8_t>> VouchedText(const std::vector<std::uint
 
 // Replays the lines, noting in the seal after each line how many are put
 // back, so that a recovery ended from outside goes on where it stopped.
-UndoReport ReplayRecordingProgress(const std::vector<std::vector<std::string>>& lines,
-                                   ListedRun listed, platform::FileSystem& files,
-                                   platform::Registry& registry) {
+UndoReport ReplayRecordingProgress(const std::vector<JournalEntry>& lines, ListedRun listed,
+                                   platform::FileSystem& files, platform::Registry& registry) {
   if (listed.kind != ListedRun::Kind::Sealed) return ReplayJournal(lines, files, registry);
   return ReplayJournal(lines, files, registry, static_cast<std::size_t>(listed.seal.undone),
                        [&](std::size_t undone) {
@@ -509,7 +422,7 @@ std::optional<UndoReport> RecoverInterruptedRun(const RecordFolders& folders,
     text = files.LoadFile(path);
   } catch (const platform::FileError& error) {
     UndoReport report;
-    report.stayed.push_back(StayedItem{path, StayedItem::Reason::CannotDelete, error.what()});
+    report.stayed.push_back(StayedItem{path, StayedItem::Reason::JournalNotReplayed, error.what()});
     return report;
   }
   const ListedRun listed = ListedRunOf(registry, install_dir);
@@ -518,17 +431,17 @@ std::optional<UndoReport> RecoverInterruptedRun(const RecordFolders& folders,
   if (!vouched) {
     // Not this user's run's: left as it is, for the user to look at.
     report.stayed.push_back(StayedItem{
-        path, StayedItem::Reason::CannotPutBack,
+        path, StayedItem::Reason::JournalNotReplayed,
         "damaged, not replayed: it is not the journal that an installation of yours wrote, so "
         "nothing of it was changed. Unless you know where it came from, delete it"});
     LeaveRunInProgress(registry, install_dir);
     return report;
   }
-  const std::vector<std::vector<std::string>> lines = JournalLines(*vouched);
+  const std::vector<JournalEntry> lines = JournalEntries(*vouched);
   if (const std::optional<std::string> problem =
           JournalOutsideItsInstallation(lines, folders, registry)) {
     report.stayed.push_back(
-        StayedItem{path, StayedItem::Reason::CannotPutBack, "not replayed: " + *problem});
+        StayedItem{path, StayedItem::Reason::JournalNotReplayed, "not replayed: " + *problem});
   } else {
     report = ReplayRecordingProgress(lines, listed, files, registry);
   }

@@ -7,27 +7,10 @@
 // power lost). Replaying it from its last line to its first puts every change
 // back, the run's own rollback too if it was interrupted in the middle.
 //
-// `inst.jnl` is 8-bit text, lines ending with CR LF, fields separated by TAB,
-// escaped as in `inst.rec` ('%' and bytes below 32 or 127 as '%' and two
-// upper-case hex digits), the last field the CRC-32 of the line before it as
-// 8 upper-case hex digits. Lines:
-//
-// clang-format off
-//   mkdir  <path>                         a directory level is about to be made
-//   new    <path> <size> <SHA-256>        a file is about to be written where none stood,
-//                                         with the bytes' count and digest (64 lower-case
-//                                         hex digits); earlier journals: "new <path>" alone
-//   saved  <path> <copy>                  a file about to be appended to was copied whole
-//   move   <from> <to>                    a file is about to be renamed (also a file about
-//                                         to be written over: it is set aside first)
-//   key    <root> <key>                   a registry key level is about to be made
-//   value  <root> <key> <name> <old>      a value is about to be set or deleted; <old> is
-//                                         "-" (none), "s<text>" (REG_SZ as WriteString
-//                                         stores it), "r<type>:<bytes>" (any other value,
-//                                         type in decimal, bytes as stored) or, from
-//                                         earlier journals, "d<decimal>" (a REG_DWORD)
-//   dropkey <root> <key>                  an empty key is about to be deleted
-// clang-format on
+// `inst.jnl` is one line per change announced, each a JournalEntry in the
+// encoding of archive/journal_entry.h (directories and files made, files
+// copied or renamed aside, registry keys made or dropped, values with what
+// they held before).
 //
 // A last line cut off by the end of the process (no CR LF, or a wrong check) is
 // a change that was never made and is passed over; so is anything after it.
@@ -52,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/journal_entry.h"
 #include "archive/record_check.h"
 #include "archive/rollback.h"
 #include "archive/sha256.h"
@@ -76,8 +60,9 @@ inline constexpr const char* kJournalCopySuffix = ".kvljnl";
 class Journal {
  public:
   Journal(platform::FileSystem& files, std::string path, platform::Registry* runs = nullptr);
-  // Appends one line and returns once it is on the disk; throws FileError.
-  void Record(const std::vector<std::string>& fields);
+  // Appends the entry's line and returns once it is on the disk; throws
+  // FileError.
+  void Record(const JournalEntry& entry);
   // Writes the lines that wait for the install directory, once it exists.
   void Flush();
   // The run's outcome stands: the journal goes.
@@ -164,19 +149,16 @@ class JournalingRegistry : public platform::Registry {
   Journal& journal_;
 };
 
-// The lines of a journal that stand whole, each as its fields; replay takes
-// nothing else. Never throws.
-std::vector<std::vector<std::string>> JournalLines(const std::vector<std::uint8_t>& text);
-
-// Undoes what the lines announce, from the last to the first, leaving out the
+// Undoes what the entries announce, from the last to the first, leaving out the
 // last `already_undone` lines (put back by an earlier recovery). Each step
 // looks at what is there, so a change that was announced but never made is
 // left alone; what cannot be put back is reported. After each line,
 // `on_undone` (when set) hears how many of the last lines are now put back.
 // Never throws (an exception of on_undone's passes through).
-UndoReport ReplayJournal(const std::vector<std::vector<std::string>>& lines,
-                         platform::FileSystem& files, platform::Registry& registry,
-                         std::size_t already_undone = 0,
+// (JournalEntries reads them from a journal's text: the lines that stand
+// whole.)
+UndoReport ReplayJournal(const std::vector<JournalEntry>& entries, platform::FileSystem& files,
+                         platform::Registry& registry, std::size_t already_undone = 0,
                          const std::function<void(std::size_t undone)>& on_undone = {});
 
 // Looks for the journal of an interrupted run in folders.install_dir (ending

@@ -185,31 +185,35 @@ std::optional<std::string> EntryProblem(const LogEntry& entry, const Bounds& bou
                     entry);
 }
 
-// The lines' kinds and sizes as the journal's replay reads them; a line it
-// passes over needs no check.
-std::optional<std::string> JournalLineProblem(const std::vector<std::string>& line,
-                                              const Bounds& bounds) {
-  const std::string& kind = line.empty() ? std::string() : line[0];
-  if (kind == "mkdir" && line.size() == 2) return PathProblem(line[1], bounds, true);
-  // A new file's size and digest are no paths.
-  const std::size_t paths = kind == "new" ? 2 : line.size();
-  if ((kind == "new" && (line.size() == 2 || line.size() == 4)) ||
-      ((kind == "saved" || kind == "move") && line.size() == 3)) {
-    for (std::size_t i = 1; i < paths; ++i) {
-      if (std::optional<std::string> problem = PathProblem(line[i], bounds, false)) return problem;
-    }
+std::optional<std::string> CreatedKeyProblem(const std::string& key, const Bounds& bounds) {
+  const Segments levels = KeyLevels(key);
+  if (!HasControlCharacter(key) &&
+      (LiesIn(levels, bounds.keys) || IsParentOfOne(levels, bounds.keys))) {
     return std::nullopt;
   }
-  if ((kind == "key" || kind == "dropkey") && line.size() == 3) {
-    const Segments levels = KeyLevels(line[2]);
-    if (!HasControlCharacter(line[2]) &&
-        (LiesIn(levels, bounds.keys) || IsParentOfOne(levels, bounds.keys))) {
-      return std::nullopt;
-    }
-    return "the key " + Quoted(line[2]) + " is not one of the IDE's";
-  }
-  if (kind == "value" && line.size() == 5) return KeyProblem(line[2], line[3], bounds);
-  return std::nullopt;
+  return "the key " + Quoted(key) + " is not one of the IDE's";
+}
+
+std::optional<std::string> PathsProblem(const std::string& first, const std::string& second,
+                                        const Bounds& bounds) {
+  if (std::optional<std::string> problem = PathProblem(first, bounds, false)) return problem;
+  return PathProblem(second, bounds, false);
+}
+
+// A line the replay passes over (unreadable) needs no check.
+std::optional<std::string> JournalEntryProblem(const JournalEntry& entry, const Bounds& bounds) {
+  using Problem = std::optional<std::string>;
+  return std::visit(Overloaded{
+                        [&](const MakingDirectory& e) { return PathProblem(e.path, bounds, true); },
+                        [&](const WritingNewFile& e) { return PathProblem(e.path, bounds, false); },
+                        [&](const CopiedAside& e) { return PathsProblem(e.path, e.copy, bounds); },
+                        [&](const Renaming& e) { return PathsProblem(e.from, e.to, bounds); },
+                        [&](const MakingKey& e) { return CreatedKeyProblem(e.key, bounds); },
+                        [&](const DroppingKey& e) { return CreatedKeyProblem(e.key, bounds); },
+                        [&](const SettingValue& e) { return KeyProblem(e.key, e.name, bounds); },
+                        [](const UnreadableLine&) { return Problem(); },
+                    },
+                    entry);
 }
 
 }  // namespace
@@ -251,17 +255,17 @@ std::optional<std::string> RecordOutsideItsInstallation(const Installations& ins
   return std::nullopt;
 }
 
-std::optional<std::string> JournalOutsideItsInstallation(
-    const std::vector<std::vector<std::string>>& lines, const RecordFolders& folders,
-    platform::Registry& registry) {
+std::optional<std::string> JournalOutsideItsInstallation(const std::vector<JournalEntry>& entries,
+                                                         const RecordFolders& folders,
+                                                         platform::Registry& registry) {
   // A journal names no IDE: the folders and keys of every IDE of the table,
   // the digest the run noted for its record, and the count of shared
   // entries, which a run joins before it settles.
   Bounds bounds = BoundsOf(Installation{}, folders, ide::DetectInstalledIdes(registry));
   bounds.AddKey(kRecordDigestsKey);
   bounds.AddKey(kSharedEntriesKey);
-  for (const std::vector<std::string>& line : lines) {
-    if (std::optional<std::string> problem = JournalLineProblem(line, bounds)) return problem;
+  for (const JournalEntry& entry : entries) {
+    if (std::optional<std::string> problem = JournalEntryProblem(entry, bounds)) return problem;
   }
   return std::nullopt;
 }

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "archive/install_record.h"
+#include "archive/journal_entry.h"
 #include "platform/file_system.h"
 #include "platform/registry.h"
 
@@ -51,9 +52,9 @@ std::optional<std::string> RecordOutsideItsInstallation(const Installations& ins
 // any IDE of the table: its files and directories in the folders, its keys and
 // values under the IDE's keys (a created key level may also be a parent of
 // one). A journal can be planted as a record can; nullopt when none does.
-std::optional<std::string> JournalOutsideItsInstallation(
-    const std::vector<std::vector<std::string>>& lines, const RecordFolders& folders,
-    platform::Registry& registry);
+std::optional<std::string> JournalOutsideItsInstallation(const std::vector<JournalEntry>& entries,
+                                                         const RecordFolders& folders,
+                                                         platform::Registry& registry);
 
 inline constexpr const char* kRecordDigestsKey = "\\Software\\KVL Installer Records";
 

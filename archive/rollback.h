@@ -25,13 +25,19 @@
 
 namespace archive {
 
-// One change that could not be undone.
+// One change that could not be undone, or that was left on purpose.
 struct StayedItem {
   enum class Reason {
-    CannotDelete,              // a file held open, read-only, or otherwise refused
-    CannotPutBack,             // a kept original could not be renamed back
-    ChangedSinceInstallation,  // uninstall only: size or time stamp differ
+    CannotDelete,              // the system refused to delete a file (in use, read-only)
+    CannotPutBack,             // a file set aside could not be renamed back
+    ChangedSinceInstallation,  // uninstall only: size or time stamp differ, so it was kept
+    KeptBesideChangedFile,     // uninstall only: the original a changed file replaced stays
     RegistryRefused,           // a registry value or key could not be undone
+    NotTheRunsFile,            // recovery: the file no longer holds the bytes the run wrote
+    UnreadableJournalLine,     // recovery: a journal line this release cannot understand
+    JournalNotReplayed,        // recovery: a journal that is not to be believed, left alone
+    RecordUnusable,            // the install record could not be read, or written again
+    StepFailed,                // a step failed unforeseen; the detail holds its message
   };
   std::string what;  // a file path, or a registry key and value name
   Reason reason;
@@ -41,12 +47,28 @@ struct StayedItem {
   std::optional<std::size_t> entry = std::nullopt;
 };
 
+// What the walk did with one log entry.
+struct EntryUndo {
+  enum class Result {
+    Undone,    // taken back: the file deleted, the directory removed, the value put back
+    NotThere,  // nothing to take back: the file or directory is gone, the value was not stored
+    Kept,      // left on purpose: a directory that holds more, a file changed since
+    Stayed,    // could not be taken back: the entry's stayed items say why
+  };
+  Result result = Result::NotThere;
+  bool original_put_back = false;  // a written file's kept original is back under its name
+};
+
 struct UndoReport {
   std::vector<std::string> removed;  // files and directories the walk removed
   std::vector<StayedItem> stayed;    // in the order the walk met them
+  // For a walk over one log: what became of each entry, by its index.
+  std::vector<EntryUndo> entries;
   bool Complete() const { return stayed.empty(); }
   // The first item that the undo of log entry `entry` left, or null.
   const StayedItem* StayedOf(std::size_t entry) const;
+  // What became of log entry `entry`; NotThere for an entry the walk did not reach.
+  EntryUndo ResultOf(std::size_t entry) const;
 };
 
 struct UndoOptions {

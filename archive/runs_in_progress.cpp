@@ -152,7 +152,7 @@ std::vector<RecoveredRun> RecoverRunsInProgress(const RecordFolders& machine,
     } catch (const std::exception& failure) {
       report = UndoReport{};
       report->stayed.push_back(StayedItem{install_dir + kJournalFileName,
-                                          StayedItem::Reason::CannotDelete, failure.what()});
+                                          StayedItem::Reason::StepFailed, failure.what()});
     }
     LeaveRunInProgress(registry, install_dir);
     if (report) recovered.push_back(RecoveredRun{install_dir, std::move(*report)});

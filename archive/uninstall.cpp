@@ -23,7 +23,7 @@ void SaveRemainingRecord(const Installations& installations, const std::string& 
     SaveNotedInstallRecord(installations, install_dir, services.files, services.registry);
   } catch (const std::exception& error) {
     report.stayed.push_back(StayedItem{install_dir + kInstallRecordFileName,
-                                       StayedItem::Reason::CannotDelete, error.what()});
+                                       StayedItem::Reason::RecordUnusable, error.what()});
   }
 }
 

@@ -1,6 +1,7 @@
-// Journal replay on arbitrary bytes: reading never fails, every line it takes
-// is recorded again as the same fields, and replaying what it took against a
-// scratch folder and an in-memory registry never crashes or throws.
+// Journal replay on arbitrary bytes: reading never fails, every entry it
+// takes is recorded again as a line that reads back as the same entry, and
+// replaying what it took against a scratch folder and an in-memory registry
+// never crashes or throws.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -28,7 +29,7 @@ fs::path ScratchRoot() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::vector<std::uint8_t> text(data, data + size);
-  const std::vector<std::vector<std::string>> lines = archive::JournalLines(text);
+  const std::vector<archive::JournalEntry> entries = archive::JournalEntries(text);
 
   std::error_code ignored;
   fs::remove_all(ScratchRoot(), ignored);
@@ -36,16 +37,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   platform::DirFileSystem files(ScratchRoot());
   files.AddDrive('C');
 
-  // Recorded again, the lines read back as they were.
+  // Recorded again, the entries read back as they were.
   {
     archive::Journal again(files, "C:\\KVL\\again.jnl");
-    for (const std::vector<std::string>& line : lines) again.Record(line);
+    for (const archive::JournalEntry& entry : entries) again.Record(entry);
     const std::vector<std::uint8_t> written =
-        lines.empty() ? std::vector<std::uint8_t>{} : files.LoadFile("C:\\KVL\\again.jnl");
-    if (archive::JournalLines(written) != lines) std::abort();
+        entries.empty() ? std::vector<std::uint8_t>{} : files.LoadFile("C:\\KVL\\again.jnl");
+    if (archive::JournalEntries(written) != entries) std::abort();
   }
 
   platform::InMemoryRegistry registry;
-  archive::ReplayJournal(lines, files, registry);
+  archive::ReplayJournal(entries, files, registry);
   return 0;
 }

@@ -37,6 +37,12 @@ enum class Question {
   ConfirmUninstall,  // remove the installed library?
 };
 
+// The installer's notices by name, for what a run with switches treats
+// apart: it knows each by its name, never by the text the user reads.
+enum class Notice {
+  Completion,  // the end of a run: installed, or cancelled and undone
+};
+
 class Dialogs {
  public:
   virtual ~Dialogs() = default;
@@ -45,6 +51,10 @@ class Dialogs {
   virtual void SetApplicationTitle(const std::string& title) { application_title_ = title; }
   const std::string& ApplicationTitle() const { return application_title_; }
   virtual DialogAnswer Show(DialogKind kind, const std::string& text, DialogButtons buttons) = 0;
+  // A box that tells one of the installer's notices; as for Ask, every
+  // implementation says what it does with the notice's name.
+  virtual DialogAnswer Tell(Notice notice, DialogKind kind, const std::string& text,
+                            DialogButtons buttons) = 0;
   // A box that asks one of the installer's questions. Every implementation
   // says what it does with the question's name: a wrapper that dropped it
   // would answer by the text, which a run with nobody at the screen never does.
@@ -55,12 +65,15 @@ class Dialogs {
   std::string application_title_ = kApplicationTitle;
 };
 
-// Boxes that know no question by its name: each question is shown as Show
+// Boxes that know no question or notice by its name: each is shown as Show
 // shows any box.
 class BoxesOnly : public Dialogs {
  public:
   DialogAnswer Ask(Question, DialogKind kind, const std::string& text,
                    DialogButtons buttons) final {
+    return Show(kind, text, buttons);
+  }
+  DialogAnswer Tell(Notice, DialogKind kind, const std::string& text, DialogButtons buttons) final {
     return Show(kind, text, buttons);
   }
 };

@@ -836,7 +836,6 @@ TEST(SwitchedBoxes, WhatIsShownAndWhatIsAnswered) {
       {"/SUPPRESSMSGBOXES /PACKAGES=no", std::nullopt, packages, DialogButtons::YesNo, false,
        DialogAnswer::Yes},
       {"/LOG", std::nullopt, done, DialogButtons::Ok, true, DialogAnswer::Ok},
-      {"/SILENT", std::nullopt, done, DialogButtons::Ok, false, DialogAnswer::Ok},
       {"/SILENT", std::nullopt, "Cannot parse string: x", DialogButtons::Ok, true,
        DialogAnswer::Ok},
       {"/SUPPRESSMSGBOXES", std::nullopt, "Cannot parse string: x", DialogButtons::Ok, false,
@@ -855,6 +854,40 @@ TEST(SwitchedBoxes, WhatIsShownAndWhatIsAnswered) {
     EXPECT_EQ(c.question ? boxes.Ask(*c.question, DialogKind::Confirm, c.text, c.buttons)
                          : boxes.Show(DialogKind::Confirm, c.text, c.buttons),
               c.answer);
+    EXPECT_EQ(screen.Transcript().size(), c.shown ? 1u : 0u);
+  }
+}
+
+// The end of a run is told as the completion notice: a silent run, which has
+// no last page, skips it by that name. The same words in any other box are
+// shown as that box.
+TEST(SwitchedBoxes, TheCompletionIsKnownByItsNoticeNotByItsText) {
+  const std::string done = app::messages::kInstalled;
+  const std::string cancelled = app::CancelledMessage(
+      {{}, {{"C:\\KVL\\grid.dcu", archive::StayedItem::Reason::CannotDelete, "in use"}}, {}});
+  const struct {
+    const char* arguments;
+    bool told_as_completion;  // else shown as a plain box with the same words
+    std::string text;
+    bool shown;
+  } cases[] = {
+      {"/LOG", true, done, true},          {"/SILENT", true, done, false},
+      {"/SILENT", true, cancelled, false}, {"/SILENT", true, "words no one else uses", false},
+      {"/SILENT", false, done, true},      {"/SILENT", false, cancelled, true},
+      {"/VERYSILENT", true, done, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.arguments) + " " + c.text);
+    platform::ScriptedDialogs screen;
+    const app::CommandLineSettings settings =
+        app::ParseCommandLine(std::string("x ") + c.arguments).settings;
+    app::DiagnosticLog log;
+    app::SwitchedDialogs boxes(screen, settings, log);
+
+    EXPECT_EQ(c.told_as_completion ? boxes.Tell(platform::Notice::Completion, DialogKind::Plain,
+                                                c.text, DialogButtons::Ok)
+                                   : boxes.Show(DialogKind::Plain, c.text, DialogButtons::Ok),
+              DialogAnswer::Ok);
     EXPECT_EQ(screen.Transcript().size(), c.shown ? 1u : 0u);
   }
 }
@@ -960,7 +993,7 @@ TEST(VerySilent, ARunEndedPartWayIsUndoneFirstAndTheLogSaysSo) {
     // Sealed in the user's list of runs in progress, as every run's journal is.
     archive::Journal ended(run.app.world.Files(), install + archive::kJournalFileName,
                            &run.app.world.Registry());
-    ended.Record({"new", leftover});
+    ended.Record(archive::WritingNewFile{leftover, std::nullopt});
   }
 
   EXPECT_EQ(run.Run(kFullRun), app::kExitInstalled);

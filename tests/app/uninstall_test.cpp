@@ -14,6 +14,7 @@
 #include "app/programs_entry.h"
 #include "app/undo_messages.h"
 #include "app/uninstall_mode.h"
+#include "app/uninstallation.h"
 #include "archive/data_file.h"
 #include "archive/install_record.h"
 #include "archive/journal.h"
@@ -1042,6 +1043,82 @@ TEST(CancelMessage, NamesWhatTheRollbackCouldNotUndo) {
   EXPECT_EQ(message.find("have been removed"), std::string::npos) << message;
   EXPECT_FALSE(
       app.world.Registry().KeyExists(RootKey::CurrentUser, app::ProgramsEntryKey(EntryOf(app))));
+}
+
+// ---- The uninstallation's typed outcome ------------------------------------------
+
+// The exit code and its meaning follow from how the uninstall ended; a file
+// kept because it was changed is no failure, anything else that stayed is.
+TEST(Uninstallation, TheExitCodeFollowsTheOutcome) {
+  using namespace app::uninstall_outcome;
+  const auto removed_leaving = [](archive::StayedItem::Reason reason) {
+    Removed removed;
+    removed.report.stayed.push_back({"C:\\KVL\\grid.dcu", reason, "why"});
+    return removed;
+  };
+  const struct {
+    const char* name;
+    app::UninstallationOutcome outcome;
+    int code;
+    std::string meaning;
+  } cases[] = {
+      {"not run", NotRun{}, 1, "no installation record, or a damaged one: nothing removed"},
+      {"nothing to remove", NothingToRemove{"no record"}, 1,
+       "no installation record, or a damaged one: nothing removed"},
+      {"an IDE is running", IdeRunning{}, 6, "an IDE window is open: nothing removed"},
+      {"not confirmed", NotConfirmed{}, 2, "not confirmed: nothing removed"},
+      {"removed", Removed{}, 0, "uninstalled"},
+      {"removed, a changed file kept",
+       removed_leaving(archive::StayedItem::Reason::ChangedSinceInstallation), 0, "uninstalled"},
+      {"removed, a file held open", removed_leaving(archive::StayedItem::Reason::CannotDelete), 4,
+       "uninstalled, but something could not be removed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(app::ExitCodeOf(c.outcome), c.code);
+    EXPECT_EQ(app::UninstallExitCodeMeaning(c.code), c.meaning);
+  }
+}
+
+struct NoProgress : archive::ProgressSink {
+  void SetPosition(int) override {}
+};
+
+// The steps as the uninstall mode takes them, without a box: what they found
+// and how the uninstall ended, then a second one that finds nothing.
+TEST(Uninstallation, StepsEndInATypedOutcome) {
+  Installed installed;
+  AppWorld& app = installed.app;
+  const std::string dir = InstallDir(app);
+  app.environment.SetProgramPath(dir + app::kUninstallerFileName);
+  const app::CommandLineSettings settings = app::ParseCommandLine("x /UNINSTALL").settings;
+  {
+    app::Uninstallation uninstallation(app.services, settings);
+    EXPECT_EQ(uninstallation.Directory(), dir);
+    ASSERT_TRUE(uninstallation.HoldRunLock());
+    EXPECT_EQ(uninstallation.RecoverInterruptedRun(), std::nullopt);
+    ASSERT_TRUE(uninstallation.Find());
+    EXPECT_EQ(uninstallation.Title(), kDisplayName);
+    NoProgress progress;
+    const auto* removed =
+        std::get_if<app::uninstall_outcome::Removed>(&uninstallation.Remove(progress));
+    ASSERT_NE(removed, nullptr);
+    ASSERT_EQ(removed->installations.size(), 1u);
+    EXPECT_EQ(removed->installations[0].ide, "delphi5");
+    EXPECT_FALSE(removed->installations_remain);
+    EXPECT_EQ(removed->copy_removal, platform::RemovalArranged::AfterExit);
+    EXPECT_TRUE(removed->report.Complete()) << archive::DescribeStayed(removed->report);
+    EXPECT_EQ(uninstallation.ExitCode(), app::kExitUninstalled);
+  }
+  EXPECT_EQ(IdeKeys(app), installed.before);
+
+  app::Uninstallation again(app.services, settings);
+  ASSERT_TRUE(again.HoldRunLock());
+  EXPECT_FALSE(again.Find());
+  const auto* nothing = std::get_if<app::uninstall_outcome::NothingToRemove>(&again.Outcome());
+  ASSERT_NE(nothing, nullptr);
+  EXPECT_EQ(nothing->message, app::NoRecordMessage(dir));
+  EXPECT_EQ(again.ExitCode(), app::kExitNothingUninstalled);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/field_escape.h"
 #include "archive/install_record.h"
 #include "archive/journal.h"
 #include "archive/uninstall.h"
@@ -214,12 +215,21 @@ TEST_F(EngineTest, TheJournalKeepsPlainTextAsTextAndAnyOtherValueRaw) {
     }
     journaling.DeleteValue(kUser, kKnown, "New");
   }
-  const auto lines =
-      archive::JournalLines(world.Files().LoadFile(InstallDir() + archive::kJournalFileName));
+  const std::vector<std::uint8_t> journal =
+      world.Files().LoadFile(InstallDir() + archive::kJournalFileName);
+  // Each line's old value, the field before its check.
   std::vector<std::string> old_values;
-  for (const auto& line : lines) old_values.push_back(line.back());
+  const std::string text(journal.begin(), journal.end());
+  for (std::size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos;
+       start = end + 2) {
+    const std::string line = text.substr(start, end - start);
+    const std::size_t check = line.rfind('\t');
+    const std::size_t old = line.rfind('\t', check - 1) + 1;
+    old_values.push_back(archive::UnescapeField(line.substr(old, check - old)).value_or("?"));
+  }
   EXPECT_EQ(old_values, (std::vector<std::string>{"stext", "r3:\x01%", std::string("r4:*\0\0\0", 7),
                                                   "-", "sreplaced"}));
+  const std::vector<archive::JournalEntry> lines = archive::JournalEntries(journal);
 
   const archive::UndoReport report = archive::ReplayJournal(lines, world.Files(), registry);
   EXPECT_TRUE(report.Complete()) << archive::DescribeStayed(report);
@@ -255,8 +265,11 @@ TEST_F(EngineTest, JournalOldValuesReplayInEveryFormAndDamagedOnesStay) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.old);
     registry.WriteString(kUser, kKnown, "Value", "the run's");
+    // The line as a journal holds it, read as the recovery reads it.
+    const std::string line = archive::JournalLineText(
+        archive::UnreadableLine{{"value", "HKCU", kKnown, "Value", c.old}});
     const archive::UndoReport report = archive::ReplayJournal(
-        {{"value", "HKCU", kKnown, "Value", c.old}}, world.Files(), registry);
+        archive::JournalEntries({line.begin(), line.end()}), world.Files(), registry);
     EXPECT_EQ(report.Complete(), c.restored.has_value()) << archive::DescribeStayed(report);
     EXPECT_EQ(registry.ReadRaw(kUser, kKnown, "Value"),
               c.restored.value_or(platform::PlainTextValue("the run's")));

@@ -361,24 +361,25 @@ TEST_F(EngineTest, APlantedJournalReachingOutsideItsInstallationIsNotReplayed) {
   const std::string outside = world.Path("Documents\\thesis.doc");
   const std::string inside = i + "grid.pas";
   const std::string run_key = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
-  const std::vector<std::vector<std::string>> planted = {
-      {"new", outside},
-      {"new", i + "..\\Documents\\thesis.doc"},
-      {"move", outside, inside},
-      {"saved", inside, outside},
-      {"value", "HKCU", run_key, "evil", "sC:\\evil.exe"},
-      {"key", "HKCU", run_key + "\\Evil"},
+  const std::vector<archive::JournalEntry> planted = {
+      archive::WritingNewFile{outside, std::nullopt},
+      archive::WritingNewFile{i + "..\\Documents\\thesis.doc", std::nullopt},
+      archive::Renaming{outside, inside},
+      archive::CopiedAside{inside, outside},
+      archive::SettingValue{platform::RootKey::CurrentUser, run_key, "evil",
+                            platform::PlainTextValue("C:\\evil.exe")},
+      archive::MakingKey{platform::RootKey::CurrentUser, run_key + "\\Evil"},
   };
   world.MakeDirectories("Documents");
-  for (const std::vector<std::string>& line : planted) {
-    SCOPED_TRACE(line[0] + " " + line[1]);
+  for (const archive::JournalEntry& line : planted) {
+    SCOPED_TRACE(archive::JournalLineText(line));
     world.WriteText(outside, "the user's own");
     world.WriteText(inside, "installed");
     const std::string registry_before = platform::SaveRegFile(*world.MemoryRegistry(), "before");
     {
       // Sealed as a run's own journal: the folders are the second line.
       archive::Journal journal(world.Files(), i + archive::kJournalFileName, &world.Registry());
-      journal.Record({"new", inside});  // a line of a real run beside it
+      journal.Record(archive::WritingNewFile{inside, std::nullopt});  // a real run's line beside it
       journal.Record(line);
     }
 
@@ -441,7 +442,7 @@ TEST_F(UsersMachineTest, ReplayingAJournalTwiceEndsAsReplayingItOnce) {
   SetUpUsersMachine();
   KillSwitch run_kill(KillPoint{"AfterTheRecord", Change::WriteFile, "inst.rec"});
   RunUntilKilled(run_kill);
-  const auto lines = archive::JournalLines(world.Files().LoadFile(i + archive::kJournalFileName));
+  const auto lines = archive::JournalEntries(world.Files().LoadFile(i + archive::kJournalFileName));
 
   archive::ReplayJournal(lines, world.Files(), world.Registry());
   const std::map<std::string, std::string> once = SnapshotFiles(world);
@@ -459,10 +460,11 @@ TEST_F(EngineTest, AJournalItsSealDoesNotVouchForChangesNothing) {
   const std::string i = InstallDir();
   const std::string system_file = SystemDir() + "\\kernel32.dll";
   const std::string ide_file = RootDir() + "\\delphi32.exe";
-  const std::vector<std::vector<std::string>> planted = {
-      {"new", system_file},
-      {"new", ide_file},
-      {"value", "HKCU", kKnown, "D:\\old\\GridPack50.bpl", "sC:\\evil.bpl"},
+  const std::vector<archive::JournalEntry> planted = {
+      archive::WritingNewFile{system_file, std::nullopt},
+      archive::WritingNewFile{ide_file, std::nullopt},
+      archive::SettingValue{platform::RootKey::CurrentUser, kKnown, "D:\\old\\GridPack50.bpl",
+                            platform::PlainTextValue("C:\\evil.bpl")},
   };
   const struct {
     const char* name;
@@ -479,7 +481,7 @@ TEST_F(EngineTest, AJournalItsSealDoesNotVouchForChangesNothing) {
        [&](TestWorld& w, const std::string& path) {
          {
            archive::Journal journal(w.Files(), path, &w.Registry());
-           journal.Record({"mkdir", i + "Lib\\"});
+           journal.Record(archive::MakingDirectory{i + "Lib\\"});
          }
          ASSERT_TRUE(w.Files().DeleteFile(path));
          archive::Journal planter(w.Files(), path);
@@ -489,13 +491,13 @@ TEST_F(EngineTest, AJournalItsSealDoesNotVouchForChangesNothing) {
        [&](TestWorld& w, const std::string& path) {
          {
            archive::Journal journal(w.Files(), path, &w.Registry());
-           journal.Record({"mkdir", i + "Lib\\"});
-           journal.Record({"new", i + "kernel32.dll"});
+           journal.Record(archive::MakingDirectory{i + "Lib\\"});
+           journal.Record(archive::WritingNewFile{i + "kernel32.dll", std::nullopt});
          }
          const std::string text = w.ReadText(path);
          {
            archive::Journal planter(w.Files(), path + ".x");
-           planter.Record({"new", system_file});
+           planter.Record(archive::WritingNewFile{system_file, std::nullopt});
          }
          // The changed line's own check is right: only the seal tells.
          w.WriteText(path, text.substr(0, text.find("\r\n") + 2) + w.ReadText(path + ".x"));
@@ -554,7 +556,7 @@ TEST_F(EngineTest, ALineAddedAfterTheSealIsPassedOver) {
   const std::string sealed = world.ReadText(path);
   {
     archive::Journal planter(world.Files(), path + ".x");
-    planter.Record({"new", system_file});
+    planter.Record(archive::WritingNewFile{system_file, std::nullopt});
   }
   world.WriteText(path, sealed + world.ReadText(path + ".x"));
   ASSERT_TRUE(world.Files().DeleteFile(path + ".x"));
