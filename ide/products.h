@@ -41,6 +41,7 @@ struct Product {
   const char* win64_library_key;  // the Win64 library key; "" without that platform
   bool ide64;                     // a 64-bit IDE with its own "Known Packages x64"
   Folders folders;
+  int studio;  // Bds: the number N of its keys ("BDS\N.0"); 0 for a classic IDE
 };
 
 inline constexpr const char* kRootDirValue = "RootDir";
@@ -131,7 +132,8 @@ constexpr Product Classic(const char* choice, const char* caption, const char* s
                           const char* product_key, const char* version_key) {
   return {choice,   caption,     search_path_key, search_path_value,
           root_key, product_key, version_key,     Family::Classic,
-          "",       "",          false,           Folders::RootProjects};
+          "",       "",          false,           Folders::RootProjects,
+          0};
 }
 
 constexpr Product Studio(const Release& release, const ReleaseTexts& texts, bool builder) {
@@ -146,7 +148,8 @@ constexpr Product Studio(const Release& release, const ReleaseTexts& texts, bool
           builder ? "BCB" : "Delphi.Win32",
           texts.win64_key.text,
           HasIde64(release.studio),
-          FoldersOf(release.studio)};
+          FoldersOf(release.studio),
+          release.studio};
 }
 
 }  // namespace table_rows
