@@ -106,17 +106,14 @@ int RunList(int argc, char** argv) {
   if (argc != 2) throw UsageError("wants a data file");
   OpenedDataFile data(argv[1]);
   std::printf("%5s %9s %9s  %s\n", "line", "entry", "decoded", "listing line");
-  std::vector<std::string_view> texts;  // the IDEs they name, at the end
   for (std::size_t i = 0; i < data.listing.size(); ++i) {
     const OpenedDataFile::Line line = data.NextLine(i);
-    texts.push_back(line.text);
     const std::optional<std::int32_t> decoded = lh5::StatedSize(line.block, line.block_size);
     const std::string decoded_text = decoded ? std::to_string(*decoded) : "?";
     std::printf("%5zu %9zu %9s  %s\n", i + 1, line.block_size, decoded_text.c_str(),
                 archive::ShownText(line.text).c_str());
   }
   std::printf("%zu lines\n", data.listing.size());
-  std::printf("serves: %s\n", archive::ServedIdesText(archive::ServedIdesOf(texts)).c_str());
   return 0;
 }
 

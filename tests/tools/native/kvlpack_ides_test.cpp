@@ -111,7 +111,7 @@ const char* const kBuilderManifest =
     "[with_source_delphi_12]\\[installpath]\\lib\\linux64\\searchpathadd\n"
     "[with_source_delphi_11]\\[installpath]\\source\\browsingpathadd\n";
 
-TEST_F(KvlpackIdesTest, PlanShowsEachPathListAndListNamesTheServedIdes) {
+TEST_F(KvlpackIdesTest, PlanShowsEachPathListAndVerifyNamesTheServedIdes) {
   const fs::path data = Pack(kBuilderManifest);
   const Outcome plan = Run({"plan", data.string(), "--product", "builder", "--version", "12",
                             "--install-dir", "D:\\Grid"});
@@ -129,10 +129,6 @@ TEST_F(KvlpackIdesTest, PlanShowsEachPathListAndListNamesTheServedIdes) {
        }) {
     EXPECT_NE(plan.out.find(expected), std::string::npos) << expected << "\n" << plan.out;
   }
-  const Outcome listed = Run({"list", data.string()});
-  ASSERT_EQ(listed.status, 0) << listed.err;
-  EXPECT_NE(listed.out.find("serves: delphi12, builder12, delphi11\n"), std::string::npos)
-      << listed.out;
   const Outcome verified = Run({"verify", data.string()});
   ASSERT_EQ(verified.status, 0) << verified.err;
   EXPECT_NE(verified.out.find("serves: delphi12, builder12, delphi11\n"), std::string::npos)
