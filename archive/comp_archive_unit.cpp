@@ -174,6 +174,33 @@ void SaveRecordOverEarlier(InstallLog& log, Installations installations,
   log = std::move(repointed);
 }
 
+// A folder line's other path lists (C++ include and library paths, Browsing
+// Path, Debug DCU Path): the directory goes onto each list the IDE keeps for
+// the line's platform, each change logged. When one changed, the IDE is told
+// to write its command-line build settings again at its next start, so that
+// builds outside the IDE see the folder too.
+void ExtendPathLists(const InstallRequest& request, const InstallServices& services,
+                     const LineDecision& decision, const std::string& directory) {
+  const ide::TargetIde& target = request.target;
+  bool changed = false;
+  for (const ide::PathList list : decision.path_lists) {
+    for (const ide::LibraryTarget& where :
+         ide::PathListTargetsFor(target.product_key, target.version_key, decision.platform, list)) {
+      if (auto change = ide::UpdatePathList(services.registry, where, directory,
+                                            request.search_path_ahead_of)) {
+        changed = changed || change->stored;
+        request.log.Append(*change);
+      }
+    }
+  }
+  if (!changed) return;
+  if (const auto trigger = ide::EnvOptionsTriggerFor(target.product_key, target.version_key)) {
+    if (auto change = ide::SetEnvOptionsTrigger(services.registry, *trigger)) {
+      request.log.Append(*change);
+    }
+  }
+}
+
 // Installs one entry whose line belongs to the chosen product and version. A
 // runtime package is written like any file but not entered into the IDE. A
 // search-path entry that the run needed and found in place goes into
@@ -212,6 +239,10 @@ void InstallEntry(const InstallRequest& request, const InstallServices& services
       found_in_place.push_back(
           ide::SearchPathChange{library->key, library->value_name, false, {}, {}, directory});
     }
+    return;
+  }
+  if (decision.kind == LineKind::PathLists) {
+    ExtendPathLists(request, services, decision, directory);
     return;
   }
   WriteEntryFile(destination, decoded, services.files, request.log);

@@ -32,13 +32,21 @@ std::vector<std::string> InstallLog::Lines() const {
                      if (file.Written()) lines.push_back(FileLogLine(file.path));
                    },
                    [&](const ide::SearchPathChange& change) {
-                     lines.push_back(SearchPathLogLine(change));
+                     // The line names no value: only the search path's
+                     // changes are told there, as a reader of it expects.
+                     if (IsSearchPathValue(change.value_name)) {
+                       lines.push_back(SearchPathLogLine(change));
+                     }
                    },
                    [](const ide::PackageChange&) {},
                },
                entry);
   }
   return lines;
+}
+
+bool IsSearchPathValue(std::string_view value_name) {
+  return value_name == "Search Path" || value_name == "SearchPath";
 }
 
 std::string DirLogLine(std::string_view directory) { return "dir," + std::string(directory); }

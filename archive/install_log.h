@@ -5,14 +5,18 @@
 //   DirectoryCreated      after each attempt to create a missing directory level
 //   FileWritten           before a file is written (so that a write that fails
 //                         part-way is undone too); its stamp is set once written
-//   ide::SearchPathChange after a search-path update that added an entry
+//   ide::SearchPathChange after a search-path update that added an entry (or
+//                         an update of another path list of the IDE, or of
+//                         its trigger for command-line build settings)
 //   ide::PackageChange    after (or while failing) entering a package
 //
 // `inst.log` renders the first three as the lines
 //   "dir,<directory with its trailing backslash>"
 //   "file,<destination>"                      (only once the file was written)
 //   "registry,<key>,<old>,<new>,<directory>"
-// each followed by CR LF; packages and kept originals never appear in it.
+// each followed by CR LF; packages, kept originals and the changes of values
+// other than the library search path never appear in it (its line names no
+// value, and a reader of it takes every such line for the search path).
 #pragma once
 
 #include <cstddef>
@@ -94,6 +98,9 @@ inline constexpr const char* kKeptOriginalSuffix = ".kvlbak";
 std::string DirLogLine(std::string_view directory);
 std::string FileLogLine(std::string_view destination);
 std::string SearchPathLogLine(const ide::SearchPathChange& change);
+// Whether a value is the IDE's library search path ("Search Path", Delphi 3's
+// "SearchPath"): the changes `inst.log` tells.
+bool IsSearchPathValue(std::string_view value_name);
 
 // The bytes of `inst.log`: every line followed by CR LF, no header.
 std::vector<std::uint8_t> InstallLogText(const InstallLog& log);

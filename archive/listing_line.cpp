@@ -6,13 +6,46 @@
 
 namespace archive {
 
+namespace {
+
+struct PathListMarker {
+  const char* word;
+  std::vector<ide::PathList> lists;
+};
+
+const std::vector<PathListMarker>& PathListMarkers() {
+  static const std::vector<PathListMarker> markers{
+      {"includepathadd", {ide::PathList::CppInclude}},
+      {"librarypathadd", {ide::PathList::CppLibrary}},
+      {"cpppathadd", {ide::PathList::CppInclude, ide::PathList::CppLibrary}},
+      {"browsingpathadd", {ide::PathList::Browsing}},
+      {"debugdcupathadd", {ide::PathList::DebugDcu}},
+  };
+  return markers;
+}
+
+}  // namespace
+
+std::vector<ide::PathList> PathListsOf(std::string_view destination) {
+  if (IsSearchPathLine(destination)) return {};
+  const std::string name = LowerAscii(destination.substr(destination.rfind('\\') + 1));
+  for (const PathListMarker& marker : PathListMarkers()) {
+    if (name == marker.word) return marker.lists;
+  }
+  return {};
+}
+
+bool IsFolderLine(std::string_view destination) {
+  return IsSearchPathLine(destination) || !PathListsOf(destination).empty();
+}
+
 std::optional<std::string> UnsafeReason(const Destination& destination) {
   if (destination.status == Destination::Status::Unsafe) {
     return "the destination leaves its directory through \"..\": " +
            QuoteForMessage(destination.text);
   }
   if (destination.status != Destination::Status::Resolved) return std::nullopt;
-  if (IsSearchPathLine(destination.path)) {
+  if (IsFolderLine(destination.path)) {
     const std::string directory = DirectoryPart(destination.path);
     if (directory.find(';') != std::string::npos) {
       return "the search-path directory " + QuoteForMessage(directory) +
@@ -24,7 +57,7 @@ std::optional<std::string> UnsafeReason(const Destination& destination) {
 
 std::optional<std::string> UncreatableDestinationReason(std::string_view destination) {
   const std::string path(destination);
-  const bool search_path = IsSearchPathLine(path);
+  const bool search_path = IsFolderLine(path);
   const std::string created = search_path ? DirectoryPart(path) : path;
   const std::optional<std::string> reason = platform::UncreatableReason(
       created, search_path ? platform::PathRole::Directory : platform::PathRole::File);
@@ -39,7 +72,9 @@ ide::Platform PlatformOfLine(std::string_view line) {
   const std::string relative = BracketSubstitution(BracketSubstitution(field2, ""), "");
   std::size_t start = 0;
   for (std::size_t end; (end = relative.find('\\', start)) != std::string::npos; start = end + 1) {
-    if (relative.compare(start, end - start, "win64") == 0) return ide::Platform::Win64;
+    if (const auto platform = ide::PlatformOfFolder(relative.substr(start, end - start))) {
+      return *platform;
+    }
   }
   return ide::Platform::Win32;
 }
@@ -59,7 +94,9 @@ LineDecision DecideLine(std::string_view line, const Directories& dirs,
   }
   decision.destination = destination.path;
   decision.directory = DirectoryPart(destination.path);
+  decision.path_lists = PathListsOf(destination.path);
   decision.kind = IsSearchPathLine(destination.path) ? LineKind::SearchPath
+                  : !decision.path_lists.empty()     ? LineKind::PathLists
                   : IsPackageLine(destination.path)  ? LineKind::Package
                                                      : LineKind::File;
   decision.platform = PlatformOfLine(line);

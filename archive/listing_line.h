@@ -6,9 +6,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "archive/data_file.h"
 #include "ide/ide_keys.h"
+#include "ide/path_lists.h"
 
 namespace archive {
 
@@ -16,6 +18,7 @@ enum class LineKind {
   File,        // the entry is written to the destination
   Package,     // written, and registered with the IDE when the request asks
   SearchPath,  // no file: the destination's directory joins the IDE's search path
+  PathLists,   // no file: the directory joins other path lists of the IDE (PathListsOf)
 };
 
 struct LineDecision {
@@ -28,15 +31,33 @@ struct LineDecision {
   Verdict verdict = Verdict::Fail;
   Group group = Group::None;
   LineKind kind = LineKind::File;
-  // Win64 when a folder of the line's relative path is named "win64": its
-  // package goes into the 64-bit IDE's list, its folder onto the Win64 search path.
+  // The platform a folder of the line's relative path names (ide/platforms.h):
+  // a Win64 package goes into the 64-bit IDE's list, and every platform's
+  // folder onto that platform's search path; Win32 without such a folder.
   ide::Platform platform = ide::Platform::Win32;
-  std::string destination;  // Install, PassOver: the full destination
-  std::string directory;    // Install, PassOver: the destination's directory part
+  std::vector<ide::PathList> path_lists;  // PathLists: the lists its marker names
+  std::string destination;                // Install, PassOver: the full destination
+  std::string directory;                  // Install, PassOver: the destination's directory part
   // Stop: field 2 lower-cased, without its group tag, as the message box shows
   // it; Fail: the reason.
   std::string text;
 };
+
+// The IDE's path lists that a line's marker names: the file name of its
+// destination (behind the last backslash), as the folder lines' marker
+// "searchpathadd" names the search path. No file is written for such a line;
+// its directory is made and goes onto each list (ide/path_lists.h):
+//   includepathadd   the C++ include path
+//   librarypathadd   the C++ library path
+//   cpppathadd       both
+//   browsingpathadd  the Browsing Path (sources the debugger and the editor find)
+//   debugdcupathadd  the Debug DCU Path
+// Empty for every other destination, a search-path line's included.
+std::vector<ide::PathList> PathListsOf(std::string_view destination);
+
+// A line that installs a folder instead of a file: a search-path line or one
+// whose marker names other path lists.
+bool IsFolderLine(std::string_view destination);
 
 // Why no installation may act on a resolved destination, whatever IDE is
 // chosen, or nullopt: a ".." segment would leave the macro's directory, and a
@@ -48,9 +69,10 @@ std::optional<std::string> UnsafeReason(const Destination& destination);
 // or nullopt: the file, or for a search-path line the directory that it makes.
 std::optional<std::string> UncreatableDestinationReason(std::string_view destination);
 
-// The platform a line's package or library folder is built for: Win64 when a
-// folder of its relative path (behind the destination macro) is named "win64"
-// in any letter case, as in "[bpl_dir]\win64\grid.bpl"; Win32 otherwise.
+// The platform a line's package or library folder is built for: the first
+// folder of its relative path (behind the destination macro) that names a
+// platform, in any letter case, as "win64" in "[bpl_dir]\win64\grid.bpl" or
+// "linux64" in "[installpath]\lib\linux64\searchpathadd"; Win32 otherwise.
 ide::Platform PlatformOfLine(std::string_view line);
 
 // Every directory as short as a machine can have it ("C:\\"), for the checks

@@ -9,6 +9,7 @@ namespace {
 const char* const kKnownPackages = "\\Known Packages";
 const char* const kKnownPackagesX64 = "\\Known Packages x64";
 const char* const kPackageCache = "\\Package Cache\\";
+const char* const kLibraryLevel = "\\Library\\";
 const char* const kKnownLevel = "Known Packages";
 const char* const kDisabledLevel = "Disabled Packages";
 
@@ -39,6 +40,7 @@ std::optional<std::string> PackagesKeyFor(std::string_view product_key,
     if (!bds || !bds->ide64) return std::nullopt;
     return std::string(bds->root_key) + kKnownPackagesX64;
   }
+  if (platform != Platform::Win32) return std::nullopt;
   if (bds) return std::string(bds->root_key) + kKnownPackages;
   return KnownPackagesKey(product_key, version_key);
 }
@@ -49,6 +51,11 @@ std::optional<LibraryTarget> LibraryTargetFor(std::string_view product_key,
   if (platform == Platform::Win64) {
     if (!bds || *bds->win64_library_key == '\0') return std::nullopt;
     return LibraryTarget{bds->win64_library_key, bds->search_path_value};
+  }
+  if (platform != Platform::Win32) {
+    if (!bds || !HasPlatform(*bds, platform)) return std::nullopt;
+    return LibraryTarget{std::string(bds->root_key) + kLibraryLevel + PlatformKeyName(platform),
+                         bds->search_path_value};
   }
   if (bds) return LibraryTarget{bds->search_path_key, bds->search_path_value};
   std::string key = LibraryKey(product_key, version_key);

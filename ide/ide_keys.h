@@ -8,12 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "ide/platforms.h"
 #include "ide/products.h"
 
 namespace ide {
-
-// The platform a package or library folder is built for.
-enum class Platform { Win32, Win64 };
 
 // The IDE of the table with this product key (any letter case) and version key.
 const Product* FindProduct(std::string_view product_key, std::string_view version_key);
@@ -29,12 +27,14 @@ std::string SwitchValue(const Product& product);
 // The key that lists the IDE's packages for a platform: "Known packages" as
 // the classic IDEs compose it, "Known Packages" for the BDS family, and
 // "Known Packages x64" for the 64-bit IDE. nullopt where the IDE loads no
-// packages of that platform.
+// packages of that platform: every platform but Win32 and Win64 (the IDE
+// runs on those two only).
 std::optional<std::string> PackagesKeyFor(std::string_view product_key,
                                           std::string_view version_key, Platform platform);
 
-// The library key and search-path value name for a platform; nullopt where
-// the IDE has no such platform.
+// The library key and search-path value name for a platform
+// ("...\Library\<Platform>" of a studio from XE2 on); nullopt where the IDE
+// has no such platform.
 struct LibraryTarget {
   std::string key;
   std::string value_name;

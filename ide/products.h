@@ -10,6 +10,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <iterator>
 
 namespace ide {
 
@@ -39,27 +41,145 @@ struct Product {
   const char* win64_library_key;  // the Win64 library key; "" without that platform
   bool ide64;                     // a 64-bit IDE with its own "Known Packages x64"
   Folders folders;
+  int studio;  // Bds: the number N of its keys ("BDS\N.0"); 0 for a classic IDE
 };
 
 inline constexpr const char* kRootDirValue = "RootDir";
 
 namespace table_rows {
+
+// A text composed while the table is compiled: the keys of a studio release
+// are derived from its number, so that each release is written once.
+struct ComposedText {
+  char text[64] = {};
+  std::size_t size = 0;
+
+  constexpr ComposedText& Append(const char* part) {
+    for (; *part != '\0'; ++part) text[size++] = *part;
+    return *this;
+  }
+  constexpr ComposedText& AppendNumber(int number) {
+    char digits[12] = {};
+    int count = 0;
+    do {
+      digits[count++] = static_cast<char>('0' + number % 10);
+      number /= 10;
+    } while (number > 0);
+    while (count > 0) text[size++] = digits[--count];
+    return *this;
+  }
+};
+
+// One release of the shared studio: its name behind the product's ("12
+// Athens") and the number N of its keys ("BDS\N.0").
+struct Release {
+  const char* name;
+  int studio;
+};
+
+// Everything a release's rows name, composed from its name and number.
+struct ReleaseTexts {
+  ComposedText root_key;         // \Software\<vendor>\BDS\N.0
+  ComposedText library_key;      // ...\Library, and ...\Library\Win32 from XE2 (9.0) on
+  ComposedText win64_key;        // ...\Library\Win64 from XE2 on; empty before
+  ComposedText version_key;      // the name's first word in lower case: "10.4", "xe8"
+  ComposedText delphi_caption;   // "Delphi " + name
+  ComposedText builder_caption;  // "C++ Builder " + name
+};
+
+// The maker's name in the keys: Borland up to 2007 (5.0), CodeGear for 2009
+// and 2010, Embarcadero from XE (8.0) on.
+constexpr const char* VendorOf(int studio) {
+  return studio <= 5 ? "Borland" : studio <= 7 ? "CodeGear" : "Embarcadero";
+}
+
+// Where the release compiles packages to (see Folders).
+constexpr Folders FoldersOf(int studio) {
+  return studio <= 4 ? Folders::UserProjects : studio <= 12 ? Folders::RadStudio : Folders::Studio;
+}
+
+// Platforms under "Library\<Platform>" from XE2 (9.0) on; the 64-bit IDE
+// from 12 (23.0) on.
+constexpr bool HasPlatformKeys(int studio) { return studio >= 9; }
+constexpr bool HasIde64(int studio) { return studio >= 23; }
+// Delphi 2005 (3.0) came without C++Builder.
+constexpr bool HasBuilder(int studio) { return studio >= 4; }
+
+constexpr ReleaseTexts TextsOf(const Release& release) {
+  ReleaseTexts texts;
+  texts.root_key.Append("\\Software\\")
+      .Append(VendorOf(release.studio))
+      .Append("\\BDS\\")
+      .AppendNumber(release.studio)
+      .Append(".0");
+  texts.library_key.Append(texts.root_key.text).Append("\\Library");
+  if (HasPlatformKeys(release.studio)) {
+    texts.library_key.Append("\\Win32");
+    texts.win64_key.Append(texts.root_key.text).Append("\\Library\\Win64");
+  }
+  for (const char* at = release.name; *at != '\0' && *at != ' '; ++at) {
+    const char letter[2] = {*at >= 'A' && *at <= 'Z' ? static_cast<char>(*at - 'A' + 'a') : *at,
+                            '\0'};
+    texts.version_key.Append(letter);
+  }
+  texts.delphi_caption.Append("Delphi ").Append(release.name);
+  texts.builder_caption.Append("C++ Builder ").Append(release.name);
+  return texts;
+}
+
 constexpr Product Classic(const char* choice, const char* caption, const char* search_path_key,
                           const char* search_path_value, const char* root_key,
                           const char* product_key, const char* version_key) {
   return {choice,   caption,     search_path_key, search_path_value,
           root_key, product_key, version_key,     Family::Classic,
-          "",       "",          false,           Folders::RootProjects};
+          "",       "",          false,           Folders::RootProjects,
+          0};
 }
-constexpr Product Bds(const char* caption, const char* library_key, const char* root_key,
-                      const char* product_key, const char* version_key, const char* personality,
-                      const char* win64_library_key, bool ide64, Folders folders) {
-  return {"",          caption,     library_key, "Search Path",     root_key, product_key,
-          version_key, Family::Bds, personality, win64_library_key, ide64,    folders};
+
+constexpr Product Studio(const Release& release, const ReleaseTexts& texts, bool builder) {
+  return {"",
+          builder ? texts.builder_caption.text : texts.delphi_caption.text,
+          texts.library_key.text,
+          "Search Path",
+          texts.root_key.text,
+          builder ? "builder" : "delphi",
+          texts.version_key.text,
+          Family::Bds,
+          builder ? "BCB" : "Delphi.Win32",
+          texts.win64_key.text,
+          HasIde64(release.studio),
+          FoldersOf(release.studio),
+          release.studio};
+}
+
+}  // namespace table_rows
+
+// The studio's releases, newest first, in the order of the drop-down list:
+// each gives a Delphi row and, from 2006 on, a C++ Builder row after it.
+// There is no 13.0: 13 Florence is 37.0.
+inline constexpr table_rows::Release kStudioReleases[] = {
+    {"13 Florence", 37}, {"12 Athens", 23},  {"11 Alexandria", 22},
+    {"10.4 Sydney", 21}, {"10.3 Rio", 20},   {"10.2 Tokyo", 19},
+    {"10.1 Berlin", 18}, {"10 Seattle", 17}, {"XE8", 16},
+    {"XE7", 15},         {"XE6", 14},        {"XE5", 12},
+    {"XE4", 11},         {"XE3", 10},        {"XE2", 9},
+    {"XE", 8},           {"2010", 7},        {"2009", 6},
+    {"2007", 5},         {"2006", 4},        {"2005", 3}};
+
+inline constexpr std::size_t kStudioReleaseCount = std::size(kStudioReleases);
+
+namespace table_rows {
+constexpr std::array<ReleaseTexts, kStudioReleaseCount> ComposeReleaseTexts() {
+  std::array<ReleaseTexts, kStudioReleaseCount> texts{};
+  for (std::size_t i = 0; i < kStudioReleaseCount; ++i) texts[i] = TextsOf(kStudioReleases[i]);
+  return texts;
 }
 }  // namespace table_rows
 
-inline constexpr std::array<Product, 50> kProducts{{
+inline constexpr std::array<table_rows::ReleaseTexts, kStudioReleaseCount> kStudioReleaseTexts =
+    table_rows::ComposeReleaseTexts();
+
+inline constexpr std::array<Product, 9> kClassicProducts{{
     table_rows::Classic("rdbDelphi3", "Delphi 3", "\\Software\\Borland\\Delphi\\3.0\\Library",
                         "SearchPath", "\\Software\\Borland\\Delphi\\3.0", "delphi", "3"),
     table_rows::Classic("rdbDelphi4", "Delphi 4", "\\Software\\Borland\\Delphi\\4.0\\Library",
@@ -82,137 +202,35 @@ inline constexpr std::array<Product, 50> kProducts{{
     table_rows::Classic("rdbBuilder6", "C++ Builder 6",
                         "\\Software\\Borland\\C++Builder\\6.0\\Library", "Search Path",
                         "\\Software\\Borland\\C++Builder\\6.0", "builder", "6"),
-    table_rows::Bds("Delphi 13 Florence", "\\Software\\Embarcadero\\BDS\\37.0\\Library\\Win32",
-                    "\\Software\\Embarcadero\\BDS\\37.0", "delphi", "13", "Delphi.Win32",
-                    "\\Software\\Embarcadero\\BDS\\37.0\\Library\\Win64", true, Folders::Studio),
-    table_rows::Bds("C++ Builder 13 Florence", "\\Software\\Embarcadero\\BDS\\37.0\\Library\\Win32",
-                    "\\Software\\Embarcadero\\BDS\\37.0", "builder", "13", "BCB",
-                    "\\Software\\Embarcadero\\BDS\\37.0\\Library\\Win64", true, Folders::Studio),
-    table_rows::Bds("Delphi 12 Athens", "\\Software\\Embarcadero\\BDS\\23.0\\Library\\Win32",
-                    "\\Software\\Embarcadero\\BDS\\23.0", "delphi", "12", "Delphi.Win32",
-                    "\\Software\\Embarcadero\\BDS\\23.0\\Library\\Win64", true, Folders::Studio),
-    table_rows::Bds("C++ Builder 12 Athens", "\\Software\\Embarcadero\\BDS\\23.0\\Library\\Win32",
-                    "\\Software\\Embarcadero\\BDS\\23.0", "builder", "12", "BCB",
-                    "\\Software\\Embarcadero\\BDS\\23.0\\Library\\Win64", true, Folders::Studio),
-    table_rows::Bds("Delphi 11 Alexandria", "\\Software\\Embarcadero\\BDS\\22.0\\Library\\Win32",
-                    "\\Software\\Embarcadero\\BDS\\22.0", "delphi", "11", "Delphi.Win32",
-                    "\\Software\\Embarcadero\\BDS\\22.0\\Library\\Win64", false, Folders::Studio),
-    table_rows::Bds("C++ Builder 11 Alexandria",
-                    "\\Software\\Embarcadero\\BDS\\22.0\\Library\\Win32",
-                    "\\Software\\Embarcadero\\BDS\\22.0", "builder", "11", "BCB",
-                    "\\Software\\Embarcadero\\BDS\\22.0\\Library\\Win64", false, Folders::Studio),
-    table_rows::Bds("Delphi 10.4 Sydney", "\\Software\\Embarcadero\\BDS\\21.0\\Library\\Win32",
-                    "\\Software\\Embarcadero\\BDS\\21.0", "delphi", "10.4", "Delphi.Win32",
-                    "\\Software\\Embarcadero\\BDS\\21.0\\Library\\Win64", false, Folders::Studio),
-    table_rows::Bds("C++ Builder 10.4 Sydney", "\\Software\\Embarcadero\\BDS\\21.0\\Library\\Win32",
-                    "\\Software\\Embarcadero\\BDS\\21.0", "builder", "10.4", "BCB",
-                    "\\Software\\Embarcadero\\BDS\\21.0\\Library\\Win64", false, Folders::Studio),
-    table_rows::Bds("Delphi 10.3 Rio", "\\Software\\Embarcadero\\BDS\\20.0\\Library\\Win32",
-                    "\\Software\\Embarcadero\\BDS\\20.0", "delphi", "10.3", "Delphi.Win32",
-                    "\\Software\\Embarcadero\\BDS\\20.0\\Library\\Win64", false, Folders::Studio),
-    table_rows::Bds("C++ Builder 10.3 Rio", "\\Software\\Embarcadero\\BDS\\20.0\\Library\\Win32",
-                    "\\Software\\Embarcadero\\BDS\\20.0", "builder", "10.3", "BCB",
-                    "\\Software\\Embarcadero\\BDS\\20.0\\Library\\Win64", false, Folders::Studio),
-    table_rows::Bds("Delphi 10.2 Tokyo", "\\Software\\Embarcadero\\BDS\\19.0\\Library\\Win32",
-                    "\\Software\\Embarcadero\\BDS\\19.0", "delphi", "10.2", "Delphi.Win32",
-                    "\\Software\\Embarcadero\\BDS\\19.0\\Library\\Win64", false, Folders::Studio),
-    table_rows::Bds("C++ Builder 10.2 Tokyo", "\\Software\\Embarcadero\\BDS\\19.0\\Library\\Win32",
-                    "\\Software\\Embarcadero\\BDS\\19.0", "builder", "10.2", "BCB",
-                    "\\Software\\Embarcadero\\BDS\\19.0\\Library\\Win64", false, Folders::Studio),
-    table_rows::Bds("Delphi 10.1 Berlin", "\\Software\\Embarcadero\\BDS\\18.0\\Library\\Win32",
-                    "\\Software\\Embarcadero\\BDS\\18.0", "delphi", "10.1", "Delphi.Win32",
-                    "\\Software\\Embarcadero\\BDS\\18.0\\Library\\Win64", false, Folders::Studio),
-    table_rows::Bds("C++ Builder 10.1 Berlin", "\\Software\\Embarcadero\\BDS\\18.0\\Library\\Win32",
-                    "\\Software\\Embarcadero\\BDS\\18.0", "builder", "10.1", "BCB",
-                    "\\Software\\Embarcadero\\BDS\\18.0\\Library\\Win64", false, Folders::Studio),
-    table_rows::Bds("Delphi 10 Seattle", "\\Software\\Embarcadero\\BDS\\17.0\\Library\\Win32",
-                    "\\Software\\Embarcadero\\BDS\\17.0", "delphi", "10", "Delphi.Win32",
-                    "\\Software\\Embarcadero\\BDS\\17.0\\Library\\Win64", false, Folders::Studio),
-    table_rows::Bds("C++ Builder 10 Seattle", "\\Software\\Embarcadero\\BDS\\17.0\\Library\\Win32",
-                    "\\Software\\Embarcadero\\BDS\\17.0", "builder", "10", "BCB",
-                    "\\Software\\Embarcadero\\BDS\\17.0\\Library\\Win64", false, Folders::Studio),
-    table_rows::Bds("Delphi XE8", "\\Software\\Embarcadero\\BDS\\16.0\\Library\\Win32",
-                    "\\Software\\Embarcadero\\BDS\\16.0", "delphi", "xe8", "Delphi.Win32",
-                    "\\Software\\Embarcadero\\BDS\\16.0\\Library\\Win64", false, Folders::Studio),
-    table_rows::Bds("C++ Builder XE8", "\\Software\\Embarcadero\\BDS\\16.0\\Library\\Win32",
-                    "\\Software\\Embarcadero\\BDS\\16.0", "builder", "xe8", "BCB",
-                    "\\Software\\Embarcadero\\BDS\\16.0\\Library\\Win64", false, Folders::Studio),
-    table_rows::Bds("Delphi XE7", "\\Software\\Embarcadero\\BDS\\15.0\\Library\\Win32",
-                    "\\Software\\Embarcadero\\BDS\\15.0", "delphi", "xe7", "Delphi.Win32",
-                    "\\Software\\Embarcadero\\BDS\\15.0\\Library\\Win64", false, Folders::Studio),
-    table_rows::Bds("C++ Builder XE7", "\\Software\\Embarcadero\\BDS\\15.0\\Library\\Win32",
-                    "\\Software\\Embarcadero\\BDS\\15.0", "builder", "xe7", "BCB",
-                    "\\Software\\Embarcadero\\BDS\\15.0\\Library\\Win64", false, Folders::Studio),
-    table_rows::Bds("Delphi XE6", "\\Software\\Embarcadero\\BDS\\14.0\\Library\\Win32",
-                    "\\Software\\Embarcadero\\BDS\\14.0", "delphi", "xe6", "Delphi.Win32",
-                    "\\Software\\Embarcadero\\BDS\\14.0\\Library\\Win64", false, Folders::Studio),
-    table_rows::Bds("C++ Builder XE6", "\\Software\\Embarcadero\\BDS\\14.0\\Library\\Win32",
-                    "\\Software\\Embarcadero\\BDS\\14.0", "builder", "xe6", "BCB",
-                    "\\Software\\Embarcadero\\BDS\\14.0\\Library\\Win64", false, Folders::Studio),
-    table_rows::Bds("Delphi XE5", "\\Software\\Embarcadero\\BDS\\12.0\\Library\\Win32",
-                    "\\Software\\Embarcadero\\BDS\\12.0", "delphi", "xe5", "Delphi.Win32",
-                    "\\Software\\Embarcadero\\BDS\\12.0\\Library\\Win64", false,
-                    Folders::RadStudio),
-    table_rows::Bds("C++ Builder XE5", "\\Software\\Embarcadero\\BDS\\12.0\\Library\\Win32",
-                    "\\Software\\Embarcadero\\BDS\\12.0", "builder", "xe5", "BCB",
-                    "\\Software\\Embarcadero\\BDS\\12.0\\Library\\Win64", false,
-                    Folders::RadStudio),
-    table_rows::Bds("Delphi XE4", "\\Software\\Embarcadero\\BDS\\11.0\\Library\\Win32",
-                    "\\Software\\Embarcadero\\BDS\\11.0", "delphi", "xe4", "Delphi.Win32",
-                    "\\Software\\Embarcadero\\BDS\\11.0\\Library\\Win64", false,
-                    Folders::RadStudio),
-    table_rows::Bds("C++ Builder XE4", "\\Software\\Embarcadero\\BDS\\11.0\\Library\\Win32",
-                    "\\Software\\Embarcadero\\BDS\\11.0", "builder", "xe4", "BCB",
-                    "\\Software\\Embarcadero\\BDS\\11.0\\Library\\Win64", false,
-                    Folders::RadStudio),
-    table_rows::Bds("Delphi XE3", "\\Software\\Embarcadero\\BDS\\10.0\\Library\\Win32",
-                    "\\Software\\Embarcadero\\BDS\\10.0", "delphi", "xe3", "Delphi.Win32",
-                    "\\Software\\Embarcadero\\BDS\\10.0\\Library\\Win64", false,
-                    Folders::RadStudio),
-    table_rows::Bds("C++ Builder XE3", "\\Software\\Embarcadero\\BDS\\10.0\\Library\\Win32",
-                    "\\Software\\Embarcadero\\BDS\\10.0", "builder", "xe3", "BCB",
-                    "\\Software\\Embarcadero\\BDS\\10.0\\Library\\Win64", false,
-                    Folders::RadStudio),
-    table_rows::Bds("Delphi XE2", "\\Software\\Embarcadero\\BDS\\9.0\\Library\\Win32",
-                    "\\Software\\Embarcadero\\BDS\\9.0", "delphi", "xe2", "Delphi.Win32",
-                    "\\Software\\Embarcadero\\BDS\\9.0\\Library\\Win64", false, Folders::RadStudio),
-    table_rows::Bds("C++ Builder XE2", "\\Software\\Embarcadero\\BDS\\9.0\\Library\\Win32",
-                    "\\Software\\Embarcadero\\BDS\\9.0", "builder", "xe2", "BCB",
-                    "\\Software\\Embarcadero\\BDS\\9.0\\Library\\Win64", false, Folders::RadStudio),
-    table_rows::Bds("Delphi XE", "\\Software\\Embarcadero\\BDS\\8.0\\Library",
-                    "\\Software\\Embarcadero\\BDS\\8.0", "delphi", "xe", "Delphi.Win32", "", false,
-                    Folders::RadStudio),
-    table_rows::Bds("C++ Builder XE", "\\Software\\Embarcadero\\BDS\\8.0\\Library",
-                    "\\Software\\Embarcadero\\BDS\\8.0", "builder", "xe", "BCB", "", false,
-                    Folders::RadStudio),
-    table_rows::Bds("Delphi 2010", "\\Software\\CodeGear\\BDS\\7.0\\Library",
-                    "\\Software\\CodeGear\\BDS\\7.0", "delphi", "2010", "Delphi.Win32", "", false,
-                    Folders::RadStudio),
-    table_rows::Bds("C++ Builder 2010", "\\Software\\CodeGear\\BDS\\7.0\\Library",
-                    "\\Software\\CodeGear\\BDS\\7.0", "builder", "2010", "BCB", "", false,
-                    Folders::RadStudio),
-    table_rows::Bds("Delphi 2009", "\\Software\\CodeGear\\BDS\\6.0\\Library",
-                    "\\Software\\CodeGear\\BDS\\6.0", "delphi", "2009", "Delphi.Win32", "", false,
-                    Folders::RadStudio),
-    table_rows::Bds("C++ Builder 2009", "\\Software\\CodeGear\\BDS\\6.0\\Library",
-                    "\\Software\\CodeGear\\BDS\\6.0", "builder", "2009", "BCB", "", false,
-                    Folders::RadStudio),
-    table_rows::Bds("Delphi 2007", "\\Software\\Borland\\BDS\\5.0\\Library",
-                    "\\Software\\Borland\\BDS\\5.0", "delphi", "2007", "Delphi.Win32", "", false,
-                    Folders::RadStudio),
-    table_rows::Bds("C++ Builder 2007", "\\Software\\Borland\\BDS\\5.0\\Library",
-                    "\\Software\\Borland\\BDS\\5.0", "builder", "2007", "BCB", "", false,
-                    Folders::RadStudio),
-    table_rows::Bds("Delphi 2006", "\\Software\\Borland\\BDS\\4.0\\Library",
-                    "\\Software\\Borland\\BDS\\4.0", "delphi", "2006", "Delphi.Win32", "", false,
-                    Folders::UserProjects),
-    table_rows::Bds("C++ Builder 2006", "\\Software\\Borland\\BDS\\4.0\\Library",
-                    "\\Software\\Borland\\BDS\\4.0", "builder", "2006", "BCB", "", false,
-                    Folders::UserProjects),
-    table_rows::Bds("Delphi 2005", "\\Software\\Borland\\BDS\\3.0\\Library",
-                    "\\Software\\Borland\\BDS\\3.0", "delphi", "2005", "Delphi.Win32", "", false,
-                    Folders::UserProjects),
 }};
+
+namespace table_rows {
+constexpr std::size_t StudioRowCount() {
+  std::size_t rows = 0;
+  for (const Release& release : kStudioReleases) rows += HasBuilder(release.studio) ? 2 : 1;
+  return rows;
+}
+}  // namespace table_rows
+
+inline constexpr std::size_t kProductCount = kClassicProducts.size() + table_rows::StudioRowCount();
+
+namespace table_rows {
+constexpr std::array<Product, kProductCount> ComposeProducts() {
+  std::array<Product, kProductCount> products{};
+  std::size_t row = 0;
+  for (const Product& classic : kClassicProducts) products[row++] = classic;
+  for (std::size_t i = 0; i < kStudioReleaseCount; ++i) {
+    const Release& release = kStudioReleases[i];
+    products[row++] = Studio(release, kStudioReleaseTexts[i], false);
+    if (HasBuilder(release.studio)) {
+      products[row++] = Studio(release, kStudioReleaseTexts[i], true);
+    }
+  }
+  return products;
+}
+}  // namespace table_rows
+
+inline constexpr std::array<Product, kProductCount> kProducts = table_rows::ComposeProducts();
 
 // The classic IDEs of the original product page.
 inline constexpr std::size_t kOriginalProducts = 7;

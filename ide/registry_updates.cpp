@@ -256,11 +256,18 @@ std::optional<SearchPathChange> UpdateSearchPath(platform::Registry& registry,
                                                  std::string_view version_key,
                                                  const std::string& directory, Platform platform,
                                                  std::string_view ahead_of) {
-  std::optional<LibraryTarget> library = LibraryTargetFor(product_key, version_key, platform);
+  const std::optional<LibraryTarget> library = LibraryTargetFor(product_key, version_key, platform);
   if (!library) return std::nullopt;
+  return UpdatePathList(registry, *library, directory, ahead_of);
+}
+
+std::optional<SearchPathChange> UpdatePathList(platform::Registry& registry,
+                                               const LibraryTarget& target,
+                                               const std::string& directory,
+                                               std::string_view ahead_of) {
   SearchPathChange change;
-  change.key = std::move(library->key);
-  change.value_name = std::move(library->value_name);
+  change.key = target.key;
+  change.value_name = target.value_name;
   change.directory = directory;
 
   if (registry.KeyExists(RootKey::CurrentUser, change.key)) {
@@ -284,6 +291,27 @@ std::optional<SearchPathChange> UpdateSearchPath(platform::Registry& registry,
     WriteSearchPath(registry, change.key, change.value_name, change.new_path);
     change.stored = true;
   }
+  return change;
+}
+
+std::optional<SearchPathChange> SetEnvOptionsTrigger(platform::Registry& registry,
+                                                     const EnvOptionsTrigger& trigger) {
+  const std::string kSet = "1";
+  if (!registry.KeyOpensForWrite(RootKey::CurrentUser, trigger.key)) return std::nullopt;
+  const platform::RegistryValue value =
+      registry.ReadValue(RootKey::CurrentUser, trigger.key, trigger.value_name);
+  if (value.IsText() && value.text == kSet) return std::nullopt;
+  SearchPathChange change;
+  change.key = trigger.key;
+  change.value_name = trigger.value_name;
+  change.had_value = value.kind != platform::RegistryValue::Kind::Missing;
+  change.old_raw = registry.ReadRaw(RootKey::CurrentUser, trigger.key, trigger.value_name);
+  if (change.old_raw && platform::IsPlainText(*change.old_raw)) change.old_raw.reset();
+  change.old_path = value.text;
+  change.new_path = kSet;
+  change.directory = kSet;
+  registry.WriteString(RootKey::CurrentUser, trigger.key, trigger.value_name, kSet);
+  change.stored = true;
   return change;
 }
 

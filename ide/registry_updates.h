@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ide/ide_keys.h"
+#include "ide/path_lists.h"
 #include "platform/registry.h"
 #include "platform/windows_path.h"
 
@@ -112,6 +113,23 @@ std::optional<SearchPathChange> UpdateSearchPath(platform::Registry& registry,
                                                  const std::string& directory,
                                                  Platform platform = Platform::Win32,
                                                  std::string_view ahead_of = {});
+
+// The same for any ";"-separated path list of the IDE (ide/path_lists.h):
+// `directory` is added to the value `target.value_name` of `target.key`,
+// recorded as a SearchPathChange with that value's name.
+std::optional<SearchPathChange> UpdatePathList(platform::Registry& registry,
+                                               const LibraryTarget& target,
+                                               const std::string& directory,
+                                               std::string_view ahead_of = {});
+
+// Sets the IDE's trigger for rewriting its command-line build settings
+// (EnvOptionsTriggerFor) to "1", recorded as a change of that value whose one
+// entry is "1", so that undoing it puts back what was there while the IDE has
+// not acted on it yet. nullopt when the trigger is set already or the IDE's
+// "Globals" key is missing (an IDE that never ran writes those settings from
+// the registry at its first start).
+std::optional<SearchPathChange> SetEnvOptionsTrigger(platform::Registry& registry,
+                                                     const EnvOptionsTrigger& trigger);
 
 // `search_path` without its first entry equal to `directory` (and the
 // separator before it, or after it when it is the first entry).

@@ -12,6 +12,7 @@
 #include "archive/comp_archive_unit.h"
 #include "archive/crc32.h"
 #include "archive/data_file.h"
+#include "archive/group_tag.h"
 #include "archive/listing_line.h"
 #include "archive/message_text.h"
 #include "archive/package_kind.h"
@@ -127,8 +128,10 @@ int RunVerify(int argc, char** argv) {
     ++problems;
   };
   Progress progress("verifying", data.listing.size());
+  std::vector<std::string_view> texts;  // the IDEs they name, at the end
   for (std::size_t i = 0; i < data.listing.size(); ++i) {
     const OpenedDataFile::Line line = data.NextLine(i);  // a bad size or length ends the check
+    texts.push_back(line.text);
     const archive::Destination destination =
         archive::ResolveDestination(line.text, archive::ShortestDirectories());
     if (destination.status == archive::Destination::Status::Unparseable) {
@@ -175,6 +178,8 @@ int RunVerify(int argc, char** argv) {
   }
   std::printf("%s: sound: %zu entries, %zu bytes decoded\n", data.path.c_str(), data.listing.size(),
               decoded_total);
+  std::printf("%s: serves: %s\n", data.path.c_str(),
+              archive::ServedIdesText(archive::ServedIdesOf(texts)).c_str());
   return 0;
 }
 
@@ -240,8 +245,7 @@ PlanOptions ParsePlanOptions(int argc, char** argv) {
 std::vector<std::string> RegistryWrites(const archive::LineDecision& decision,
                                         archive::PackageKind package_kind,
                                         const PlanOptions& options) {
-  const bool win64 = decision.platform == ide::Platform::Win64;
-  const std::string platform = win64 ? "Win64" : "Win32";
+  const std::string platform = ide::PlatformKeyName(decision.platform);
   if (decision.kind == archive::LineKind::Package) {
     if (!archive::EntersIdePackages(package_kind)) {
       return {"none: a runtime package is installed but not entered into the IDE's packages"};
@@ -256,6 +260,27 @@ std::vector<std::string> RegistryWrites(const archive::LineDecision& decision,
     if (!library) return {"no " + platform + " search path: the folder is only created"};
     return {"HKCU" + library->key + ": \"" + library->value_name + "\" += \";" +
             archive::ShownText(decision.directory) + "\""};
+  }
+  if (decision.kind == archive::LineKind::PathLists) {
+    std::vector<std::string> writes;
+    for (const ide::PathList list : decision.path_lists) {
+      const auto targets =
+          ide::PathListTargetsFor(options.product, options.version, decision.platform, list);
+      if (targets.empty()) {
+        writes.push_back(std::string("no ") + ide::PathListName(list) + " for " + platform +
+                         ": the folder is only created");
+      }
+      for (const ide::LibraryTarget& target : targets) {
+        writes.push_back("HKCU" + target.key + ": \"" + target.value_name + "\" += \";" +
+                         archive::ShownText(decision.directory) + "\"");
+      }
+    }
+    if (const auto trigger = ide::EnvOptionsTriggerFor(options.product, options.version)) {
+      writes.push_back("HKCU" + trigger->key + ": \"" + trigger->value_name +
+                       "\" = \"1\" (when a list changed: the IDE writes its command-line build "
+                       "settings again at its next start)");
+    }
+    return writes;
   }
   return {};
 }
@@ -338,15 +363,18 @@ int RunPlan(int argc, char** argv) {
     }
     const bool installs = decision.verdict == archive::LineDecision::Verdict::Install;
     const bool search_path = decision.kind == archive::LineKind::SearchPath;
+    const bool path_lists = decision.kind == archive::LineKind::PathLists;
     const archive::PackageKind package_kind =
         installs && decision.kind == archive::LineKind::Package
             ? archive::PackageKindOf(line.text, package)
             : archive::PackageKind::kUnread;
-    const std::string kind = search_path ? "  (search path)"
+    const std::string kind = search_path  ? "  (search path)"
+                             : path_lists ? "  (path lists)"
                              : decision.kind == archive::LineKind::Package
                                  ? "  (" + PackageLabel(package_kind) + ")"
                                  : "";
-    const std::string target = search_path ? decision.directory : decision.destination;
+    const std::string target =
+        search_path || path_lists ? decision.directory : decision.destination;
     std::printf("%s: %-9s %-14s %s%s\n", label.c_str(), installs ? "install" : "pass over",
                 archive::GroupName(decision.group), archive::ShownText(target).c_str(),
                 kind.c_str());

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "archive/data_file.h"
+#include "archive/listing_line.h"
 #include "archive/message_text.h"
 #include "ide/ide_keys.h"
 #include "tools/kvlpack/kvlpack.h"
@@ -215,7 +216,7 @@ std::optional<std::string> ListingChecker::SameFileReason(const std::string& fie
   const std::string line = "1," + field2;
   const archive::Destination destination = archive::ResolveDestination(line, kMarkedDirectories);
   if (destination.status != archive::Destination::Status::Resolved ||
-      archive::IsSearchPathLine(destination.path)) {
+      archive::IsFolderLine(destination.path)) {
     return std::nullopt;
   }
   const std::string file = archive::LowerAscii(destination.path);

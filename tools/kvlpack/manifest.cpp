@@ -47,11 +47,12 @@ archive::Destination CheckField2(const std::string& field2, const std::string& w
   return destination;
 }
 
-// Only a search-path line goes without a source: it writes no file, while a
-// file line without one would install an empty file.
+// Only a folder line (searchpathadd and the other path-list markers) goes
+// without a source: it writes no file, while a file line without one would
+// install an empty file.
 void CheckSourceGiven(const ManifestLine& entry, const archive::Destination& destination,
                       const std::string& where) {
-  if (!entry.source.empty() || archive::IsSearchPathLine(destination.path)) return;
+  if (!entry.source.empty() || archive::IsFolderLine(destination.path)) return;
   throw ToolError(where + ": " + archive::QuoteForMessage(entry.field2) +
                   " names a file but no source: want \"" + entry.field2 +
                   " = source/file\" (only a searchpathadd line goes without one)");

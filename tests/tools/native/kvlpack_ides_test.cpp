@@ -104,4 +104,62 @@ TEST_F(KvlpackIdesTest, CreateRefusesTagsNoIdeHasAndStrayWin64Lines) {
   }
 }
 
+const char* const kBuilderManifest =
+    "[common_files]\\[installpath]\\readme.txt = a.txt\n"
+    "[with_source_builder_12]\\[installpath]\\include\\includepathadd\n"
+    "[with_source_builder_12]\\[installpath]\\lib\\win64x\\cpppathadd\n"
+    "[with_source_delphi_12]\\[installpath]\\lib\\linux64\\searchpathadd\n"
+    "[with_source_delphi_11]\\[installpath]\\source\\browsingpathadd\n";
+
+TEST_F(KvlpackIdesTest, PlanShowsEachPathListAndVerifyNamesTheServedIdes) {
+  const fs::path data = Pack(kBuilderManifest);
+  const Outcome plan = Run({"plan", data.string(), "--product", "builder", "--version", "12",
+                            "--install-dir", "D:\\Grid"});
+  ASSERT_EQ(plan.status, 0) << plan.err << plan.out;
+  const std::string key = "HKCU\\Software\\Embarcadero\\BDS\\23.0\\";
+  for (const std::string& expected : std::vector<std::string>{
+           "line   2: install   with-source    D:\\Grid\\include  (path lists)\n",
+           "line   2: registry: " + key +
+               "C++\\Paths\\Win32: \"IncludePath\" += \";D:\\Grid\\include\"",
+           "line   2: registry: " + key +
+               "C++\\Paths\\Win32: \"IncludePath_Clang32\" += \";D:\\Grid\\include\"",
+           "line   2: registry: " + key + "Globals: \"ForceEnvOptionsUpdate\" = \"1\"",
+           "line   3: registry: " + key +
+               "C++\\Paths\\Win64x: \"LibraryPath\" += \";D:\\Grid\\lib\\win64x\"",
+       }) {
+    EXPECT_NE(plan.out.find(expected), std::string::npos) << expected << "\n" << plan.out;
+  }
+  const Outcome verified = Run({"verify", data.string()});
+  ASSERT_EQ(verified.status, 0) << verified.err;
+  EXPECT_NE(verified.out.find("serves: delphi12, builder12, delphi11\n"), std::string::npos)
+      << verified.out;
+}
+
+TEST_F(KvlpackIdesTest, CreateRefusesAPlatformOrListTheTaggedIdeLacks) {
+  const struct {
+    const char* manifest;
+    const char* message;
+  } cases[] = {
+      {"[with_source_delphi_10.1]\\[installpath]\\lib\\linux64\\searchpathadd\n",
+       "m.manifest:1: the Linux64 line"},
+      {"[with_source_delphi_10.1]\\[installpath]\\lib\\linux64\\searchpathadd\n",
+       "Delphi 10.1 Berlin has no Linux64 platform"},
+      {"[with_source_delphi_12]\\[bpl_dir]\\win64x\\g.bpl = a.txt\n",
+       "Delphi 12 Athens has no Win64x platform"},
+      {"[with_source_delphi_12]\\[installpath]\\include\\includepathadd\n",
+       "Delphi 12 Athens keeps no C++ include path for Win32"},
+      {"[with_source_builder_files]\\[installpath]\\include\\includepathadd\n",
+       "the C++ include path line"},
+  };
+  const fs::path out = dir_ / "out.dat";
+  WriteText(dir_ / "a.txt", "a");
+  for (const auto& c : cases) {
+    WriteText(dir_ / "m.manifest", c.manifest);
+    const Outcome created = Run({"create", (dir_ / "m.manifest").string(), out.string()});
+    EXPECT_EQ(created.status, 1) << c.manifest;
+    EXPECT_NE(created.err.find(c.message), std::string::npos) << created.err;
+    EXPECT_FALSE(fs::exists(out));
+  }
+}
+
 }  // namespace
