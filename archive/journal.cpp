@@ -7,6 +7,7 @@
 #include "archive/crc32.h"
 #include "archive/field_escape.h"
 #include "archive/runs_in_progress.h"
+#include "platform/file_streams.h"
 #include "platform/path_text.h"
 
 namespace archive {
@@ -68,13 +69,19 @@ class Replay {
   Replay(platform::FileSystem& files, platform::Registry& registry)
       : files_(files), registry_(registry) {}
 
-  // `last`: the journal's last line, whose change the end of the process
-  // may have cut off half-way.
-  void Undo(const std::vector<std::string>& line, bool last) {
+  // Line `index` of `lines`; the journal's last line is the one whose
+  // change the end of the process may have cut off half-way.
+  void Undo(const std::vector<std::vector<std::string>>& lines, std::size_t index) {
+    const std::vector<std::string>& line = lines[index];
+    const bool last = index + 1 == lines.size();
     const std::string& kind = line[0];
     if (kind == "mkdir" && line.size() == 2) return UndoDirectory(line[1]);
     if (kind == "new" && line.size() == 2) return UndoNewFile(line[1]);
+    if (kind == "new" && line.size() == 4 && line[2] == "-" && line[3] == "-") {
+      return UndoStreamedFile(lines, index);
+    }
     if (kind == "new" && line.size() == 4) return UndoNewFile(line[1], line[2], line[3], last);
+    if (kind == "wrote" && line.size() == 4) return;  // its "new" line undoes the file
     if (kind == "saved" && line.size() == 3) return UndoOverwrite(line[1], line[2]);
     if (kind == "move" && line.size() == 3) return UndoMove(line[1], line[2]);
     const std::optional<RootKey> root = line.size() >= 3 ? RootOf(line[1]) : std::nullopt;
@@ -108,11 +115,36 @@ class Replay {
       return Stay(path, StayedItem::Reason::CannotDelete, "a damaged journal line");
     }
     const bool cut_off = last && status->size < size;
-    if (!cut_off && (status->size != size || Sha256TextOf(files_.LoadFile(path)) != digest)) {
+    if (!cut_off && (status->size != size || DigestOfFile(path) != digest)) {
       return Stay(path, StayedItem::Reason::CannotDelete,
                   "is not the file the run wrote, and stays");
     }
     UndoNewFile(path);
+  }
+
+  // A file written in pieces: its "wrote" line, when the write got that far,
+  // gives the bytes it must hold; without one, the write was cut off.
+  void UndoStreamedFile(const std::vector<std::vector<std::string>>& lines, std::size_t index) {
+    const std::string& path = lines[index][1];
+    for (std::size_t later = index + 1; later < lines.size(); ++later) {
+      const std::vector<std::string>& line = lines[later];
+      if (line.size() == 4 && line[0] == "wrote" && line[1] == path) {
+        return UndoNewFile(path, line[2], line[3], false);
+      }
+      // The same name written anew: this write never came to its end.
+      if (line.size() >= 2 && line[0] == "new" && line[1] == path) break;
+    }
+    UndoNewFile(path);
+  }
+
+  std::string DigestOfFile(const std::string& path) {
+    const std::unique_ptr<platform::FileReader> reader = files_.OpenRead(path);
+    std::vector<std::uint8_t> piece(platform::kStreamPiece);
+    Sha256 digest;
+    while (const std::size_t got = reader->Read(piece.data(), piece.size())) {
+      digest.Update(piece.data(), got);
+    }
+    return Sha256Text(digest.Finish());
   }
 
   void UndoNewFile(const std::string& path) {
@@ -306,6 +338,76 @@ void JournalingFileSystem::AppendFile(const std::string& path,
   inner_.AppendFile(path, data);
 }
 
+// Hashes the bytes on their way, for the "wrote" line that completes the
+// file's "new" line.
+class JournalingFileSystem::Writer : public platform::FileWriter {
+ public:
+  Writer(JournalingFileSystem& owner, std::string path, std::unique_ptr<platform::FileWriter> inner,
+         std::string aside)
+      : owner_(owner), path_(std::move(path)), inner_(std::move(inner)), aside_(std::move(aside)) {}
+  ~Writer() override {
+    if (closed_ || aside_.empty()) return;
+    // Given up on: the file it was to replace comes back, as after a failed
+    // WriteFile.
+    inner_.reset();
+    owner_.inner_.DeleteFile(path_);
+    if (owner_.inner_.MoveFile(aside_, path_)) {
+      auto& copies = owner_.copies_;
+      copies.erase(std::find(copies.begin(), copies.end(), aside_));
+    }
+  }
+  void Write(const std::uint8_t* data, std::size_t size) override {
+    inner_->Write(data, size);
+    digest_.Update(data, size);
+    size_ += size;
+  }
+  void Close() override {
+    inner_->Close();
+    closed_ = true;
+    owner_.journal_.Record({"wrote", path_, std::to_string(size_), Sha256Text(digest_.Finish())});
+  }
+
+ private:
+  JournalingFileSystem& owner_;
+  std::string path_;
+  std::unique_ptr<platform::FileWriter> inner_;
+  std::string aside_;  // where the file it replaces waits; empty when none
+  Sha256 digest_;
+  std::uint64_t size_ = 0;
+  bool closed_ = false;
+};
+
+std::unique_ptr<platform::FileReader> JournalingFileSystem::OpenRead(const std::string& path) {
+  return inner_.OpenRead(path);
+}
+
+std::unique_ptr<platform::FileWriter> JournalingFileSystem::OpenWrite(const std::string& path) {
+  const std::optional<platform::FileStatus> status =
+      journal_.Settled() ? std::nullopt : inner_.StatFile(path);
+  if (journal_.Settled() || (status && (status->read_only || status->hidden || status->link))) {
+    if (status) CopyAside(path);
+    return inner_.OpenWrite(path);
+  }
+  std::string aside;
+  if (status) {
+    aside = FreeAsideName(path);
+    if (!MoveFile(path, aside)) return inner_.OpenWrite(path);  // fails as it always did
+    copies_.push_back(aside);
+  }
+  journal_.Record({"new", path, "-", "-"});
+  std::unique_ptr<platform::FileWriter> inner;
+  try {
+    inner = inner_.OpenWrite(path);
+  } catch (...) {
+    if (!aside.empty()) {
+      inner_.DeleteFile(path);
+      if (inner_.MoveFile(aside, path)) copies_.pop_back();
+    }
+    throw;
+  }
+  return std::make_unique<Writer>(*this, path, std::move(inner), aside);
+}
+
 bool JournalingFileSystem::DeleteFile(const std::string& path) { return inner_.DeleteFile(path); }
 
 bool JournalingFileSystem::MoveFile(const std::string& from, const std::string& to) {
@@ -453,7 +555,7 @@ UndoReport ReplayJournal(const std::vector<std::vector<std::string>>& lines,
   const std::size_t end = lines.size() - std::min(already_undone, lines.size());
   for (std::size_t i = end; i-- > 0;) {
     try {
-      replay.Undo(lines[i], i + 1 == lines.size());
+      replay.Undo(lines, i);
     } catch (const std::exception& failure) {
       thrown.stayed.push_back(StayedItem{lines[i].size() > 1 ? lines[i][1] : lines[i][0],
                                          StayedItem::Reason::CannotDelete, failure.what()});
