@@ -8,6 +8,7 @@
 #include "archive/checksums.h"
 #include "archive/crc32.h"
 #include "archive/data_file.h"
+#include "archive/failure_text.h"
 #include "archive/install_record.h"
 #include "archive/installations.h"
 #include "archive/journal.h"
@@ -343,7 +344,7 @@ void Run(const InstallRequest& request, const InstallServices& services, Journal
     } catch (const std::exception& failure) {
       // The cause names the entry, as a failure to read its listing line does.
       throw std::runtime_error("listing line " + std::to_string(line_number) + ": " +
-                               failure.what());
+                               FailureText(failure));
     }
     request.progress.SetPosition(ProgressAfterLine(i, listing.size()));
     if (request.message_pump == MessagePump::kPauseAfterLine) {
@@ -425,7 +426,7 @@ RunOutcome RunInstallation(const InstallRequest& request, const InstallServices&
     cause = failure.what();
     checksum = failure.mismatch();
   } catch (const std::exception& failure) {
-    cause = failure.what();
+    cause = FailureText(failure);
   } catch (...) {
     cause = "unknown failure";
   }
