@@ -14,6 +14,7 @@
 #include "app/setup_payload.h"
 #include "app/uninstall_mode.h"
 #include "app/wizard_autopilot.h"
+#include "archive/failure_text.h"
 
 namespace app {
 
@@ -124,7 +125,7 @@ class SwitchedRun {
     try {
       return autopilot.Drive();
     } catch (const std::exception& failure) {
-      log_.Write(std::string("Unexpected failure: ") + failure.what());
+      log_.Write("Unexpected failure: " + archive::FailureText(failure));
       return kExitStartupFailed;
     }
   }

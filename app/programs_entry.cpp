@@ -6,6 +6,7 @@
 #include "app/install_directory.h"
 #include "platform/hex_text.h"
 #include "platform/windows_path.h"
+#include "platform/file_streams.h"
 
 namespace app {
 namespace {
@@ -131,7 +132,7 @@ bool IsUninstallerOf(const std::string& program_path, const std::string& install
 void CopyUninstaller(platform::FileSystem& files, const std::string& program_path,
                      const std::string& install_dir) {
   if (IsUninstallerOf(program_path, install_dir)) return;
-  files.WriteFile(install_dir + kUninstallerFileName, files.LoadFile(program_path));
+  platform::CopyFileInPieces(files, program_path, install_dir + kUninstallerFileName);
 }
 
 }  // namespace app

@@ -2,6 +2,7 @@
 
 #include "app/settings.h"
 #include "archive/setup_file.h"
+#include "platform/file_streams.h"
 #include "platform/profile_text.h"
 #include "platform/windows_path.h"
 
@@ -70,6 +71,14 @@ std::vector<std::uint8_t> PayloadFileSystem::LoadFile(const std::string& path) {
   if (folder_.IsSettings(path))
     return std::vector<std::uint8_t>(folder_.SettingsText().begin(), folder_.SettingsText().end());
   return inner().LoadFile(path);
+}
+
+std::unique_ptr<platform::FileReader> PayloadFileSystem::OpenRead(const std::string& path) {
+  if (const auto* bytes = folder_.File(path)) {
+    return std::make_unique<platform::MemoryFileReader>(bytes->data(), bytes->size());
+  }
+  if (folder_.IsSettings(path)) return std::make_unique<platform::MemoryFileReader>(LoadFile(path));
+  return inner().OpenRead(path);
 }
 
 bool PayloadFileSystem::FileExists(const std::string& path) {

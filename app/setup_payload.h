@@ -60,6 +60,7 @@ class PayloadFileSystem : public platform::ForwardingFileSystem {
   PayloadFileSystem(platform::FileSystem& real, const PayloadFolder& folder)
       : ForwardingFileSystem(real), folder_(folder) {}
   std::vector<std::uint8_t> LoadFile(const std::string& path) override;
+  std::unique_ptr<platform::FileReader> OpenRead(const std::string& path) override;
   bool FileExists(const std::string& path) override;
   std::optional<platform::FileStatus> StatFile(const std::string& path) override;
 

@@ -2,8 +2,13 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
+#include <memory>
 
+#include "archive/checksums.h"
+#include "archive/crc32.h"
 #include "archive/data_file.h"
+#include "archive/failure_text.h"
 #include "archive/install_record.h"
 #include "archive/installations.h"
 #include "archive/journal.h"
@@ -19,6 +24,12 @@ namespace archive {
 namespace {
 
 constexpr std::uint32_t kPumpMilliseconds = 5;
+
+// An entry that decodes to at most this many bytes is decoded whole and
+// checked before anything of it is written; a larger one is decoded in
+// pieces straight to its file, checked on the way, so that memory stays the
+// same whatever an entry's size.
+constexpr std::size_t kWholeEntryBytes = 4 << 20;
 
 // Positions of the bar run 0..100: the integer part of 100 * (i + 1) / count.
 int ProgressAfterLine(std::size_t index, std::size_t count) {
@@ -50,7 +61,10 @@ std::string FreeKeptName(const std::string& destination, platform::FileSystem& f
 // before the run is renamed aside first: renaming keeps its contents, the
 // letter case of its name, its attributes and time stamps, and a link stays
 // a link whose target is never written through.
-void WriteEntryFile(const std::string& destination, const lh5::Bytes& decoded,
+// `write` puts the entry's bytes at the destination.
+using EntryWrite = std::function<void(const std::string& destination)>;
+
+void WriteEntryFile(const std::string& destination, const EntryWrite& write,
                     platform::FileSystem& files, InstallLog& log) {
   FileWritten entry{destination, {}, {}, std::nullopt};
   const bool written_by_this_run = log.LastWriteOf(destination) != nullptr;
@@ -73,7 +87,7 @@ void WriteEntryFile(const std::string& destination, const lh5::Bytes& decoded,
     }
   }
   log.Append(entry);
-  files.WriteFile(destination, decoded);
+  write(destination);
   const std::optional<platform::FileStatus> status = files.StatFile(destination);
   if (!status) throw platform::FileError("Cannot write file \"" + destination + "\"");
   std::get<FileWritten>(log.Entries().back()).stamp = FileStamp{status->size, status->write_time};
@@ -205,9 +219,11 @@ void ExtendPathLists(const InstallRequest& request, const InstallServices& servi
 // runtime package is written like any file but not entered into the IDE. A
 // search-path entry that the run needed and found in place goes into
 // `found_in_place`, so that the installation counts among its holders.
+// `decoded` is the entry's bytes when they were decoded whole; otherwise
+// `write` decodes them to the file.
 void InstallEntry(const InstallRequest& request, const InstallServices& services,
                   std::string_view line, const LineDecision& decision, const lh5::Bytes& decoded,
-                  std::vector<ide::SearchPathChange>& found_in_place) {
+                  const EntryWrite& write, std::vector<ide::SearchPathChange>& found_in_place) {
   const std::string& destination = decision.destination;
   const std::string directory = DirectoryPart(destination);
   const ide::TargetIde& target = request.target;
@@ -245,7 +261,41 @@ void InstallEntry(const InstallRequest& request, const InstallServices& services
     ExtendPathLists(request, services, decision, directory);
     return;
   }
-  WriteEntryFile(destination, decoded, services.files, request.log);
+  WriteEntryFile(destination, write, services.files, request.log);
+}
+
+// Passes the decoded bytes on to the file, the checksum taken on the way.
+class CheckedFileSink : public lh5::ByteSink {
+ public:
+  explicit CheckedFileSink(platform::FileWriter& file) : file_(file) {}
+  void Write(const std::uint8_t* data, std::size_t size) override {
+    crc_.Update(data, size);
+    file_.Write(data, size);
+  }
+  std::uint32_t Checksum() const { return crc_.Value(); }
+
+ private:
+  platform::FileWriter& file_;
+  Crc32 crc_;
+};
+
+// Decodes the block in pieces straight to the destination. Bytes that do
+// not give the line's checksum fail the run, whose rollback takes the file.
+void DecodeToFile(DataFileStream& data, const EntryBlock& block, std::string_view line,
+                  std::size_t line_number, platform::FileSystem& files,
+                  const std::string& destination) {
+  const std::unique_ptr<platform::FileWriter> file = files.OpenWrite(destination);
+  CheckedFileSink sink(*file);
+  DataFileStream::BlockSource source(data, block);
+  lh5::DecodeStream(source, sink);
+  file->Close();
+  CheckEntryChecksum(line, line_number, sink.Checksum());
+}
+
+// Whether the entry is decoded whole: a small one, or a package whose kind
+// its own bytes may tell.
+bool DecodedWhole(std::size_t stated_size, const LineDecision& decision) {
+  return stated_size <= kWholeEntryBytes || IsPackageLine(decision.destination);
 }
 
 // How far a run got, for the handler of its failure.
@@ -270,14 +320,16 @@ void Run(const InstallRequest& request, const InstallServices& services, Journal
   LoadedRecord earlier =
       LoadNotedInstallRecord(request.directories.install.path, services.files, services.registry);
 
-  const std::vector<std::uint8_t> data = services.files.LoadFile(request.data_file.path);
-  DataFileReader reader(data);
+  const std::unique_ptr<platform::FileReader> data =
+      services.files.OpenRead(request.data_file.path);
+  DataFileStream reader(*data);
   Listing& listing = state.listing = reader.OpenListing();
   const Directories directories{
       request.directories.install.path,       request.directories.windows.path,
       request.directories.system.path,        request.target.ide_root_dir,
       request.target.package_folders.bpl_dir, request.target.package_folders.dcp_dir};
 
+  lh5::Bytes block_bytes;
   lh5::Bytes decoded;
   std::vector<ide::SearchPathChange> found_in_place;
   for (std::size_t i = 0; i < listing.size(); ++i) {
@@ -286,7 +338,7 @@ void Run(const InstallRequest& request, const InstallServices& services, Journal
     const std::size_t line_number = i + 1;
     state.line_number = line_number;
     state.line = line;
-    const auto [block, block_size] = reader.NextEntry(EntrySize(line, line_number), line_number);
+    const EntryBlock block = reader.NextEntry(EntrySize(line, line_number), line_number);
 
     const LineDecision decision =
         DecideLine(line, directories, request.target.product_key, request.target.version_key);
@@ -300,10 +352,24 @@ void Run(const InstallRequest& request, const InstallServices& services, Journal
     if (decision.verdict == LineDecision::Verdict::PassOver) continue;
 
     try {
-      DecodeBlock(block, block_size, decoded);
-      // Damaged bytes are never written: the check comes before any change.
-      CheckEntryChecksum(line, line_number, decoded);
-      InstallEntry(request, services, line, decision, decoded, found_in_place);
+      if (DecodedWhole(reader.StatedDecodedSize(block), decision)) {
+        reader.ReadBlock(block, block_bytes);
+        DecodeBlock(block_bytes.data(), block_bytes.size(), decoded);
+        // Damaged bytes are never written: the check comes before any change.
+        CheckEntryChecksum(line, line_number, decoded);
+        InstallEntry(
+            request, services, line, decision, decoded,
+            [&](const std::string& destination) { services.files.WriteFile(destination, decoded); },
+            found_in_place);
+      } else {
+        decoded.clear();
+        InstallEntry(
+            request, services, line, decision, decoded,
+            [&](const std::string& destination) {
+              DecodeToFile(reader, block, line, line_number, services.files, destination);
+            },
+            found_in_place);
+      }
     } catch (const ChecksumError&) {
       throw;  // it names the line already, and its checksums go on typed
     } catch (const platform::FileError& failure) {
@@ -312,7 +378,7 @@ void Run(const InstallRequest& request, const InstallServices& services, Journal
     } catch (const std::exception& failure) {
       // The cause names the entry, as a failure to read its listing line does.
       throw std::runtime_error("listing line " + std::to_string(line_number) + ": " +
-                               failure.what());
+                               FailureText(failure));
     }
     request.progress.SetPosition(ProgressAfterLine(i, listing.size()));
     if (request.message_pump == MessagePump::kPauseAfterLine) {
@@ -397,7 +463,7 @@ RunOutcome RunInstallation(const InstallRequest& request, const InstallServices&
       access_denied = WithoutLinePrefix(cause, state.line_number);
     }
   } catch (const std::exception& failure) {
-    cause = failure.what();
+    cause = FailureText(failure);
   } catch (...) {
     cause = "unknown failure";
   }

@@ -1,5 +1,6 @@
 #include "archive/data_file.h"
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -289,6 +290,99 @@ std::pair<const std::uint8_t*, std::size_t> DataFileReader::NextEntry(std::size_
   const std::uint8_t* start = bytes_.data() + position_;
   position_ += size;
   return {start, size};
+}
+
+DataFileStream::DataFileStream(platform::FileReader& file) : file_(file), size_(file.Size()) {
+  if (size_ < kHeadSize) {
+    throw DataFileError("data file is " + std::to_string(size_) +
+                        " bytes long, shorter than its 9-byte head");
+  }
+  position_ = kLengthOffset;
+}
+
+void DataFileStream::MoveTo(std::uint64_t offset) {
+  if (offset == file_position_) return;
+  file_.Seek(offset);
+  file_position_ = offset;
+}
+
+std::size_t DataFileStream::ReadSome(std::uint8_t* buffer, std::size_t capacity) {
+  const std::size_t got = file_.Read(buffer, capacity);
+  file_position_ += got;
+  return got;
+}
+
+void DataFileStream::ReadAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t size) {
+  MoveTo(offset);
+  std::size_t done = 0;
+  while (done < size) {
+    const std::size_t got = ReadSome(buffer + done, size - done);
+    if (got == 0) {
+      throw DataFileError("data file ends at offset " + std::to_string(offset + done) +
+                          ", before the " + std::to_string(size) + " bytes at offset " +
+                          std::to_string(offset) + " (it became shorter while it was read)");
+    }
+    done += got;
+  }
+}
+
+Listing DataFileStream::OpenListing() {
+  std::vector<std::uint8_t> head(kHeadSize);
+  ReadAt(0, head.data(), kHeadSize);
+  const std::int32_t length =
+      static_cast<std::int32_t>(lh5::ReadUint32Le(head.data() + kLengthOffset));
+  if (length <= 0) {
+    throw DataFileError("listing block length " + std::to_string(length) + " is not positive");
+  }
+  const std::size_t size = static_cast<std::size_t>(length);
+  if (size > size_ - kHeadSize) {
+    throw DataFileError("listing block of " + std::to_string(size) +
+                        " bytes at offset 9 runs past the end of the data file (" +
+                        std::to_string(size_) + " bytes)");
+  }
+  // The head and the listing block together, as the checksum covers them.
+  head.resize(kHeadSize + size);
+  ReadAt(kHeadSize, head.data() + kHeadSize, size);
+  CheckListingChecksum(head, size);
+  lh5::Bytes text;
+  DecodeBlock(head.data() + kHeadSize, size, text);
+  position_ = kHeadSize + size;
+  return Listing(std::move(text));
+}
+
+EntryBlock DataFileStream::NextEntry(std::size_t size, std::size_t line_number) {
+  if (position_ > size_ || size > size_ - position_) {
+    throw DataFileError(LineLabel(line_number) + ": entry block of " + std::to_string(size) +
+                        " bytes at offset " + std::to_string(position_) +
+                        " runs past the end of the data file (" + std::to_string(size_) +
+                        " bytes)");
+  }
+  const EntryBlock block{position_, size};
+  position_ += size;
+  return block;
+}
+
+std::size_t DataFileStream::StatedDecodedSize(const EntryBlock& block) {
+  std::uint8_t head[4] = {};
+  const std::size_t size = std::min<std::size_t>(block.size, sizeof head);
+  ReadAt(block.offset, head, size);
+  return archive::StatedDecodedSize(head, size);
+}
+
+void DataFileStream::ReadBlock(const EntryBlock& block, std::vector<std::uint8_t>& out) {
+  out.resize(block.size);
+  ReadAt(block.offset, out.data(), block.size);
+}
+
+DataFileStream::BlockSource::BlockSource(DataFileStream& stream, const EntryBlock& block)
+    : stream_(stream), left_(block.size) {
+  stream_.MoveTo(block.offset);
+}
+
+std::size_t DataFileStream::BlockSource::Read(std::uint8_t* buffer, std::size_t capacity) {
+  const std::size_t got = left_ == 0 ? 0 : stream_.ReadSome(buffer, std::min(capacity, left_));
+  left_ -= got;
+  return got;
 }
 
 std::vector<std::uint8_t> BuildDataFile(const std::vector<DataFileEntry>& entries) {

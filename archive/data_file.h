@@ -20,6 +20,7 @@
 
 #include "archive/package_kind.h"
 #include "lh5/lh5.h"
+#include "platform/file_system.h"
 #include "platform/windows_path.h"
 
 namespace archive {
@@ -144,6 +145,52 @@ class DataFileReader {
  private:
   const std::vector<std::uint8_t>& bytes_;
   std::size_t position_ = 0;
+};
+
+// Where an entry block lies in the data file.
+struct EntryBlock {
+  std::uint64_t offset = 0;
+  std::size_t size = 0;
+};
+
+// A data file read through an open file, front to back, so that memory does
+// not follow its size: the head and the listing are read whole, each entry
+// block is read whole, read in pieces or passed over. Its errors read as
+// DataFileReader's for the same bytes.
+class DataFileStream {
+ public:
+  // Checks the 9-byte head; throws DataFileError. `file` must outlive it.
+  explicit DataFileStream(platform::FileReader& file);
+
+  Listing OpenListing();
+  // The block of the next `size` bytes; throws DataFileError naming the line
+  // when it runs past the end of the file.
+  EntryBlock NextEntry(std::size_t size, std::size_t line_number);
+  // The decoded size the block's head states (as StatedDecodedSize).
+  std::size_t StatedDecodedSize(const EntryBlock& block);
+  // The whole block into `out`.
+  void ReadBlock(const EntryBlock& block, std::vector<std::uint8_t>& out);
+
+  // The block's bytes in pieces, for a streaming decode.
+  class BlockSource : public lh5::ByteSource {
+   public:
+    BlockSource(DataFileStream& stream, const EntryBlock& block);
+    std::size_t Read(std::uint8_t* buffer, std::size_t capacity) override;
+
+   private:
+    DataFileStream& stream_;
+    std::size_t left_;
+  };
+
+ private:
+  // Reads exactly `size` bytes at `offset`, or throws DataFileError.
+  void ReadAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t size);
+  std::size_t ReadSome(std::uint8_t* buffer, std::size_t capacity);
+  void MoveTo(std::uint64_t offset);
+  platform::FileReader& file_;
+  std::uint64_t size_;
+  std::uint64_t position_ = 0;       // the next entry block's offset
+  std::uint64_t file_position_ = 0;  // where the next read of `file_` starts
 };
 
 // Builds a data file: a 5-byte head that carries the listing's checksum

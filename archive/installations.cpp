@@ -6,6 +6,7 @@
 #include "archive/data_file.h"
 #include "ide/registry_updates.h"
 #include "platform/windows_path.h"
+#include "platform/file_streams.h"
 
 namespace archive {
 namespace {
@@ -229,7 +230,7 @@ std::vector<std::string> ShareIdenticalFiles(InstallLog& log, Installations& oth
       continue;
     }
     try {
-      if (files.LoadFile(file->kept_original) != files.LoadFile(file->path)) continue;
+      if (!platform::SameContents(files, file->kept_original, file->path)) continue;
     } catch (const platform::FileError&) {
       continue;  // what cannot be compared stays a layer of its own
     }

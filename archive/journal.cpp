@@ -4,7 +4,7 @@
 
 #include "archive/overloaded.h"
 #include "archive/runs_in_progress.h"
-#include "platform/hex_text.h"
+#include "platform/file_streams.h"
 #include "platform/windows_path.h"
 
 namespace archive {
@@ -30,12 +30,17 @@ class Replay {
   Replay(platform::FileSystem& files, platform::Registry& registry)
       : files_(files), registry_(registry) {}
 
-  // `last`: the journal's last line, whose change the end of the process
-  // may have cut off half-way.
-  void Undo(const JournalEntry& entry, bool last) {
+  // Entry `index` of `entries`; the journal's last entry is the one whose
+  // change the end of the process may have cut off half-way.
+  void Undo(const std::vector<JournalEntry>& entries, std::size_t index) {
+    const bool last = index + 1 == entries.size();
     std::visit(Overloaded{
                    [&](const MakingDirectory& e) { UndoDirectory(e.path); },
-                   [&](const WritingNewFile& e) { UndoNewFile(e, last); },
+                   [&](const WritingNewFile& e) {
+                     if (e.in_pieces) return UndoFileWrittenInPieces(entries, index);
+                     UndoNewFile(e, last);
+                   },
+                   [&](const WroteFile&) {},  // its "new" entry undoes the file
                    [&](const CopiedAside& e) { UndoOverwrite(e.path, e.copy); },
                    [&](const Renaming& e) { UndoMove(e.from, e.to); },
                    [&](const MakingKey& e) { UndoKey(e.root, e.key); },
@@ -46,7 +51,7 @@ class Replay {
                           "a journal line that cannot be understood");
                    },
                },
-               entry);
+               entries[index]);
   }
 
   UndoReport TakeReport() { return std::move(report_); }
@@ -66,13 +71,41 @@ class Replay {
     if (!status) return;
     if (file.content) {
       const bool cut_off = last && status->size < file.content->size;
-      if (!cut_off && (status->size != file.content->size ||
-                       Sha256TextOf(files_.LoadFile(file.path)) != file.content->sha256)) {
+      if (!cut_off &&
+          (status->size != file.content->size || DigestOfFile(file.path) != file.content->sha256)) {
         return Stay(file.path, StayedItem::Reason::NotTheRunsFile,
                     "is not the file the run wrote, and stays");
       }
     }
     UndoNewFile(file.path);
+  }
+
+  // A file written in pieces: its "wrote" entry, when the write got that far,
+  // gives the bytes it must hold; without one, the write was cut off.
+  void UndoFileWrittenInPieces(const std::vector<JournalEntry>& entries, std::size_t index) {
+    const std::string& path = std::get<WritingNewFile>(entries[index]).path;
+    for (std::size_t later = index + 1; later < entries.size(); ++later) {
+      if (const auto* wrote = std::get_if<WroteFile>(&entries[later]);
+          wrote && wrote->path == path) {
+        return UndoNewFile(WritingNewFile{path, wrote->content}, false);
+      }
+      // The same name written anew: this write never came to its end.
+      if (const auto* again = std::get_if<WritingNewFile>(&entries[later]);
+          again && again->path == path) {
+        break;
+      }
+    }
+    UndoNewFile(path);
+  }
+
+  std::string DigestOfFile(const std::string& path) {
+    const std::unique_ptr<platform::FileReader> reader = files_.OpenRead(path);
+    std::vector<std::uint8_t> piece(platform::kStreamPiece);
+    Sha256 digest;
+    while (const std::size_t got = reader->Read(piece.data(), piece.size())) {
+      digest.Update(piece.data(), got);
+    }
+    return Sha256Text(digest.Finish());
   }
 
   void UndoNewFile(const std::string& path) {
@@ -252,6 +285,76 @@ void JournalingFileSystem::AppendFile(const std::string& path,
   inner_.AppendFile(path, data);
 }
 
+// Hashes the bytes on their way, for the "wrote" line that completes the
+// file's "new" line.
+class JournalingFileSystem::Writer : public platform::FileWriter {
+ public:
+  Writer(JournalingFileSystem& owner, std::string path, std::unique_ptr<platform::FileWriter> inner,
+         std::string aside)
+      : owner_(owner), path_(std::move(path)), inner_(std::move(inner)), aside_(std::move(aside)) {}
+  ~Writer() override {
+    if (closed_ || aside_.empty()) return;
+    // Given up on: the file it was to replace comes back, as after a failed
+    // WriteFile.
+    inner_.reset();
+    owner_.inner_.DeleteFile(path_);
+    if (owner_.inner_.MoveFile(aside_, path_)) {
+      auto& copies = owner_.copies_;
+      copies.erase(std::find(copies.begin(), copies.end(), aside_));
+    }
+  }
+  void Write(const std::uint8_t* data, std::size_t size) override {
+    inner_->Write(data, size);
+    digest_.Update(data, size);
+    size_ += size;
+  }
+  void Close() override {
+    inner_->Close();
+    closed_ = true;
+    owner_.journal_.Record(WroteFile{path_, NewFileContent{size_, Sha256Text(digest_.Finish())}});
+  }
+
+ private:
+  JournalingFileSystem& owner_;
+  std::string path_;
+  std::unique_ptr<platform::FileWriter> inner_;
+  std::string aside_;  // where the file it replaces waits; empty when none
+  Sha256 digest_;
+  std::uint64_t size_ = 0;
+  bool closed_ = false;
+};
+
+std::unique_ptr<platform::FileReader> JournalingFileSystem::OpenRead(const std::string& path) {
+  return inner_.OpenRead(path);
+}
+
+std::unique_ptr<platform::FileWriter> JournalingFileSystem::OpenWrite(const std::string& path) {
+  const std::optional<platform::FileStatus> status =
+      journal_.Settled() ? std::nullopt : inner_.StatFile(path);
+  if (journal_.Settled() || (status && (status->read_only || status->hidden || status->link))) {
+    if (status) CopyAside(path);
+    return inner_.OpenWrite(path);
+  }
+  std::string aside;
+  if (status) {
+    aside = FreeAsideName(path);
+    if (!MoveFile(path, aside)) return inner_.OpenWrite(path);  // fails as it always did
+    copies_.push_back(aside);
+  }
+  journal_.Record(WritingNewFile{path, std::nullopt, true});
+  std::unique_ptr<platform::FileWriter> inner;
+  try {
+    inner = inner_.OpenWrite(path);
+  } catch (...) {
+    if (!aside.empty()) {
+      inner_.DeleteFile(path);
+      if (inner_.MoveFile(aside, path)) copies_.pop_back();
+    }
+    throw;
+  }
+  return std::make_unique<Writer>(*this, path, std::move(inner), aside);
+}
+
 bool JournalingFileSystem::DeleteFile(const std::string& path) { return inner_.DeleteFile(path); }
 
 bool JournalingFileSystem::MoveFile(const std::string& from, const std::string& to) {
@@ -365,7 +468,7 @@ UndoReport ReplayJournal(const std::vector<JournalEntry>& entries, platform::Fil
   const std::size_t end = entries.size() - std::min(already_undone, entries.size());
   for (std::size_t i = end; i-- > 0;) {
     try {
-      replay.Undo(entries[i], i + 1 == entries.size());
+      replay.Undo(entries, i);
     } catch (const std::exception& failure) {
       thrown.stayed.push_back(StayedItem{JournalEntrySubject(entries[i]),
                                          StayedItem::Reason::StepFailed, failure.what()});

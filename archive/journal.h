@@ -23,7 +23,8 @@
 // Replaying is safe to repeat, as the recovery itself may be ended from
 // outside: each step looks at what is there, a "new" file is deleted only
 // while its bytes are the ones the run wrote (or, on the last line, fewer of
-// them: the write the end of the process cut off), a renamed file goes back
+// them: the write the end of the process cut off; a file written in pieces
+// without its "wrote" line was cut off, whatever its size), a renamed file goes back
 // only while the name it had is free, and the seal counts the lines put back
 // after each one, so that the next recovery goes on from there. A "new" line
 // of the earlier form (no size, no digest) deletes the file unchecked.
@@ -104,10 +105,15 @@ class JournalingFileSystem : public platform::FileSystem {
   bool FileExists(const std::string& path) override;
   std::optional<platform::FileStatus> StatFile(const std::string& path) override;
   bool SetAttributes(const std::string& path, bool read_only, bool hidden) override;
+  std::unique_ptr<platform::FileReader> OpenRead(const std::string& path) override;
+  // Recorded as WriteFile is, the bytes' count and digest once it is closed;
+  // a writer destroyed without Close puts back the file it was set to replace.
+  std::unique_ptr<platform::FileWriter> OpenWrite(const std::string& path) override;
   // After the journal is settled: the copies made for the run go.
   void DeleteCopies();
 
  private:
+  class Writer;
   std::string FreeAsideName(const std::string& path);
   void CopyAside(const std::string& path);
   void RecordNew(const std::string& path, const std::vector<std::uint8_t>& data);

@@ -85,8 +85,12 @@ Fields FieldsOf(const JournalEntry& entry) {
             return Fields{"mkdir", e.path};
           },
           [](const WritingNewFile& e) {
+            if (e.in_pieces) return Fields{"new", e.path, "-", "-"};
             if (!e.content) return Fields{"new", e.path};
             return Fields{"new", e.path, std::to_string(e.content->size), e.content->sha256};
+          },
+          [](const WroteFile& e) {
+            return Fields{"wrote", e.path, std::to_string(e.content.size), e.content.sha256};
           },
           [](const CopiedAside& e) {
             return Fields{"saved", e.path, e.copy};
@@ -112,10 +116,15 @@ std::optional<JournalEntry> FileEntryOf(const Fields& f) {
   const std::string& kind = f[0];
   if (kind == "mkdir" && f.size() == 2) return MakingDirectory{f[1]};
   if (kind == "new" && f.size() == 2) return WritingNewFile{f[1], std::nullopt};
-  if (kind == "new" && f.size() == 4) {
+  if (kind == "new" && f.size() == 4 && f[2] == "-" && f[3] == "-") {
+    return WritingNewFile{f[1], std::nullopt, true};
+  }
+  if ((kind == "new" || kind == "wrote") && f.size() == 4) {
     const std::optional<std::uint64_t> size = NumberOf<std::uint64_t>(f[2]);
     if (!size) return std::nullopt;
-    return WritingNewFile{f[1], NewFileContent{*size, f[3]}};
+    const NewFileContent content{*size, f[3]};
+    if (kind == "wrote") return WroteFile{f[1], content};
+    return WritingNewFile{f[1], content};
   }
   if (kind == "saved" && f.size() == 3) return CopiedAside{f[1], f[2]};
   if (kind == "move" && f.size() == 3) return Renaming{f[1], f[2]};
@@ -188,6 +197,7 @@ std::string JournalEntrySubject(const JournalEntry& entry) {
   return std::visit(Overloaded{
                         [](const MakingDirectory& e) { return e.path; },
                         [](const WritingNewFile& e) { return e.path; },
+                        [](const WroteFile& e) { return e.path; },
                         [](const CopiedAside& e) { return e.path; },
                         [](const Renaming& e) { return e.from; },
                         [](const MakingKey& e) { return e.key; },

@@ -12,6 +12,10 @@
 //   new     <path> <size> <SHA-256>       WritingNewFile: the bytes' count in decimal and
 //                                         digest (64 lower-case hex digits); journals before
 //                                         the seal wrote "new <path>" alone
+//   new     <path> - -                    WritingNewFile in pieces: its count and digest
+//                                         follow in a "wrote" line once it is complete
+//   wrote   <path> <size> <SHA-256>       WroteFile: the file written in pieces holds these
+//                                         bytes (nothing to undo by itself)
 //   saved   <path> <copy>                 CopiedAside
 //   move    <from> <to>                   Renaming
 //   key     <root> <key>                  MakingKey
@@ -56,11 +60,22 @@ struct NewFileContent {
 };
 
 // A file is about to be written where none stood. No content: a line of the
-// form before the seal, whose file goes whatever it holds.
+// form before the seal, whose file goes whatever it holds, or a file written
+// in pieces (`in_pieces`), whose content a later WroteFile gives.
 struct WritingNewFile {
   std::string path;
   std::optional<NewFileContent> content;
+  bool in_pieces = false;
   bool operator==(const WritingNewFile& other) const {
+    return path == other.path && content == other.content && in_pieces == other.in_pieces;
+  }
+};
+
+// A file written in pieces is complete and holds these bytes.
+struct WroteFile {
+  std::string path;
+  NewFileContent content;
+  bool operator==(const WroteFile& other) const {
     return path == other.path && content == other.content;
   }
 };
@@ -115,8 +130,8 @@ struct UnreadableLine {
   bool operator==(const UnreadableLine& other) const { return fields == other.fields; }
 };
 
-using JournalEntry = std::variant<MakingDirectory, WritingNewFile, CopiedAside, Renaming, MakingKey,
-                                  SettingValue, DroppingKey, UnreadableLine>;
+using JournalEntry = std::variant<MakingDirectory, WritingNewFile, WroteFile, CopiedAside, Renaming,
+                                  MakingKey, SettingValue, DroppingKey, UnreadableLine>;
 
 // The entry as its line: escaped fields, the check and CR LF.
 std::string JournalLineText(const JournalEntry& entry);

@@ -206,6 +206,7 @@ std::optional<std::string> JournalEntryProblem(const JournalEntry& entry, const 
   return std::visit(Overloaded{
                         [&](const MakingDirectory& e) { return PathProblem(e.path, bounds, true); },
                         [&](const WritingNewFile& e) { return PathProblem(e.path, bounds, false); },
+                        [&](const WroteFile& e) { return PathProblem(e.path, bounds, false); },
                         [&](const CopiedAside& e) { return PathsProblem(e.path, e.copy, bounds); },
                         [&](const Renaming& e) { return PathsProblem(e.from, e.to, bounds); },
                         [&](const MakingKey& e) { return CreatedKeyProblem(e.key, bounds); },

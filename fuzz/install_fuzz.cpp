@@ -10,11 +10,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "archive/comp_archive_unit.h"
+#include "platform/file_streams.h"
 #include "platform/inproc/memory_registry.h"
 #include "platform/inproc/scripted_desktop.h"
 #include "platform/inproc/scripted_dialogs.h"
@@ -22,6 +24,16 @@
 namespace {
 
 constexpr const char* kDataFile = "C:\\setup\\kvl.dat";
+
+class CountingWriter : public platform::FileWriter {
+ public:
+  explicit CountingWriter(std::size_t& size) : size_(size) {}
+  void Write(const std::uint8_t*, std::size_t size) override { size_ += size; }
+  void Close() override {}
+
+ private:
+  std::size_t& size_;
+};
 
 // The data file, and sizes in place of the files the engine writes.
 class CountingFileSystem : public platform::FileSystem {
@@ -75,6 +87,16 @@ class CountingFileSystem : public platform::FileSystem {
     return status;
   }
   bool SetAttributes(const std::string& path, bool, bool) override { return FileExists(path); }
+  std::unique_ptr<platform::FileReader> OpenRead(const std::string& path) override {
+    if (path == kDataFile)
+      return std::make_unique<platform::MemoryFileReader>(data_.data(), data_.size());
+    throw platform::FileError("Cannot open file \"" + path + "\"");
+  }
+  // Counts the bytes as they come, keeping none.
+  std::unique_ptr<platform::FileWriter> OpenWrite(const std::string& path) override {
+    WriteFile(path, {});
+    return std::make_unique<CountingWriter>(files_[path]);
+  }
 
  private:
   static std::string AsFolder(const std::string& path) {

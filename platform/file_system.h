@@ -1,8 +1,11 @@
-// The file system as the installer uses it: whole files, single directory
-// levels, ANSI Windows paths ("D:\Components\lib\grid.dcu") joined as text.
+// The file system as the installer uses it: whole files for the small ones,
+// streams for files of any size, single directory levels, ANSI Windows paths
+// ("D:\Components\lib\grid.dcu") joined as text.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -38,6 +41,35 @@ struct FileStatus {
   bool read_only = false;
   bool hidden = false;
   bool link = false;
+};
+
+// A file open for reading, read front to back in pieces, so that memory does
+// not follow the file's size. It keeps others from writing the file while it
+// is open (they may read it). Failures throw FileError naming the path.
+class FileReader {
+ public:
+  virtual ~FileReader() = default;
+  // The file's size when it was opened.
+  virtual std::uint64_t Size() const = 0;
+  // Copies up to `capacity` next bytes into buffer and says how many; 0 only
+  // at the end of the file (or of what is left of it, should it have shrunk).
+  virtual std::size_t Read(std::uint8_t* buffer, std::size_t capacity) = 0;
+  // Moves the read position to `offset` from the start; past the end, the
+  // next Read gives 0.
+  virtual void Seek(std::uint64_t offset) = 0;
+};
+
+// A file being written in pieces. Close says whether every byte reached the
+// file: a writer destroyed without Close closes the file quietly, holding what
+// was written so far, and the caller who gave up on it removes it.
+class FileWriter {
+ public:
+  virtual ~FileWriter() = default;
+  // Throws FileError naming the path (a full disk...).
+  virtual void Write(const std::uint8_t* data, std::size_t size) = 0;
+  // Throws FileError naming the path when the last bytes could not be
+  // written; nothing may be written after it.
+  virtual void Close() = 0;
 };
 
 class FileSystem {
@@ -79,6 +111,12 @@ class FileSystem {
   // before returning, so that a process ended right after finds it there;
   // throws FileError on failure.
   virtual void AppendFile(const std::string& path, const std::vector<std::uint8_t>& data) = 0;
+  // Opens an existing file for reading in pieces; throws FileError as
+  // LoadFile does.
+  virtual std::unique_ptr<FileReader> OpenRead(const std::string& path) = 0;
+  // Creates the file or empties it, for writing in pieces; throws FileError
+  // as WriteFile does.
+  virtual std::unique_ptr<FileWriter> OpenWrite(const std::string& path) = 0;
 };
 
 // A file system that passes every call on to another. A wrapper derives from
@@ -113,6 +151,12 @@ class ForwardingFileSystem : public FileSystem {
   }
   void AppendFile(const std::string& path, const std::vector<std::uint8_t>& data) override {
     inner_.AppendFile(path, data);
+  }
+  std::unique_ptr<FileReader> OpenRead(const std::string& path) override {
+    return inner_.OpenRead(path);
+  }
+  std::unique_ptr<FileWriter> OpenWrite(const std::string& path) override {
+    return inner_.OpenWrite(path);
   }
 
  protected:

@@ -10,6 +10,7 @@
 
 #include "app/command_line.h"
 #include "app/program.h"
+#include "archive/failure_text.h"
 #include "platform/win32/environment_win32.h"
 #include "platform/win32/newer_windows.h"
 #include "platform/win32/win32_desktop.h"
@@ -51,7 +52,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     // Nothing should reach here: the toolkit shows a handler's failure and
     // goes on. Should the start-up itself fail, say so, and fail.
     if (backend)
-      dialogs.Show(platform::DialogKind::Failure, error.what(), platform::DialogButtons::Ok);
+      dialogs.Show(platform::DialogKind::Failure, archive::FailureText(error),
+                   platform::DialogButtons::Ok);
   } catch (...) {
     if (backend) {
       dialogs.Show(platform::DialogKind::Failure, "Unknown failure.", platform::DialogButtons::Ok);

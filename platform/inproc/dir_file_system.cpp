@@ -1,6 +1,7 @@
 #include "platform/inproc/dir_file_system.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -22,6 +23,7 @@ constexpr const char* kSharingViolation =
     "The process cannot access the file because it is being used by another process.";
 // Where shares live under the host root: a drive's folder is one letter.
 constexpr const char* kSharesFolder = "UNC";
+constexpr const char* kDiskFull = "There is not enough space on the disk.";
 constexpr const char* kBadName =
     "The filename, directory name, or volume label syntax is incorrect.";
 
@@ -115,7 +117,64 @@ std::string LastLevel(const std::string& path) {
                                                                : FileError::Cause::Other);
 }
 
+// What a failed write on the host means, in Windows' words.
+const char* WriteFailure() { return errno == ENOSPC ? kDiskFull : kAccessDenied; }
+
 }  // namespace
+
+class DirFileSystem::Reader : public FileReader {
+ public:
+  Reader(DirFileSystem& owner, fs::path host, std::string path, std::uint64_t size)
+      : owner_(owner),
+        host_(std::move(host)),
+        path_(std::move(path)),
+        size_(size),
+        in_(host_, std::ios::binary) {
+    if (!in_) Fail("Cannot open file", path_, kAccessDenied);
+    owner_.reading_.insert(host_);
+  }
+  ~Reader() override { owner_.reading_.erase(owner_.reading_.find(host_)); }
+  std::uint64_t Size() const override { return size_; }
+  std::size_t Read(std::uint8_t* buffer, std::size_t capacity) override {
+    if (in_.eof()) return 0;
+    in_.read(reinterpret_cast<char*>(buffer), static_cast<std::streamsize>(capacity));
+    if (in_.bad()) Fail("Cannot read file", path_, kAccessDenied);
+    return static_cast<std::size_t>(in_.gcount());
+  }
+  void Seek(std::uint64_t offset) override {
+    in_.clear();
+    in_.seekg(static_cast<std::streamoff>(offset));
+    if (!in_) Fail("Cannot read file", path_, kAccessDenied);
+  }
+
+ private:
+  DirFileSystem& owner_;
+  fs::path host_;
+  std::string path_;
+  std::uint64_t size_;
+  std::ifstream in_;
+};
+
+class DirFileSystem::Writer : public FileWriter {
+ public:
+  Writer(const fs::path& host, std::string path)
+      : path_(std::move(path)), out_(host, std::ios::binary | std::ios::trunc) {}
+  bool IsOpen() const { return out_.is_open(); }
+  void Write(const std::uint8_t* data, std::size_t size) override {
+    errno = 0;
+    out_.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    if (!out_) Fail("Cannot write file", path_, WriteFailure());
+  }
+  void Close() override {
+    errno = 0;
+    out_.close();
+    if (!out_) Fail("Cannot write file", path_, WriteFailure());
+  }
+
+ private:
+  std::string path_;
+  std::ofstream out_;
+};
 
 DirFileSystem::DirFileSystem(fs::path root) : root_(std::move(root)) {}
 
@@ -183,6 +242,8 @@ bool DirFileSystem::Locked(const fs::path& host) const { return locked_.count(ho
 
 bool DirFileSystem::Hidden(const fs::path& host) const { return hidden_.count(host) != 0; }
 
+bool DirFileSystem::BeingRead(const fs::path& host) const { return reading_.count(host) != 0; }
+
 void DirFileSystem::Lock(const std::string& path) {
   if (auto host = HostPath(path)) locked_.insert(*host);
 }
@@ -226,24 +287,54 @@ std::vector<std::uint8_t> DirFileSystem::LoadFile(const std::string& path) {
   return data;
 }
 
-void DirFileSystem::WriteFile(const std::string& path, const std::vector<std::uint8_t>& data) {
+std::unique_ptr<FileReader> DirFileSystem::OpenRead(const std::string& path) {
+  const std::optional<fs::path> host = HostPath(path);
+  if (!host) Fail("Cannot open file", path, kBadName);
+  if (IsDirectory(*host)) Fail("Cannot open file", path, kAccessDenied);
+  if (NamesDirectory(path)) Fail("Cannot open file", path, kBadName);
+  if (!IsFile(*host))
+    Fail("Cannot open file", path,
+         IsDirectory(host->parent_path()) ? kFileNotFound : kPathNotFound);
+  if (Locked(*host)) Fail("Cannot open file", path, kSharingViolation);
+  if (IsLink(*host)) Fail("Cannot open file", path, kAccessDenied);  // never read through a link
+  std::error_code size_error;
+  const std::uintmax_t size = fs::file_size(*host, size_error);
+  if (size_error) Fail("Cannot read file", path, kAccessDenied);
+  return std::make_unique<Reader>(*this, *host, path, size);
+}
+
+fs::path DirFileSystem::CheckCreate(const std::string& path) {
   const std::optional<fs::path> host = HostPath(path);
   if (!host) Fail("Cannot create file", path, kBadName);
   if (!IsDirectory(host->parent_path())) Fail("Cannot create file", path, kPathNotFound);
   if (Denied(host->parent_path())) Fail("Cannot create file", path, kAccessDenied);
   if (IsDirectory(*host)) Fail("Cannot create file", path, kAccessDenied);
   if (NamesDirectory(path)) Fail("Cannot create file", path, kBadName);
-  if (Locked(*host)) Fail("Cannot create file", path, kSharingViolation);
+  if (Locked(*host) || BeingRead(*host)) Fail("Cannot create file", path, kSharingViolation);
   // Windows refuses to recreate a read-only or a hidden file in place.
   if (IsFile(*host) && (IsReadOnly(*host) || Hidden(*host)))
     Fail("Cannot create file", path, kAccessDenied);
   if (IsLink(*host)) Fail("Cannot create file", path, kAccessDenied);  // never written through
-  std::ofstream out(*host, std::ios::binary | std::ios::trunc);
-  NoteEntry(*host, IsFile(*host));
+  return *host;
+}
+
+std::unique_ptr<FileWriter> DirFileSystem::OpenWrite(const std::string& path) {
+  const fs::path host = CheckCreate(path);
+  auto writer = std::make_unique<Writer>(host, path);
+  NoteEntry(host, IsFile(host));
+  if (!writer->IsOpen()) Fail("Cannot create file", path, kAccessDenied);
+  return writer;
+}
+
+void DirFileSystem::WriteFile(const std::string& path, const std::vector<std::uint8_t>& data) {
+  const fs::path host = CheckCreate(path);
+  std::ofstream out(host, std::ios::binary | std::ios::trunc);
+  NoteEntry(host, IsFile(host));
   if (!out) Fail("Cannot create file", path, kAccessDenied);
+  errno = 0;
   out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
   out.close();
-  if (!out) Fail("Cannot write file", path, kAccessDenied);
+  if (!out) Fail("Cannot write file", path, WriteFailure());
 }
 
 void DirFileSystem::AppendFile(const std::string& path, const std::vector<std::uint8_t>& data) {
@@ -252,7 +343,7 @@ void DirFileSystem::AppendFile(const std::string& path, const std::vector<std::u
   if (!IsDirectory(host->parent_path())) Fail("Cannot create file", path, kPathNotFound);
   if (Denied(host->parent_path())) Fail("Cannot create file", path, kAccessDenied);
   if (IsDirectory(*host) || IsLink(*host)) Fail("Cannot create file", path, kAccessDenied);
-  if (Locked(*host)) Fail("Cannot create file", path, kSharingViolation);
+  if (Locked(*host) || BeingRead(*host)) Fail("Cannot create file", path, kSharingViolation);
   if (IsFile(*host) && IsReadOnly(*host)) Fail("Cannot create file", path, kAccessDenied);
   std::ofstream out(*host, std::ios::binary | std::ios::app);
   NoteEntry(*host, IsFile(*host));
@@ -265,7 +356,8 @@ void DirFileSystem::AppendFile(const std::string& path, const std::vector<std::u
 
 bool DirFileSystem::DeleteFile(const std::string& path) {
   const std::optional<fs::path> host = HostPath(path);
-  if (!host || NamesDirectory(path) || !IsFile(*host) || Locked(*host) || IsReadOnly(*host))
+  if (!host || NamesDirectory(path) || !IsFile(*host) || Locked(*host) || BeingRead(*host) ||
+      IsReadOnly(*host))
     return false;
   if (Denied(host->parent_path())) return false;
   std::error_code error;
@@ -283,6 +375,7 @@ bool DirFileSystem::MoveFile(const std::string& from, const std::string& to) {
   if (!SameVolume(*ParseWindowsPath(from), *ParseWindowsPath(to))) return false;
   if (!IsFile(*source) || Locked(*source) || Locked(*target)) return false;
   if (Denied(source->parent_path()) || Denied(target->parent_path())) return false;
+  if (BeingRead(*source) || BeingRead(*target)) return false;
   if (IsDirectory(*target) || !IsDirectory(target->parent_path())) return false;
   if (IsFile(*target) && IsReadOnly(*target) && *target != *source) return false;
   // A target that names the source itself in other letters changes the case

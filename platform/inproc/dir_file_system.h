@@ -57,6 +57,10 @@ class DirFileSystem : public FileSystem {
   bool FileExists(const std::string& path) override;
   std::optional<FileStatus> StatFile(const std::string& path) override;
   bool SetAttributes(const std::string& path, bool read_only, bool hidden) override;
+  // While a reader is open its file cannot be written, deleted or moved, as
+  // on Windows for a file opened without sharing writes.
+  std::unique_ptr<FileReader> OpenRead(const std::string& path) override;
+  std::unique_ptr<FileWriter> OpenWrite(const std::string& path) override;
 
   // Creates the folder of drive letter 'C'..'Z' (either case).
   void AddDrive(char letter);
@@ -78,9 +82,15 @@ class DirFileSystem : public FileSystem {
   const std::filesystem::path& Root() const { return root_; }
 
  private:
+  class Reader;
+  class Writer;
   bool Locked(const std::filesystem::path& host) const;
   // Whether `host` is a folder that DenyWrites named or lies below one.
   bool Denied(const std::filesystem::path& host) const;
+  // Held open by a reader: not to be written, deleted or moved.
+  bool BeingRead(const std::filesystem::path& host) const;
+  // The checks before a file is created or emptied; returns its host path.
+  std::filesystem::path CheckCreate(const std::string& path);
   bool Hidden(const std::filesystem::path& host) const;
   // The entry of `folder` that `name` matches without regard to case, or
   // `name` itself when none does.
@@ -96,6 +106,7 @@ class DirFileSystem : public FileSystem {
   std::filesystem::path root_;
   std::set<std::filesystem::path> locked_;
   std::set<std::filesystem::path> denied_;
+  std::multiset<std::filesystem::path> reading_;
   std::set<std::filesystem::path> hidden_;
   mutable std::map<std::filesystem::path, FolderNames> folders_;
 };

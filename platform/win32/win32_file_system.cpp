@@ -1,5 +1,9 @@
 #include "platform/win32/win32_file_system.h"
 
+#include <algorithm>
+#include <memory>
+#include <utility>
+
 #include "platform/win32/windows_api.h"
 
 #include "platform/win32/system_message.h"
@@ -31,7 +35,72 @@ void WriteAll(const UniqueKernelHandle& file, const std::string& path,
   }
 }
 
+class HandleReader : public FileReader {
+ public:
+  HandleReader(UniqueKernelHandle file, std::string path, std::uint64_t size)
+      : file_(std::move(file)), path_(std::move(path)), size_(size) {}
+  std::uint64_t Size() const override { return size_; }
+  std::size_t Read(std::uint8_t* buffer, std::size_t capacity) override {
+    const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(kChunk, capacity));
+    DWORD read = 0;
+    if (!ReadFile(file_.Get(), buffer, wanted, &read, nullptr))
+      Fail("Cannot read file", path_, GetLastError());
+    return read;
+  }
+  void Seek(std::uint64_t offset) override {
+    LARGE_INTEGER distance;
+    distance.QuadPart = static_cast<LONGLONG>(offset);
+    if (!SetFilePointerEx(file_.Get(), distance, nullptr, FILE_BEGIN))
+      Fail("Cannot read file", path_, GetLastError());
+  }
+
+ private:
+  UniqueKernelHandle file_;
+  std::string path_;
+  std::uint64_t size_;
+};
+
+class HandleWriter : public FileWriter {
+ public:
+  HandleWriter(UniqueKernelHandle file, std::string path)
+      : file_(std::move(file)), path_(std::move(path)) {}
+  void Write(const std::uint8_t* data, std::size_t size) override {
+    std::size_t done = 0;
+    while (done < size) {
+      const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(kChunk, size - done));
+      DWORD written = 0;
+      if (!::WriteFile(file_.Get(), data + done, wanted, &written, nullptr) || written == 0)
+        Fail("Cannot write file", path_, GetLastError());
+      done += written;
+    }
+  }
+  void Close() override {
+    if (!file_.Close()) Fail("Cannot write file", path_, GetLastError());
+  }
+
+ private:
+  UniqueKernelHandle file_;
+  std::string path_;
+};
+
 }  // namespace
+
+std::unique_ptr<FileReader> Win32FileSystem::OpenRead(const std::string& path) {
+  UniqueKernelHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.IsOpen()) Fail("Cannot open file", path, GetLastError());
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(file.Get(), &size)) Fail("Cannot read file", path, GetLastError());
+  return std::make_unique<HandleReader>(std::move(file), path,
+                                        static_cast<std::uint64_t>(size.QuadPart));
+}
+
+std::unique_ptr<FileWriter> Win32FileSystem::OpenWrite(const std::string& path) {
+  UniqueKernelHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.IsOpen()) Fail("Cannot create file", path, GetLastError());
+  return std::make_unique<HandleWriter>(std::move(file), path);
+}
 
 std::vector<std::uint8_t> Win32FileSystem::LoadFile(const std::string& path) {
   UniqueKernelHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,

@@ -1,6 +1,7 @@
 // Files through the Win32 ANSI functions. Files are opened so that others may
-// read them meanwhile (FILE_SHARE_READ); failures of LoadFile and WriteFile
-// throw FileError with the path and the system's text for the error.
+// read them meanwhile (FILE_SHARE_READ) but not write, delete or rename them;
+// failures of LoadFile, WriteFile and the streams throw FileError with the
+// path and the system's text for the error.
 #pragma once
 
 #include "platform/file_system.h"
@@ -22,6 +23,9 @@ class Win32FileSystem : public FileSystem {
   // Through FindFirstFileA, which describes a link or reparse point itself.
   std::optional<FileStatus> StatFile(const std::string& path) override;
   bool SetAttributes(const std::string& path, bool read_only, bool hidden) override;
+  // Through the file's handle, whatever its size (beyond 4 GiB too).
+  std::unique_ptr<FileReader> OpenRead(const std::string& path) override;
+  std::unique_ptr<FileWriter> OpenWrite(const std::string& path) override;
 };
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 // system that has no directory at all and records every attempt.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,12 @@ class NoDirectories : public platform::FileSystem {
   std::optional<platform::FileStatus> StatFile(const std::string&) override { return std::nullopt; }
   bool SetAttributes(const std::string&, bool, bool) override { return false; }
   void AppendFile(const std::string&, const std::vector<std::uint8_t>&) override {}
+  std::unique_ptr<platform::FileReader> OpenRead(const std::string& path) override {
+    throw platform::FileError("Cannot open file \"" + path + "\"");
+  }
+  std::unique_ptr<platform::FileWriter> OpenWrite(const std::string& path) override {
+    throw platform::FileError("Cannot create file \"" + path + "\"");
+  }
 
   std::vector<std::string> attempts;
 };

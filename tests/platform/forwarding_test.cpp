@@ -2,11 +2,13 @@
 // every call on: a wrapper that overrides one method changes only that one.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
 
 #include "platform/dialogs.h"
+#include "platform/file_streams.h"
 #include "platform/file_system.h"
 #include "platform/inproc/memory_registry.h"
 #include "platform/registry.h"
@@ -29,6 +31,8 @@ struct FilesWithoutAppend : platform::FileSystem {
   bool FileExists(const std::string&) override { return false; }
   std::optional<platform::FileStatus> StatFile(const std::string&) override { return {}; }
   bool SetAttributes(const std::string&, bool, bool) override { return false; }
+  std::unique_ptr<platform::FileReader> OpenRead(const std::string&) override { return {}; }
+  std::unique_ptr<platform::FileWriter> OpenWrite(const std::string&) override { return {}; }
 };
 
 // Boxes that only show: the question's name would be lost.
@@ -68,6 +72,15 @@ class NotedFiles : public platform::FileSystem {
     return Note("SetAttributes " + path);
   }
   void AppendFile(const std::string& path, const Bytes&) override { Note("AppendFile " + path); }
+  std::unique_ptr<platform::FileReader> OpenRead(const std::string& path) override {
+    Note("OpenRead " + path);
+    return std::make_unique<platform::MemoryFileReader>(Bytes{2});
+  }
+  std::unique_ptr<platform::FileWriter> OpenWrite(const std::string& path) override {
+    Note("OpenWrite " + path);
+    return std::make_unique<platform::GatheringFileWriter>(
+        [this, path](Bytes bytes) { Note("Closed " + path + " " + std::to_string(bytes.size())); });
+  }
 
   std::vector<std::string> calls;
 
@@ -92,10 +105,16 @@ TEST(ForwardingFileSystem, PassesEveryCallOnUnchanged) {
   EXPECT_TRUE(files.StatFile("j").has_value());
   EXPECT_TRUE(files.SetAttributes("k", true, false));
   files.AppendFile("l", {});
-  EXPECT_EQ(inner.calls, (std::vector<std::string>{
-                             "LoadFile a", "WriteFile b", "DeleteFile c", "MoveFile d e",
-                             "CreateDirectory f", "RemoveDirectory g", "DirectoryExists h",
-                             "FileExists i", "StatFile j", "SetAttributes k", "AppendFile l"}));
+  EXPECT_EQ(files.OpenRead("m")->Size(), 1u);
+  const std::unique_ptr<platform::FileWriter> writer = files.OpenWrite("n");
+  const std::uint8_t piece[3] = {1, 2, 3};
+  writer->Write(piece, 3);
+  writer->Close();
+  EXPECT_EQ(inner.calls,
+            (std::vector<std::string>{"LoadFile a", "WriteFile b", "DeleteFile c", "MoveFile d e",
+                                      "CreateDirectory f", "RemoveDirectory g", "DirectoryExists h",
+                                      "FileExists i", "StatFile j", "SetAttributes k",
+                                      "AppendFile l", "OpenRead m", "OpenWrite n", "Closed n 3"}));
 }
 
 TEST(ForwardingRegistry, WritesReachTheRegistryBeneathAndReadsComeFromIt) {

@@ -77,9 +77,16 @@ std::string KindOf(const fs::file_status& status) {
   }
 }
 
+// Why an entry's source may be no larger: the installer's format says so.
+std::string LimitReason(std::uintmax_t most) {
+  if (most != 0x7FFFFFFF) return {};
+  return " (the data file holds an entry's size as a signed 32-bit number, 2 GiB less one "
+         "byte: split the file, or ship it beside the setup)";
+}
+
 }  // namespace
 
-Bytes ReadRegularFile(const std::string& path, std::uintmax_t most) {
+std::uintmax_t RegularFileSize(const std::string& path, std::uintmax_t most) {
   std::error_code error;
   const fs::file_status status = fs::status(path, error);
   if (error || !fs::exists(status)) throw ToolError(path + ": cannot open the file for reading");
@@ -89,7 +96,12 @@ Bytes ReadRegularFile(const std::string& path, std::uintmax_t most) {
   if (error) throw ToolError(path + ": cannot read the file's size");
   if (size > most)
     throw ToolError(path + ": is " + std::to_string(size) + " bytes, more than the " +
-                    std::to_string(most) + " bytes such a file may be");
+                    std::to_string(most) + " bytes such a file may be" + LimitReason(most));
+  return size;
+}
+
+Bytes ReadRegularFile(const std::string& path, std::uintmax_t most) {
+  const std::uintmax_t size = RegularFileSize(path, most);
   InputFile in(path);
   // One byte more than the entry says, to find a file that holds more.
   Bytes bytes(static_cast<std::size_t>(size) + 1);

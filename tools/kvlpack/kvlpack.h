@@ -56,6 +56,9 @@ Bytes ReadFileUpTo(const std::string& path, std::size_t most);
 // it is larger than `most`. Refused once read: a file whose contents are not
 // the size its entry says (a /proc file, or one that changed meanwhile).
 Bytes ReadRegularFile(const std::string& path, std::uintmax_t most);
+// The size of a regular file of at most `most` bytes, refused as
+// ReadRegularFile refuses one before reading it.
+std::uintmax_t RegularFileSize(const std::string& path, std::uintmax_t most);
 
 // Writes through an OutputFile (output_file.h): a failure leaves no
 // half-written file behind, and no link at a temporary name is followed.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <exception>
 
+#include "archive/failure_text.h"
 #include "tools/kvlpack/kvlpack.h"
 #include "tools/kvlpack/stage.h"
 
@@ -112,7 +113,7 @@ int RunCommand(const Command& command, int argc, char** argv) {
                  command.synopsis);
     return 2;
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "kvlpack %s: %s\n", command.name, error.what());
+    std::fprintf(stderr, "kvlpack %s: %s\n", command.name, archive::FailureText(error).c_str());
     return 1;
   }
 }

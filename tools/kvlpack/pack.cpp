@@ -16,6 +16,25 @@ Bytes ReadLineSource(const std::string& manifest_path, const ManifestLine& line)
   }
 }
 
+namespace {
+
+// Every line's source is looked at before a byte is packed: one that cannot
+// become an entry (too large, no regular file) is refused at once, not after
+// the work on the lines before it.
+void CheckSources(const std::string& manifest_path, const Manifest& manifest) {
+  for (const ManifestLine& line : manifest.lines) {
+    if (line.source.empty()) continue;
+    try {
+      RegularFileSize(SourcePath(manifest_path, line.source), kMostSourceBytes);
+    } catch (const ToolError& error) {
+      throw ToolError(manifest_path + ":" + std::to_string(line.line_number) +
+                      ": source file: " + error.what());
+    }
+  }
+}
+
+}  // namespace
+
 PackedManifest PackManifest(const std::string& manifest_path, const std::string& command,
                             const PackOptions& options) {
   PackedManifest packed;
@@ -24,6 +43,7 @@ PackedManifest PackManifest(const std::string& manifest_path, const std::string&
                                   manifest_path, options.allowed);
   for (const std::string& warning : packed.manifest.warnings)
     std::fprintf(stderr, "kvlpack %s: warning: %s\n", command.c_str(), warning.c_str());
+  CheckSources(manifest_path, packed.manifest);
 
   std::vector<archive::DataFileEntry> entries;
   std::size_t packed_bytes = 0;

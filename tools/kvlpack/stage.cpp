@@ -18,6 +18,7 @@
 #include "ide/ide_keys.h"
 #include "ide/package_folders.h"
 #include "platform/inproc/dir_file_system.h"
+#include "platform/inproc/host_files.h"
 #include "platform/inproc/memory_registry.h"
 #include "platform/inproc/reg_file.h"
 #include "tools/kvlpack/kvlpack.h"
@@ -110,6 +111,12 @@ class StagingFileSystem : public platform::DirFileSystem {
     std::ifstream in(data_path_, std::ios::binary);
     if (!in) throw platform::FileError("cannot open the data file " + data_path_);
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+  }
+  std::unique_ptr<platform::FileReader> OpenRead(const std::string& path) override {
+    if (path != kDataFilePath) return DirFileSystem::OpenRead(path);
+    if (!std::ifstream(data_path_, std::ios::binary))
+      throw platform::FileError("cannot open the data file " + data_path_);
+    return std::make_unique<platform::HostFileReader>(data_path_, "the data file " + data_path_);
   }
 
  private:

@@ -384,6 +384,29 @@ TEST_F(KvlpackTest, CreateRefusesASourceThatIsNoRegularFileOrTooLargeByName) {
   }
 }
 
+// A source larger than an entry can hold is refused before any work: the
+// lines before it are not packed first (a /proc file there would fail as
+// soon as it was read), and the message names the line, the file and the
+// limit with its reason.
+TEST_F(KvlpackTest, ASourceTooLargeIsRefusedBeforeAnyLineIsPacked) {
+  const fs::path huge = dir_ / "huge.bin";
+  WriteText(huge, "");
+  fs::resize_file(huge, std::uintmax_t{1} << 31);  // sparse: nothing is written
+  WriteText(dir_ / "m.manifest",
+            "[common_files]\\[installpath]\\status = /proc/self/status\n"
+            "[common_files]\\[installpath]\\huge.bin = huge.bin\n");
+  const fs::path out = dir_ / "out.dat";
+  const Outcome created = Run({"create", (dir_ / "m.manifest").string(), out.string()});
+  EXPECT_EQ(created.status, 1);
+  EXPECT_NE(created.err.find("m.manifest:2: source file: " + huge.string() +
+                             ": is 2147483648 bytes, more than the 2147483647 bytes such a "
+                             "file may be (the data file holds an entry's size as a signed "
+                             "32-bit number, 2 GiB less one byte"),
+            std::string::npos)
+      << created.err;
+  EXPECT_FALSE(fs::exists(out));
+}
+
 TEST_F(KvlpackTest, AFailedWriteLeavesNoTemporaryFile) {
   // The output is an existing folder: the rename over it fails.
   WriteText(dir_ / "m.manifest", "[common_files]\\[installpath]\\a.txt = a.txt\n");
