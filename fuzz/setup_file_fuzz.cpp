@@ -9,9 +9,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <vector>
 
 #include "archive/pe_file.h"
+#include "archive/program_role.h"
 #include "archive/setup_file.h"
 #include "archive/sha256.h"
 
@@ -51,6 +53,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   std::vector<std::uint8_t> file(data + 1, data + size);
   if (data[0] & 1) RecomputeDigests(file);
+  // The role mark, read and written as the installer and kvlpack do: a mark
+  // written reads back.
+  archive::ReadProgramRole(file);
+  std::vector<std::uint8_t> marked = file;
+  try {
+    archive::MarkAsUninstaller(marked);
+    Require(archive::ReadProgramRole(marked) == archive::ProgramRole::Uninstaller);
+    Require(marked.size() == file.size());
+  } catch (const std::invalid_argument&) {
+    Require(marked == file);
+  }
   const archive::SetupContents contents = archive::ReadSetupFile(file);
   if (contents.kind != archive::SetupContents::Kind::Payload) {
     Require(contents.members.empty());
