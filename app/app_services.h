@@ -7,6 +7,7 @@
 #include "platform/dialogs.h"
 #include "platform/environment.h"
 #include "platform/file_system.h"
+#include "platform/program_file.h"
 #include "platform/program_removal.h"
 #include "platform/registry.h"
 #include "platform/run_locks.h"
@@ -23,6 +24,9 @@ struct AppServices {
   platform::ProgramRemoval* program_removal = nullptr;
   // Keeps two runs off one install folder or IDE; null: runs are not locked.
   platform::RunLocks* run_locks = nullptr;
+  // The running program's own file, opened at start-up; null: the program
+  // reads itself by its path (the in-process worlds of the tests).
+  platform::ProgramFile* program_file = nullptr;
 };
 
 }  // namespace app

@@ -27,6 +27,32 @@ const char* const kLicenseNotAccepted =
     "An unattended installation (/SILENT, /VERYSILENT) needs /ACCEPTLICENSE: the licence "
     "agreement must be accepted by someone. Nothing was changed.";
 
+std::string UninstallerOnlyMessage(const std::string& program_path) {
+  return "\"" + program_path +
+         "\" is the uninstaller that an installation left in its folder: it takes installations "
+         "out again (through the list of installed programs) and installs nothing. To install, "
+         "run the setup program.";
+}
+
+// Whether the run may go on as the command line asks: a setup program that
+// its check stopped, or an uninstaller copy asked to install, says why in a
+// box and ends the run.
+bool MayRun(const PayloadFolder& folder, const ParsedCommandLine& parsed, platform::Dialogs& boxes,
+            const std::string& program_path) {
+  if (folder.Stops()) {
+    boxes.Show(platform::DialogKind::Error, folder.message(), platform::DialogButtons::Ok);
+    return false;
+  }
+  const CommandLineSettings& settings = parsed.settings;
+  if (folder.role() == archive::ProgramRole::Uninstaller && parsed.error.empty() &&
+      !settings.uninstall && !settings.help) {
+    boxes.Show(platform::DialogKind::Error, UninstallerOnlyMessage(program_path),
+               platform::DialogButtons::Ok);
+    return false;
+  }
+  return true;
+}
+
 std::string Timestamp(const platform::LocalTime& t) {
   char text[32];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour,
@@ -60,8 +86,10 @@ class SwitchedRun {
       : settings_(settings),
         boxes_(boxes),
         log_(log),
-        services_{services.files,       services.registry,        services.desktop,  boxes,
-                  services.environment, services.program_removal, services.run_locks},
+        services_{services.files,       services.registry,
+                  services.desktop,     boxes,
+                  services.environment, services.program_removal,
+                  services.run_locks,   services.program_file},
         application_(backend, boxes) {}
 
   int Run() {
@@ -166,10 +194,12 @@ int RunWithSwitches(const std::string& command_line, const ParsedCommandLine& pa
              "Program: " + services.environment.ProgramPath(), "Command line: " + command_line});
   log.Write(DescribeSettings(settings));
 
+  log.Write(setup.folder().log_lines());
+
   int code = kExitStartupFailed;
-  if (setup.folder().kind() == PayloadFolder::Kind::Damaged) {
-    log.Write("The setup program is damaged: " + setup.folder().damage());
-    boxes.Show(platform::DialogKind::Error, setup.folder().message(), platform::DialogButtons::Ok);
+  if (!MayRun(setup.folder(), parsed, boxes, services.environment.ProgramPath())) {
+    if (!setup.folder().Stops() && setup.folder().role() == archive::ProgramRole::Uninstaller)
+      log.Write("This program is an installation's uninstaller: it installs nothing");
   } else if (!parsed.error.empty()) {
     boxes.Show(platform::DialogKind::Error, parsed.error, platform::DialogButtons::Ok);
   } else if (settings.help) {
@@ -202,11 +232,8 @@ int RunProgram(const std::string& command_line, const ParsedCommandLine& parsed,
   // A setup program's payload is checked before anything of it is used.
   const SetupServices setup(services);
   if (!parsed.settings.any_switch && parsed.error.empty()) {
-    if (setup.folder().kind() == PayloadFolder::Kind::Damaged) {
-      services.dialogs.Show(platform::DialogKind::Error, setup.folder().message(),
-                            platform::DialogButtons::Ok);
+    if (!MayRun(setup.folder(), parsed, services.dialogs, services.environment.ProgramPath()))
       return kExitStartupFailed;
-    }
     const AppServices& world = setup.services();
     PutBackInterruptedRuns(world, world.dialogs, nullptr);
     ui::Application application(backend, services.dialogs);

@@ -1,8 +1,11 @@
 // The installer run from a single setup program (archive/setup_file.h).
 //
-// At start-up the program reads its own file once into memory and checks the
-// payload's digests before it uses anything of it. A sound payload then
-// stands in for the installer's folder: the file system and environment that
+// At start-up the program reads its own file once into memory, through the
+// handle it opened on the very file that runs (platform/program_file.h), and
+// checks it before it uses anything of it: a file that carries a signature
+// must pass the system's trust check, run on that handle before anything is
+// read, and the payload's digests must hold. A sound payload then stands in
+// for the installer's folder: the file system and environment that
 // the windows get answer for the settings file, the files the settings name
 // and the program itself from memory, and pass everything else to the real
 // ones. Nothing is written to disk, so nothing can be swapped between the
@@ -17,8 +20,10 @@
 #include <vector>
 
 #include "app/app_services.h"
+#include "archive/program_role.h"
 #include "platform/environment.h"
 #include "platform/file_system.h"
+#include "platform/program_file.h"
 
 namespace app {
 
@@ -26,17 +31,32 @@ namespace app {
 // ignored) and their bytes, and the settings file's path.
 class PayloadFolder {
  public:
-  // Reads the program file at `program_path` and its payload. A file that
-  // cannot be read or is no program reads as Plain, as does one without a
-  // payload.
-  static PayloadFolder Read(platform::FileSystem& files, const std::string& program_path);
+  // Reads the program file at `program_path` and its payload: through
+  // `program_file` when there is one (the running program's own, opened at
+  // start-up), else by its path. A file that cannot be read by its path or is
+  // no program reads as Plain, as does one without a payload.
+  static PayloadFolder Read(platform::FileSystem& files, const std::string& program_path,
+                            platform::ProgramFile* program_file = nullptr);
 
-  enum class Kind { Plain, Payload, Damaged };
+  enum class Kind {
+    Plain,
+    Payload,
+    Damaged,  // a payload that fails its digests or does not read
+    Refused,  // the program's own file is not the one that runs, cannot be
+              // read through its handle, or carries a signature that does not hold
+  };
   Kind kind() const { return kind_; }
-  // Damaged: the message that says which file is damaged, how, and what to do.
+  bool Stops() const { return kind_ == Kind::Damaged || kind_ == Kind::Refused; }
+  // Damaged, Refused: the message that says which file, what is wrong, and
+  // what to do.
   const std::string& message() const { return message_; }
-  // Damaged: which part and what is wrong, for the diagnostic log.
+  // Damaged: which part and what is wrong.
   const std::string& damage() const { return damage_; }
+  // What the diagnostic log says of the program's file: why it was refused,
+  // and the trust check's verdict when the file carries a signature.
+  const std::vector<std::string>& log_lines() const { return log_lines_; }
+  // The part the program plays, from the mark in its own image.
+  archive::ProgramRole role() const { return role_; }
 
   // The bytes of the file at the path, or nullptr when the payload has none.
   const std::vector<std::uint8_t>* File(const std::string& path) const;
@@ -44,9 +64,17 @@ class PayloadFolder {
   const std::string& SettingsText() const { return settings_text_; }
 
  private:
+  void Refuse(std::string message, std::string log_line);
+  static std::vector<std::uint8_t> ReadProgram(platform::FileSystem& files,
+                                               const std::string& program_path,
+                                               platform::ProgramFile* program_file);
+  void Take(const std::vector<std::uint8_t>& bytes, const std::string& program_path);
+
   Kind kind_ = Kind::Plain;
   std::string message_;
   std::string damage_;
+  std::vector<std::string> log_lines_;
+  archive::ProgramRole role_ = archive::ProgramRole::Installer;
   std::string settings_path_;  // letter case folded
   std::string settings_text_;
   std::map<std::string, std::vector<std::uint8_t>> files_;  // by folded path

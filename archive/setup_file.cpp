@@ -20,8 +20,6 @@ constexpr std::size_t kAlignment = 8;
 
 std::size_t Padding(std::size_t end) { return (kAlignment - end % kAlignment) % kAlignment; }
 
-// The digest of the program part with the fields a signing tool rewrites
-// read as zeros.
 Sha256Digest ProgramDigest(const std::uint8_t* data, std::size_t size, const PeLayout& layout) {
   Sha256 hash;
   const std::uint8_t zeros[8] = {};
@@ -54,6 +52,9 @@ SetupContents Damaged(std::string damage) {
 }
 
 // The members listed in payload[0, size); nullopt when the list is malformed.
+// `at` never passes `size`, and each length the list states is compared with
+// what is left (size - at) in 64 bits before `at` moves past it: no sum of a
+// stated length can wrap, whatever the width of size_t.
 std::optional<std::vector<PayloadMember>> ParseMembers(const std::uint8_t* file, std::size_t offset,
                                                        std::size_t size) {
   const std::uint8_t* payload = file + offset;
@@ -64,16 +65,16 @@ std::optional<std::vector<PayloadMember>> ParseMembers(const std::uint8_t* file,
   std::vector<PayloadMember> members;
   for (std::uint32_t i = 0; i < count; ++i) {
     if (size - at < 4) return std::nullopt;
-    const std::size_t name_size = ReadLe32(payload + at);
+    const std::uint32_t name_size = ReadLe32(payload + at);
     at += 4;
-    if (size - at < name_size) return std::nullopt;
+    if (std::uint64_t{size - at} < name_size) return std::nullopt;
     PayloadMember member;
     member.name.assign(reinterpret_cast<const char*>(payload + at), name_size);
     at += name_size;
     if (size - at < 8) return std::nullopt;
     const std::uint64_t member_size = ReadLe64(payload + at);
     at += 8;
-    if (size - at < member_size) return std::nullopt;
+    if (std::uint64_t{size - at} < member_size) return std::nullopt;
     member.offset = offset + at;
     member.size = static_cast<std::size_t>(member_size);
     at += member.size;
@@ -84,6 +85,10 @@ std::optional<std::vector<PayloadMember>> ParseMembers(const std::uint8_t* file,
 }
 
 }  // namespace
+
+Sha256Digest SetupProgramDigest(const std::uint8_t* file, const PeLayout& layout) {
+  return ProgramDigest(file, layout.image_end, layout);
+}
 
 void WriteSetupFile(const std::vector<std::uint8_t>& program,
                     const std::vector<PayloadSource>& members, const SetupSink& out) {
@@ -153,25 +158,28 @@ SetupContents ReadSetupFile(const std::vector<std::uint8_t>& file) {
   const std::uint8_t* trailer = &file[end - kSetupTrailerSize];
   if (ReadLe32(trailer + 8) != kFormat || ReadLe32(trailer + 12) != 0)
     return Damaged("the trailer is of a format this program does not know");
-  const std::uint64_t offset = ReadLe64(trailer + 16);
-  const std::uint64_t size = ReadLe64(trailer + 24);
+  // The trailer's two fields are compared in 64 bits with what lies between
+  // the image's end and the trailer, and narrowed only once they fit there.
+  const std::uint64_t stated_offset = ReadLe64(trailer + 16);
+  const std::uint64_t stated_size = ReadLe64(trailer + 24);
   const std::size_t trailer_start = end - kSetupTrailerSize;
-  if (offset != layout->image_end || size > trailer_start - offset ||
-      trailer_start - offset - size != Padding(static_cast<std::size_t>(offset + size)))
+  const std::uint64_t room = trailer_start - layout->image_end;
+  if (stated_offset != layout->image_end || stated_size > room ||
+      room - stated_size != Padding(static_cast<std::size_t>(stated_offset + stated_size)))
     return Damaged("the trailer does not fit the program and its payload");
-  for (std::size_t i = static_cast<std::size_t>(offset + size); i < trailer_start; ++i) {
+  const std::size_t offset = layout->image_end;
+  const auto size = static_cast<std::size_t>(stated_size);
+  for (std::size_t i = offset + size; i < trailer_start; ++i) {
     if (file[i] != 0) return Damaged("the trailer does not fit the program and its payload");
   }
 
   const Sha256Digest program_digest = ProgramDigest(file.data(), layout->image_end, *layout);
   if (std::memcmp(program_digest.data(), trailer + 32, program_digest.size()) != 0)
     return Damaged("the program part does not match its SHA-256 digest");
-  const Sha256Digest payload_digest =
-      Sha256Of(file.data() + offset, static_cast<std::size_t>(size));
+  const Sha256Digest payload_digest = Sha256Of(file.data() + offset, size);
   if (std::memcmp(payload_digest.data(), trailer + 64, payload_digest.size()) != 0)
     return Damaged("the payload does not match its SHA-256 digest");
-  auto members =
-      ParseMembers(file.data(), static_cast<std::size_t>(offset), static_cast<std::size_t>(size));
+  auto members = ParseMembers(file.data(), offset, size);
   if (!members) return Damaged("the payload's list of files is malformed");
 
   SetupContents contents;

@@ -27,6 +27,9 @@
 #include <string>
 #include <vector>
 
+#include "archive/pe_file.h"
+#include "archive/sha256.h"
+
 namespace archive {
 
 inline constexpr std::size_t kSetupTrailerSize = 104;
@@ -53,7 +56,13 @@ using SetupSink = std::function<void(const std::uint8_t* data, std::size_t size)
 void WriteSetupFile(const std::vector<std::uint8_t>& program,
                     const std::vector<PayloadSource>& members, const SetupSink& out);
 
-// A member as found in a setup file held in memory.
+// The digest the trailer keeps of the program part [0, layout.image_end) of
+// `file`: the two fields a signing tool rewrites read as zeros.
+Sha256Digest SetupProgramDigest(const std::uint8_t* file, const PeLayout& layout);
+
+// A member as found in a setup file held in memory. Every offset and size the
+// file states is checked in 64 bits against the file before it is narrowed to
+// these, so a 32-bit size_t never wraps.
 struct PayloadMember {
   std::string name;
   std::size_t offset = 0;  // in the file

@@ -16,6 +16,7 @@
 #include "platform/win32/win32_desktop.h"
 #include "platform/win32/win32_dialogs.h"
 #include "platform/win32/win32_file_system.h"
+#include "platform/win32/win32_program_file.h"
 #include "platform/win32/win32_program_removal.h"
 #include "platform/win32/win32_registry.h"
 #include "platform/win32/win32_run_locks.h"
@@ -38,8 +39,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   platform::Win32Environment environment;
   platform::Win32ProgramRemoval program_removal;
   platform::Win32RunLocks run_locks;
-  app::AppServices services{files,       registry,         desktop,   dialogs,
-                            environment, &program_removal, &run_locks};
+  // The program's own file, held open from here on: a setup program reads its
+  // payload through this handle only.
+  platform::Win32ProgramFile program_file(GetModuleHandleW(nullptr));
+  app::AppServices services{files,       registry,         desktop,    dialogs,
+                            environment, &program_removal, &run_locks, &program_file};
 
   const std::string command_line = GetCommandLineA();
   const app::ParsedCommandLine parsed = app::ParseCommandLine(command_line);

@@ -4,13 +4,17 @@
 
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "app/exit_codes.h"
 #include "app/program.h"
 #include "app/setup_payload.h"
 #include "archive/data_file.h"
+#include "archive/pe_file.h"
+#include "archive/program_role.h"
 #include "archive/setup_file.h"
 #include "lh5/lh5.h"
+#include "platform/inproc/held_program_file.h"
 #include "tests/app/app_world.h"
 #include "tests/common/case_names.h"
 
@@ -92,16 +96,45 @@ class SingleSetup {
   }
   std::string Log() { return app.world.ReadText(app.world.Path("setup.log")); }
 
+  // The program starts: from now on it reads its own file through the file
+  // it held open at start, as the shipped program does.
+  platform::HeldProgramFile& Start() {
+    held.emplace(app.world.Files(), Program());
+    app.services.program_file = &*held;
+    return *held;
+  }
+
   AppWorld app;
+  std::optional<platform::HeldProgramFile> held;
 };
+
+// The program part as the installation leaves it: marked as the uninstaller.
+Bytes UninstallerOf(Bytes program) {
+  archive::MarkAsUninstaller(program);
+  return program;
+}
+
+// What a signing tool does to a file: zeros to a multiple of 8, a
+// certificate table behind them and its place in the header.
+Bytes Signed(Bytes file) {
+  const auto layout = archive::ReadPeLayout(file.data(), file.size());
+  file.resize((file.size() + 7) / 8 * 8, 0);
+  const auto table = static_cast<std::uint32_t>(file.size());
+  file.insert(file.end(), 512, 0x5A);
+  archive::WriteLe32(&file[layout->certificate_entry_offset], table);
+  archive::WriteLe32(&file[layout->certificate_entry_offset + 4], 512);
+  return file;
+}
 
 TEST(SingleSetup, InstallsFromItsOwnFileAloneAndLeavesTheProgramWithoutPayload) {
   SingleSetup setup(SetupFile(PayloadMembers()));
   ASSERT_EQ(setup.RunSilently(), app::kExitInstalled) << setup.Log();
   EXPECT_EQ(setup.app.world.ReadText(setup.Install() + "lib\\gauge.dcu"), "gauge unit");
   EXPECT_TRUE(setup.app.world.Files().FileExists(setup.Install() + "inst.log"));
-  // The uninstaller is the program part: no payload's megabytes.
-  EXPECT_EQ(setup.app.world.Files().LoadFile(setup.Install() + "kvluninst.exe"), TinyProgram());
+  // The uninstaller is the program part, marked as the uninstaller: no
+  // payload's megabytes.
+  EXPECT_EQ(setup.app.world.Files().LoadFile(setup.Install() + "kvluninst.exe"),
+            UninstallerOf(TinyProgram()));
   // Nothing of the payload was laid out on disk.
   std::vector<std::string> beside;
   for (const char* name : {"Gauges Setup.ini", "gauges.dat", "terms.rtf"}) {
@@ -259,5 +292,151 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"Trailer", [](const archive::SetupContents&, std::size_t size) { return size - 2; },
                "trailer"}),
     kvl_test::CaseName());
+
+// A file put at the setup's path after the program started is never read:
+// every read goes through the file the program held open at start.
+TEST(SingleSetup, AFileSwappedInAtItsPathAfterTheStartIsNotInstalled) {
+  SingleSetup setup(SetupFile(PayloadMembers()));
+  setup.Start();
+  std::vector<Member> planted = PayloadMembers();
+  planted[1].bytes = archive::BuildDataFile(
+      {{"[common_files]\\[installpath]\\lib\\gauge.dcu", lh5::Encode(BytesOf("planted unit"))}});
+  setup.app.world.Files().WriteFile(setup.Program(), SetupFile(planted));
+  ASSERT_EQ(setup.RunSilently(), app::kExitInstalled) << setup.Log();
+  EXPECT_EQ(setup.app.world.ReadText(setup.Install() + "lib\\gauge.dcu"), "gauge unit");
+}
+
+// The file the program opened at start is not the one that runs (it was
+// swapped in before the open): nothing is read from it.
+TEST(SingleSetup, AFileThatIsNotTheRunningOneIsRefusedWithAMessage) {
+  SingleSetup setup(SetupFile(PayloadMembers()));
+  setup.Start().failure = "the file at its path is not the one that runs";
+  EXPECT_EQ(setup.RunSilently(), app::kExitStartupFailed);
+  EXPECT_NE(setup.Log().find("The setup program cannot be read as the program that runs: the "
+                             "file at its path is not the one that runs"),
+            std::string::npos)
+      << setup.Log();
+  EXPECT_EQ(setup.held->reads, 0u);
+  EXPECT_FALSE(setup.app.world.Files().DirectoryExists(setup.Install()));
+
+  SingleSetup shown(SetupFile(PayloadMembers()));
+  shown.Start().failure = "it cannot be opened";
+  EXPECT_EQ(shown.Run(""), app::kExitStartupFailed);
+  ASSERT_EQ(shown.app.events.size(), 1u);
+  EXPECT_EQ(shown.app.events[0],
+            "Error The setup program \"" + shown.Program() +
+                "\" cannot be read as the program that is running, so nothing was installed. It "
+                "may have been moved or replaced after it started: start it again, and leave it "
+                "where it is until the installation has finished.");
+}
+
+// What the system's trust check says of a setup, signed or not, and what the
+// program does with it.
+struct TrustCase {
+  const char* name;
+  bool signed_file;
+  platform::SignatureVerdict verdict;
+  int exit_code;
+  const char* log_phrase;
+};
+
+void PrintTo(const TrustCase& c, std::ostream* out) { *out << c.name; }
+
+class SetupTrust : public testing::TestWithParam<TrustCase> {};
+
+TEST_P(SetupTrust, ASignatureThatDoesNotHoldStopsTheSetupBeforeItInstalls) {
+  const TrustCase& c = GetParam();
+  const Bytes file = SetupFile(PayloadMembers());
+  SingleSetup setup(c.signed_file ? Signed(file) : file);
+  platform::HeldProgramFile& held = setup.Start();
+  held.signature = {c.verdict, "the verdict of the check"};
+  EXPECT_EQ(setup.RunSilently(), c.exit_code) << setup.Log();
+  EXPECT_TRUE(held.checked_before_read);
+  EXPECT_NE(setup.Log().find(c.log_phrase), std::string::npos) << setup.Log();
+  EXPECT_EQ(setup.app.world.Files().DirectoryExists(setup.Install()),
+            c.exit_code == app::kExitInstalled);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Each, SetupTrust,
+    testing::Values(
+        TrustCase{"SignedAndHolding", true, platform::SignatureVerdict::Holds, app::kExitInstalled,
+                  "Signature: the verdict of the check"},
+        TrustCase{"SignedAndBroken", true, platform::SignatureVerdict::Broken,
+                  app::kExitStartupFailed,
+                  "The setup program's signature does not hold: the verdict of the check"},
+        TrustCase{"ATableWithoutASignature", true, platform::SignatureVerdict::None,
+                  app::kExitStartupFailed, "The setup program's signature does not hold"},
+        TrustCase{"UnsignedAsToday", false, platform::SignatureVerdict::None, app::kExitInstalled,
+                  "Exit code: 0 (installed)"},
+        // An unsigned setup is not held to a check that cannot run.
+        TrustCase{"UnsignedWhereTheCheckFails", false, platform::SignatureVerdict::Broken,
+                  app::kExitInstalled, "Exit code: 0 (installed)"}),
+    kvl_test::CaseName());
+
+TEST(SingleSetup, ABrokenSignatureIsShownInOneBoxThatSaysWhatToDo) {
+  SingleSetup setup(Signed(SetupFile(PayloadMembers())));
+  setup.Start().signature = {platform::SignatureVerdict::Broken, "digest"};
+  EXPECT_EQ(setup.Run(""), app::kExitStartupFailed);
+  ASSERT_EQ(setup.app.events.size(), 1u);
+  EXPECT_EQ(setup.app.events[0],
+            "Error The setup program \"" + setup.Program() +
+                "\" carries a digital signature that does not hold: the file was changed after "
+                "it was signed, so nothing was installed. Download it again, or ask its vendor "
+                "for a new copy.");
+  EXPECT_FALSE(setup.app.world.Files().DirectoryExists(setup.Install()));
+}
+
+// The uninstaller copy, renamed and put beside settings, a licence and a data
+// file of anyone's making, installs none of it, however it is started; it
+// still uninstalls.
+TEST(UninstallerCopy, InstallsNothingWhateverLiesBesideIt) {
+  struct Start {
+    const char* switches;
+    bool box;  // the refusal is a box (else the log says it)
+  };
+  const Start starts[] = {
+      {"", true}, {"/SILENT /ACCEPTLICENSE", false}, {"/VERYSILENT /ACCEPTLICENSE", false}};
+  for (const Start& start : starts) {
+    SCOPED_TRACE(start.switches);
+    AppWorld app;
+    app.world.Files().WriteFile(
+        app.world.Path("Setup\\kvl.dat"),
+        archive::BuildDataFile({{"[common_files]\\[installpath]\\lib\\planted.dcu",
+                                 lh5::Encode(BytesOf("planted"))}}));
+    app.world.Files().WriteFile(app.world.Path("Setup\\kvlsetup.exe"),
+                                UninstallerOf(TinyProgram()));
+    app.InstallDelphi5();
+    const std::string log = app.world.Path("setup.log");
+    const std::string command_line = "\"" + app.world.Path("Setup\\kvlsetup.exe") + "\" " +
+                                     start.switches + (start.box ? "" : " /LOG=\"" + log + "\"");
+    const int code =
+        app::RunProgram(command_line, app::ParseCommandLine(command_line), nullptr, app.services);
+    EXPECT_EQ(code, app::kExitStartupFailed);
+    if (start.box) {
+      ASSERT_EQ(app.events.size(), 1u);
+      EXPECT_NE(app.events[0].find("is the uninstaller that an installation left in its folder"),
+                std::string::npos)
+          << app.events[0];
+    } else {
+      EXPECT_NE(app.world.ReadText(log).find("it installs nothing"), std::string::npos)
+          << app.world.ReadText(log);
+    }
+    EXPECT_FALSE(app.world.Files().DirectoryExists(app.world.Path("Components")));
+  }
+}
+
+TEST(UninstallerCopy, StillUninstalls) {
+  AppWorld app;
+  app.world.Files().WriteFile(app.world.Path("Setup\\kvlsetup.exe"), UninstallerOf(TinyProgram()));
+  const std::string log = app.world.Path("setup.log");
+  const std::string command_line = "\"" + app.world.Path("Setup\\kvlsetup.exe") +
+                                   "\" /UNINSTALL /VERYSILENT /LOG=\"" + log + "\"";
+  app::RunProgram(command_line, app::ParseCommandLine(command_line), nullptr, app.services);
+  EXPECT_EQ(app.world.ReadText(log).find("installs nothing"), std::string::npos)
+      << app.world.ReadText(log);
+  EXPECT_NE(app.world.ReadText(log).find("Uninstall"), std::string::npos)
+      << app.world.ReadText(log);
+}
 
 }  // namespace

@@ -233,6 +233,104 @@ TEST_P(SetupFileDamageTest, IsFoundAndNamedWhetherOrNotTheFileIsSigned) {
 INSTANTIATE_TEST_SUITE_P(EachPart, SetupFileDamageTest, ::testing::ValuesIn(kDamages),
                          kvl_test::CaseName());
 
+// A setup made by hand: `payload` behind the program, padded, and a trailer
+// whose two numbers are stated as given; the digests are those of the program
+// and of the payload as they are, so that a reader that gets past the numbers
+// goes on to read the payload's list.
+Bytes HandMadeSetup(const Bytes& program, const Bytes& payload, std::uint64_t stated_offset,
+                    std::uint64_t stated_size) {
+  const auto layout = ReadPeLayout(program.data(), program.size());
+  Bytes file = program;
+  file.insert(file.end(), payload.begin(), payload.end());
+  file.resize((file.size() + 7) / 8 * 8, 0);
+  const std::size_t trailer = file.size();
+  file.resize(trailer + kSetupTrailerSize, 0);
+  std::memcpy(&file[trailer], "KVLSETUP", 8);
+  WriteLe32(&file[trailer + 8], 1);
+  WriteLe64(&file[trailer + 16], stated_offset);
+  WriteLe64(&file[trailer + 24], stated_size);
+  const Sha256Digest program_digest = SetupProgramDigest(file.data(), *layout);
+  const Sha256Digest payload_digest = Sha256Of(payload.data(), payload.size());
+  std::memcpy(&file[trailer + 32], program_digest.data(), 32);
+  std::memcpy(&file[trailer + 64], payload_digest.data(), 32);
+  std::memcpy(&file[trailer + 96], "KVLTRAIL", 8);
+  return file;
+}
+
+// A payload's list: "KVLPAYL1", the stated count, then one member whose name
+// length and size are stated as given, followed by `name` and `bytes`.
+Bytes HandMadePayload(std::uint32_t count, std::uint32_t name_size, std::uint64_t size,
+                      const std::string& name = "grid.dat", const Bytes& bytes = Bytes(40, 7)) {
+  Bytes payload = Text("KVLPAYL1");
+  payload.resize(12);
+  WriteLe32(&payload[8], count);
+  payload.resize(16);
+  WriteLe32(&payload[12], name_size);
+  payload.insert(payload.end(), name.begin(), name.end());
+  payload.resize(payload.size() + 8);
+  WriteLe64(&payload[payload.size() - 8], size);
+  payload.insert(payload.end(), bytes.begin(), bytes.end());
+  return payload;
+}
+
+// Numbers a setup states that only fit when summed or narrowed in 32 bits (as
+// a 32-bit size_t would), or that wrap even 64 bits: each must read as
+// damaged, in the 64-bit build and the 32-bit one alike.
+struct StatedNumbers {
+  const char* name;
+  std::uint32_t count;
+  std::uint32_t name_size;
+  std::uint64_t member_size;
+  std::uint64_t offset_past_the_image;  // the trailer's offset: the image's end plus this
+  std::int64_t size_past_the_payload;   // the trailer's size: the payload's plus this
+  const char* phrase;                   // nullptr: sound
+};
+
+void PrintTo(const StatedNumbers& numbers, std::ostream* out) { *out << numbers.name; }
+
+constexpr std::uint64_t k4G = std::uint64_t{1} << 32;
+constexpr std::uint64_t kTop = ~std::uint64_t{0};
+
+const StatedNumbers kStatedNumbers[] = {
+    {"AsWritten", 1, 8, 40, 0, 0, nullptr},
+    {"PayloadOffsetFourGigabytesOn", 1, 8, 40, k4G, 0, "does not fit"},
+    {"PayloadOffsetAtTheTop", 1, 8, 40, kTop - 0xFFFF, 0, "does not fit"},
+    {"PayloadSizeFourGigabytesMore", 1, 8, 40, 0, std::int64_t{1} << 32, "does not fit"},
+    {"PayloadSizeAtTheTop", 1, 8, 40, 0, -1 - 0x10000, "does not fit"},
+    {"MemberCountAtTheTop", 0xFFFFFFFF, 8, 40, 0, 0, "malformed"},
+    {"NameLengthAtTheTop", 1, 0xFFFFFFFF, 40, 0, 0, "malformed"},
+    {"NameLengthWrappingBackToTheName", 1, 0xFFFFFFF4, 40, 0, 0, "malformed"},
+    {"MemberSizeFourGigabytesMore", 1, 8, k4G + 40, 0, 0, "malformed"},
+    {"MemberSizeWrappingToTheListsStart", 1, 8, kTop - 27, 0, 0, "malformed"},
+    {"MemberSizeAtTheTop", 1, 8, kTop, 0, 0, "malformed"},
+};
+
+class SetupFileStatedNumbersTest : public ::testing::TestWithParam<StatedNumbers> {};
+
+TEST_P(SetupFileStatedNumbersTest, AreCheckedInSixtyFourBitsBeforeTheyAreUsed) {
+  const StatedNumbers& numbers = GetParam();
+  const Bytes program = TinyProgram();
+  const Bytes payload = HandMadePayload(numbers.count, numbers.name_size, numbers.member_size);
+  const Bytes file =
+      HandMadeSetup(program, payload, program.size() + numbers.offset_past_the_image,
+                    payload.size() + static_cast<std::uint64_t>(numbers.size_past_the_payload));
+  const SetupContents contents = ReadSetupFile(file);
+  if (numbers.phrase == nullptr) {
+    ASSERT_EQ(contents.kind, SetupContents::Kind::Payload) << contents.damage;
+    ASSERT_EQ(contents.members.size(), 1u);
+    EXPECT_EQ(contents.members[0].name, "grid.dat");
+    EXPECT_EQ(contents.members[0].offset, program.size() + 32);
+    EXPECT_EQ(contents.members[0].size, 40u);
+    return;
+  }
+  EXPECT_EQ(contents.kind, SetupContents::Kind::Damaged);
+  EXPECT_NE(contents.damage.find(numbers.phrase), std::string::npos) << contents.damage;
+  EXPECT_TRUE(contents.members.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, SetupFileStatedNumbersTest, ::testing::ValuesIn(kStatedNumbers),
+                         kvl_test::CaseName());
+
 TEST(SetupFile, TheFieldsASigningToolRewritesAreNoDamage) {
   Bytes file = SetupOf(TinyProgram());
   const auto layout = ReadPeLayout(file.data(), file.size());

@@ -41,9 +41,10 @@ preset=$KVL_WIN_PRESET
 win_build=$KVL_WIN_BUILD
 setup_exe=$win_build/app/kvlsetup.exe
 driver_exe=$win_build/tests/e2e/kvl_e2e_driver.exe
-if [ -n "${KVL_E2E_BUILD:-}" ] || [ ! -f "$setup_exe" ] || [ ! -f "$driver_exe" ]; then
+suspended_exe=$win_build/tests/e2e/kvl_e2e_suspended.exe
+if [ -n "${KVL_E2E_BUILD:-}" ] || [ ! -f "$setup_exe" ] || [ ! -f "$driver_exe" ] || [ ! -f "$suspended_exe" ]; then
   [ -f "$win_build/CMakeCache.txt" ] || cmake --preset "$preset" -B "$win_build" >/dev/null
-  cmake --build "$win_build" -j"$jobs" --target kvlsetup kvl_e2e_driver >"$KVL_WINE_ROOT/build.log" 2>&1 || {
+  cmake --build "$win_build" -j"$jobs" --target kvlsetup kvl_e2e_driver kvl_e2e_suspended >"$KVL_WINE_ROOT/build.log" 2>&1 || {
     echo "e2e: kvlsetup.exe or the driver does not build:"; tail -20 "$KVL_WINE_ROOT/build.log"; exit 1; }
 fi
 kvlpack=${KVLPACK:-$root/build/native/tools/kvlpack}
@@ -110,12 +111,18 @@ payload_offset() {  # SETUP
 program_part() {  # SETUP OUT
   head -c "$(payload_offset "$1")" "$1" >"$2"
 }
+# The program part as the installation leaves it: its role mark rewritten to
+# the uninstaller's (archive/program_role.h), nothing else.
+uninstaller_part() {  # SETUP OUT
+  program_part "$1" "$2"
+  perl -pi -0777 -e 's/kvl role: setup /kvl role: uninst/' "$2"
+}
 # The setup alone in an empty folder; what its uninstaller copy must be, elsewhere.
 prepare_single_setup() {
   local setup=$drive_c/kvl-e2e/setup
   mkdir -p "$setup" "$drive_c/kvl-e2e/expected"
   cp "$work/$single_setup_name" "$setup/"
-  program_part "$setup/$single_setup_name" "$drive_c/kvl-e2e/expected/kvluninst.exe"
+  uninstaller_part "$setup/$single_setup_name" "$drive_c/kvl-e2e/expected/kvluninst.exe"
 }
 
 # Checks with Wine's own reg tool, beside the driver's: what a user of the

@@ -78,7 +78,7 @@ s_row_alone() {
   [ "$(ls "$drive_c/kvl-e2e/setup")" = "$single_setup_name" ] || { echo "  the folder holds more than the setup"; return 1; }
   s_install 0 && s_installed || return 1
   cmp -s "$s_inst_host/kvluninst.exe" "$drive_c/kvl-e2e/expected/kvluninst.exe" ||
-    { echo "  the uninstaller copy is not the setup's program part"; return 1; }
+    { echo "  the uninstaller copy is not the setup's program part, marked as the uninstaller"; return 1; }
   s_log_mentions "Exit code: 0 (installed)" && s_uninstall_through_entry
 }
 
@@ -107,6 +107,83 @@ s_row_damaged_after_signing() {
     s_log_mentions "Exit code: 1 ("
 }
 
-for s_row in alone signed damaged_after_signing; do
+# As someone who edits a setup does: one byte of the payload changed and the
+# trailer's payload digest recomputed, so that the setup's own check holds;
+# a signature stays as it was.
+s_edit_payload() {  # SETUP
+  python3 - "$1" <<'PY'
+import hashlib, struct, sys
+path = sys.argv[1]
+f = bytearray(open(path, 'rb').read())
+pe = struct.unpack_from('<I', f, 60)[0]
+cert, cert_size = struct.unpack_from('<II', f, pe + 24 + 96 + 32)
+end = cert if cert else len(f)
+while f[end - 1] == 0:
+    end -= 1
+trailer = end - 104
+offset, size = struct.unpack_from('<QQ', f, trailer + 16)
+f[offset + 2000] ^= 0x20
+f[trailer + 64:trailer + 96] = hashlib.sha256(f[offset:offset + size]).digest()
+open(path, 'wb').write(f)
+PY
+}
+
+# A signed setup whose payload was replaced and its digests recomputed, the
+# signature left: the system's trust check finds the signature broken.
+s_row_payload_replaced_under_signature() {
+  s_seed && s_certificate || return 1
+  make_single_setup "$work/$single_setup_name" --sign-command "$(s_sign_command)" && prepare_single_setup ||
+    { echo "  bundle --sign-command failed"; return 1; }
+  s_edit_payload "$s_setup_host" || { echo "  the payload cannot be edited"; return 1; }
+  s_install 1 || return 1
+  [ ! -e "$s_inst_host" ] || { echo "  $s_inst was made"; return 1; }
+  s_log_mentions "The setup program's signature does not hold: " && s_log_mentions "Exit code: 1 ("
+}
+
+# The vendor-signed uninstaller copy, renamed as a setup and put beside
+# settings, a licence and a data file of anyone's making: it installs none.
+s_row_uninstaller_copy_as_setup() {
+  s_seed && s_certificate || return 1
+  make_single_setup "$work/$single_setup_name" --sign-command "$(s_sign_command)" && prepare_single_setup ||
+    { echo "  bundle --sign-command failed"; return 1; }
+  s_install 0 || return 1
+  local planted=$drive_c/kvl-e2e/planted code
+  mkdir -p "$planted"
+  cp "$s_inst_host/kvluninst.exe" "$planted/Setup.exe"
+  cp "$sample/kvlsetup.ini" "$planted/Setup.ini"
+  cp "$sample/$(ini_value LicenseFile)" "$sample/$(ini_value InfoFile)" "$work/$data_name" "$planted/"
+  s_uninstall_through_entry || return 1
+  (cd "$planted" && timeout $((120 * ${E2E_TIME_FACTOR:-1})) wine 'C:\kvl-e2e\planted\Setup.exe' \
+    /VERYSILENT /ACCEPTLICENSE "/DIR=$s_inst" /IDE=delphi5 /PACKAGES=yes "/LOG=$s_log" >/dev/null 2>&1)
+  code=$?
+  [ "$code" -eq 1 ] || { echo "  exit code $code, expected 1"; return 1; }
+  [ ! -e "$s_inst_host" ] || { echo "  $s_inst was made"; return 1; }
+  s_log_mentions "it installs nothing"
+}
+
+# The setup's file swapped at its path after the program started (before its
+# first instruction): the program reads nothing of the other file.
+s_row_swapped_after_start() {
+  s_seed || return 1
+  make_single_setup "$work/$single_setup_name" && prepare_single_setup || { echo "  bundle failed"; return 1; }
+  local other=$work/other.exe ready=$drive_c/kvl-e2e/ready go=$drive_c/kvl-e2e/go code
+  cp "$s_setup_host" "$other" && s_edit_payload "$other" || { echo "  no other setup"; return 1; }
+  rm -f "$ready" "$go"
+  (cd "$drive_c/kvl-e2e/setup" && timeout $((120 * ${E2E_TIME_FACTOR:-1})) wine "$suspended_exe" \
+    'C:\kvl-e2e\ready' 'C:\kvl-e2e\go' "$s_root\\setup\\$single_setup_name" \
+    /VERYSILENT /ACCEPTLICENSE "/DIR=$s_inst" /IDE=delphi5 /PACKAGES=yes "/LOG=$s_log" >/dev/null 2>&1) &
+  local starter=$! waited=0
+  while [ ! -e "$ready" ] && [ $waited -lt 600 ]; do sleep 0.1; waited=$((waited + 1)); done
+  [ -e "$ready" ] || { echo "  the setup did not start"; wait $starter; return 1; }
+  mv "$s_setup_host" "$s_setup_host.moved" && cp "$other" "$s_setup_host" && touch "$go"
+  wait $starter
+  code=$?
+  [ "$code" -eq 1 ] || { echo "  exit code $code, expected 1"; tr -d '\r' <"$s_log_host" | tail -15; return 1; }
+  [ ! -e "$s_inst_host" ] || { echo "  $s_inst was made"; return 1; }
+  s_log_mentions "The setup program cannot be read as the program that runs: "
+}
+
+for s_row in alone signed damaged_after_signing payload_replaced_under_signature \
+  uninstaller_copy_as_setup swapped_after_start; do
   run_row "setup-${s_row//_/-}" "s_row_$s_row" "$s_log_host"
 done

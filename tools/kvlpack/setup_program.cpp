@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "archive/pe_file.h"
+#include "archive/program_role.h"
 #include "archive/setup_file.h"
 #include "archive/version_info.h"
 #include "tools/kvlpack/output_file.h"
@@ -50,7 +51,17 @@ bool CarriesCertificateTable(const Bytes& file) {
                   "not write the signed file elsewhere");
 }
 
-Bytes SignedProgram(const ScratchFolder& scratch, const SetupProgram& setup, const Bytes& program) {
+// The program copy that the installation leaves as the uninstaller, marked as
+// one before it is signed, so that the signature covers the mark: the signed
+// copy cannot be made to install anything.
+Bytes SignedProgram(const ScratchFolder& scratch, const SetupProgram& setup, Bytes program) {
+  try {
+    archive::MarkAsUninstaller(program);
+  } catch (const std::invalid_argument& error) {
+    throw ToolError(setup.program_path + ": " + error.what() +
+                    " (a program of an older build cannot make an uninstaller that only "
+                    "uninstalls)");
+  }
   const std::string path = scratch.File(archive::kSetupProgramMember);
   WriteFileAtomically(path, program);
   RunSignCommand(setup.sign_command, path);

@@ -2,13 +2,14 @@
 // the vendor's version resource, the files of the installer's folder as its
 // payload (archive/setup_file.h), signed by the vendor's own command.
 //
-// When a sign command is given, the program is signed on its own first and
-// goes into the payload as "kvlsetup.exe": the installer leaves that signed
-// copy in the install directory as the uninstaller, without the payload.
+// When a sign command is given, the program is marked as the uninstaller
+// (archive/program_role.h), signed on its own first and goes into the payload
+// as "kvlsetup.exe": the installer leaves that signed copy in the install
+// directory as the uninstaller, without the payload, and it uninstalls only.
 // (Cutting the payload off the signed setup would break its signature, and
 // signing the copy on the user's machine is impossible: the key stays with
 // the vendor.) Without a sign command the installer cuts the program part off
-// its own file instead, and the setup is smaller by a program.
+// its own file instead and marks it, and the setup is smaller by a program.
 //
 // Everything is assembled in a fresh folder beside the output and moved into
 // place only when the signed result reads back as a sound setup; with a sign

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "archive/pe_file.h"
+#include "archive/program_role.h"
 #include "archive/setup_file.h"
 #include "archive/version_info.h"
 #include "tests/common/case_names.h"
@@ -551,6 +552,10 @@ TEST_F(KvlpackSetupTest, TheSignCommandSignsTheProgramCopyAndTheSetupWithTheFile
   EXPECT_EQ(copy_layout->image_end, contents.program_size);
   EXPECT_EQ(copy_layout->certificate_offset + std::size_t{copy_layout->certificate_size},
             signed_copy.size());
+  // The copy was marked as the uninstaller before it was signed; the setup's
+  // own program part installs.
+  EXPECT_EQ(archive::ReadProgramRole(signed_copy), archive::ProgramRole::Uninstaller);
+  EXPECT_EQ(archive::ReadProgramRole(file), archive::ProgramRole::Installer);
   // The setup's own table lies behind its payload.
   const auto layout = archive::ReadPeLayout(file.data(), file.size());
   ASSERT_TRUE(layout.has_value());
