@@ -33,8 +33,15 @@ ProgramRole ReadProgramRole(const std::vector<std::uint8_t>& program) {
 void MarkAsUninstaller(std::vector<std::uint8_t>& program) {
   const auto offset = RoleOffset(program);
   if (!offset) throw std::invalid_argument("the program has no role resource to mark");
-  std::copy(kUninstallerMark, kUninstallerMark + kProgramRoleSize,
-            program.begin() + static_cast<std::ptrdiff_t>(*offset));
+  const auto mark = program.begin() + static_cast<std::ptrdiff_t>(*offset);
+  const std::vector<std::uint8_t> before(mark, mark + kProgramRoleSize);
+  std::copy(kUninstallerMark, kUninstallerMark + kProgramRoleSize, mark);
+  // In a malformed file the resource's bytes may lie over the tables that
+  // locate it: a mark that does not read back is no mark.
+  if (ReadProgramRole(program) != ProgramRole::Uninstaller) {
+    std::copy(before.begin(), before.end(), program.begin() + static_cast<std::ptrdiff_t>(*offset));
+    throw std::invalid_argument("the program's role resource lies over its own tables");
+  }
 }
 
 }  // namespace archive
