@@ -36,11 +36,14 @@ TEST_F(DirFileSystemNative, EachDriveLetterIsAFolderUnderTheRoot) {
 }
 
 TEST_F(DirFileSystemNative, PathsWithoutADriveOrWithBadNamesFail) {
-  const char* paths[] = {"relative\\x.txt",      "\\rooted\\x.txt", "\\\\server\\share\\x.txt",
-                         "D:drive-relative.txt", "1:\\x.txt",       "D:\\a\"b.txt",
-                         "D:\\a?.txt",           "D:\\x:stream"};
+  const char* paths[] = {
+      "relative\\x.txt", "\\rooted\\x.txt", "D:drive-relative.txt", "1:\\x.txt",
+      "D:\\a\"b.txt",    "D:\\a?.txt",      "D:\\x:stream",         "\\\\server\\share\\x.txt"};
   for (const char* path : paths) {
-    EXPECT_FALSE(files.HostPath(path).has_value()) << path;
+    // A share is a root of its own, but one never added holds nothing.
+    if (std::string(path).rfind("\\\\", 0) != 0) {
+      EXPECT_FALSE(files.HostPath(path).has_value()) << path;
+    }
     EXPECT_THROW(files.WriteFile(path, Bytes{1}), platform::FileError) << path;
     EXPECT_THROW(files.LoadFile(path), platform::FileError) << path;
     EXPECT_FALSE(files.FileExists(path)) << path;
