@@ -4,9 +4,9 @@
 #include <limits>
 
 #include "app/install_directory.h"
+#include "platform/file_streams.h"
 #include "platform/hex_text.h"
 #include "platform/windows_path.h"
-#include "platform/file_streams.h"
 
 namespace app {
 namespace {

@@ -5,8 +5,8 @@
 
 #include "archive/data_file.h"
 #include "ide/registry_updates.h"
-#include "platform/windows_path.h"
 #include "platform/file_streams.h"
+#include "platform/windows_path.h"
 
 namespace archive {
 namespace {

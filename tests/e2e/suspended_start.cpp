@@ -16,12 +16,13 @@ int main(int argc, char** argv) {
     return 99;
   }
   std::string command_line;
-  for (int i = 3; i < argc; ++i) command_line += std::string(i > 3 ? " " : "") + '"' + argv[i] + '"';
+  for (int i = 3; i < argc; ++i)
+    command_line += std::string(i > 3 ? " " : "") + '"' + argv[i] + '"';
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessA(nullptr, &command_line[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED,
-                      nullptr, nullptr, &startup, &process)) {
+  if (!CreateProcessA(nullptr, &command_line[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
+                      nullptr, &startup, &process)) {
     std::fprintf(stderr, "cannot start %s: error %lu\n", argv[3], GetLastError());
     return 99;
   }
