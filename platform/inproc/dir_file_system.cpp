@@ -264,7 +264,7 @@ bool DirFileSystem::Denied(const fs::path& host) const {
   return false;
 }
 
-std::vector<std::uint8_t> DirFileSystem::LoadFile(const std::string& path) {
+fs::path DirFileSystem::CheckOpen(const std::string& path) const {
   const std::optional<fs::path> host = HostPath(path);
   if (!host) Fail("Cannot open file", path, kBadName);
   if (IsDirectory(*host)) Fail("Cannot open file", path, kAccessDenied);
@@ -274,13 +274,18 @@ std::vector<std::uint8_t> DirFileSystem::LoadFile(const std::string& path) {
          IsDirectory(host->parent_path()) ? kFileNotFound : kPathNotFound);
   if (Locked(*host)) Fail("Cannot open file", path, kSharingViolation);
   if (IsLink(*host)) Fail("Cannot open file", path, kAccessDenied);  // never read through a link
+  return *host;
+}
+
+std::vector<std::uint8_t> DirFileSystem::LoadFile(const std::string& path) {
+  const fs::path host = CheckOpen(path);
   // Sized from the file's length, so that loading a large data file holds it
   // once rather than through a vector that doubles while it reads.
   std::error_code size_error;
-  const std::uintmax_t size = fs::file_size(*host, size_error);
+  const std::uintmax_t size = fs::file_size(host, size_error);
   if (size_error) Fail("Cannot read file", path, kAccessDenied);
   std::vector<std::uint8_t> data(static_cast<std::size_t>(size));
-  std::ifstream in(*host, std::ios::binary);
+  std::ifstream in(host, std::ios::binary);
   in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()));
   if (!in || in.gcount() != static_cast<std::streamsize>(data.size()))
     Fail("Cannot read file", path, kAccessDenied);
@@ -288,19 +293,11 @@ std::vector<std::uint8_t> DirFileSystem::LoadFile(const std::string& path) {
 }
 
 std::unique_ptr<FileReader> DirFileSystem::OpenRead(const std::string& path) {
-  const std::optional<fs::path> host = HostPath(path);
-  if (!host) Fail("Cannot open file", path, kBadName);
-  if (IsDirectory(*host)) Fail("Cannot open file", path, kAccessDenied);
-  if (NamesDirectory(path)) Fail("Cannot open file", path, kBadName);
-  if (!IsFile(*host))
-    Fail("Cannot open file", path,
-         IsDirectory(host->parent_path()) ? kFileNotFound : kPathNotFound);
-  if (Locked(*host)) Fail("Cannot open file", path, kSharingViolation);
-  if (IsLink(*host)) Fail("Cannot open file", path, kAccessDenied);  // never read through a link
+  const fs::path host = CheckOpen(path);
   std::error_code size_error;
-  const std::uintmax_t size = fs::file_size(*host, size_error);
+  const std::uintmax_t size = fs::file_size(host, size_error);
   if (size_error) Fail("Cannot read file", path, kAccessDenied);
-  return std::make_unique<Reader>(*this, *host, path, size);
+  return std::make_unique<Reader>(*this, host, path, size);
 }
 
 fs::path DirFileSystem::CheckCreate(const std::string& path) {

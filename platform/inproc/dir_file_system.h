@@ -89,6 +89,8 @@ class DirFileSystem : public FileSystem {
   bool Denied(const std::filesystem::path& host) const;
   // Held open by a reader: not to be written, deleted or moved.
   bool BeingRead(const std::filesystem::path& host) const;
+  // The checks before a file is read; returns its host path.
+  std::filesystem::path CheckOpen(const std::string& path) const;
   // The checks before a file is created or emptied; returns its host path.
   std::filesystem::path CheckCreate(const std::string& path);
   bool Hidden(const std::filesystem::path& host) const;
